@@ -1,0 +1,52 @@
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "genome/fitness_case.hpp"
+#include "genome/parameters.hpp"
+#include "genome/symbol_set.hpp"
+
+namespace gep::driver {
+
+// Appends `value` in the general format with `digits` significant digits, as
+// the report has always printed doubles: a signed exponent of at least three
+// digits when the exponent form is used (5e-005, 1e+010).
+void AppendGeneral(std::string& text, double value, int digits);
+
+// Appends `text` right-aligned in a field of `width` characters.
+void AppendPadded(std::string& line, std::string_view text, std::size_t width);
+
+// Writes the report, one flushed line at a time. The first line that fails to
+// reach a stream that was writable is announced on the console, once.
+class ReportWriter {
+ public:
+  ReportWriter(std::ostream& report, std::ostream& console, std::string reportName);
+
+  // The 40 header lines: fitness cases, symbols and run parameters.
+  void WriteReportHeader(const genome::FitnessCases& fitnessCases,
+                         const genome::SymbolSet& symbolSet, const genome::RunParameters& params);
+  // "Generation N: g", a row per chromosome with its fitness, and an empty line.
+  void WriteGenerationListing(int generation, std::span<const char> symbols,
+                              std::span<const double> fitnesses);
+  // "Best of run: " and the best chromosome with its genes set apart.
+  void WriteBestOfRun(int bestIndex, std::span<const char> chromosome, double fitness);
+  // The Latin-1 line that tells the population died out, and an empty line.
+  void WriteExtinctionLine();
+
+  // True once a line was lost after the stream had been writable.
+  bool lostOutput() const { return lostOutput_; }
+
+ private:
+  void EndLine();
+
+  std::ostream& report_;
+  std::ostream& console_;
+  std::string reportName_;
+  std::string line_;
+  bool lostOutput_ = false;
+};
+
+}  // namespace gep::driver

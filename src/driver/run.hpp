@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "driver/report.hpp"
+#include "expression/grid.hpp"
+#include "genome/buffer.hpp"
+#include "genome/fitness_case.hpp"
+#include "genome/initial_population.hpp"
+#include "genome/parameters.hpp"
+#include "random/generator.hpp"
+#include "selection/fitness.hpp"
+#include "selection/statistics.hpp"
+
+namespace gep::driver {
+
+// Chooses the fitness cases each evaluation is scored against. The run always
+// uses its fixed cases; tests substitute unreachable ones to make a generation
+// score nothing.
+class ScoringCases {
+ public:
+  virtual ~ScoringCases() = default;
+  // `evaluation` counts the generations evaluated so far in this run, from 0,
+  // repeated attempts at generation 0 included.
+  virtual const genome::FitnessCases& CasesFor(int evaluation,
+                                               const genome::FitnessCases& fixedCases) = 0;
+};
+
+// Where a run writes and what it may allocate.
+struct RunContext {
+  std::ostream& console;
+  ReportWriter& report;
+  genome::ReportReopener& reopener;
+  genome::AllocationPolicy& allocation;
+  ScoringCases* scoringCases = nullptr;  // nullptr: the fixed cases
+};
+
+enum class RunEnding { kMaxFitness, kLastGeneration, kExtinction, kOutOfMemory };
+
+struct RunSummary {
+  RunEnding ending = RunEnding::kLastGeneration;
+  int generationsListed = 0;  // full generations, numbered 0 to generationsListed - 1
+  int bestIndex = 0;          // of the last listed generation
+  double bestFitness = 0.0;   // of the last listed generation
+};
+
+// One search, first generation to last. Holds all mutable state, so Runs can
+// share a process.
+class Run {
+ public:
+  Run(std::uint32_t seed, const RunContext& context);
+
+  // Writes the header and runs every generation. Throws genome::OutOfMemory
+  // when a named buffer cannot be created.
+  RunSummary Execute();
+
+ private:
+  enum class GenerationEnd { kFull, kScoredNothing };
+
+  void CreateRunBuffers();
+  void GeneratePopulation();
+  GenerationEnd RunGeneration();
+  void ApplyElitism();
+  selection::FitnessResult Score();
+  void ReportAndRecord(const selection::FitnessResult& fitness);
+  void Vary(const selection::FitnessResult& fitness);
+  void WriteGenerationLine();
+
+  genome::RunParameters params_ = genome::kRunParameters;
+  genome::SymbolSet symbolSet_ = genome::kSymbolSet;
+  genome::FitnessCases fitnessCases_;
+  double overflowLimit_;
+  random::GeneratorState generator_;
+  RunContext context_;
+
+  genome::Buffer<std::int32_t> codes_;    // pCromossomaNumerico
+  genome::Buffer<char> symbols_;          // pCromossomaSimbolico
+  selection::RunStatistics statistics_;
+  genome::Buffer<char> parseTree_;        // pParseTree
+  expression::TreeShapes treeShapes_;
+  RunSummary summary_;
+  int generation_ = 0;
+  int evaluations_ = 0;
+};
+
+// Executes one run; a buffer that cannot be created ends it at once with the
+// program's memory message on the console and RunEnding::kOutOfMemory.
+RunSummary RunToCompletion(std::uint32_t seed, const RunContext& context);
+
+// Everything the program does once: prompt for the report name, open it for
+// appending, run the search and report it. Returns the exit status: 0 after a
+// run, 1 when a buffer could not be created, 2 when the report lost lines.
+int RunProgram(std::istream& input, std::ostream& console, std::uint32_t seed,
+               genome::AllocationPolicy& allocation);
+
+}  // namespace gep::driver

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "genome/parameters.hpp"
+#include "genome/symbol_set.hpp"
+#include "random/generator.hpp"
+
+namespace gep::genome {
+
+// The report file as the initial population sees it: it holds the file open
+// beside the driver's stream while it works, and writes nothing to it.
+class ReportReopener {
+ public:
+  virtual ~ReportReopener() = default;
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+};
+
+// Overwrites the whole population, in both representations, with random
+// well-formed chromosomes: a function at every root, any symbol in the rest of
+// the head, the terminal in every tail.
+void GenerateInitialPopulation(random::RandomSource& rng, ReportReopener& report,
+                               const RunParameters& params, const SymbolSet& symbolSet,
+                               std::span<std::int32_t> codes, std::span<char> symbols);
+
+}  // namespace gep::genome

@@ -1,0 +1,43 @@
+#include "operators/gene_transposition.hpp"
+
+#include <cassert>
+
+#include "genome/parameters.hpp"
+#include "genome/population.hpp"
+#include "operators/distinct_draw.hpp"
+
+namespace gep::operators {
+
+void ApplyGeneTransposition(std::span<const std::int32_t> source, std::span<std::uint16_t> target,
+                            int gene) {
+  assert(gene >= 1 && gene < genome::kGeneCount);
+  const auto geneLength = static_cast<std::size_t>(genome::kGeneLength);
+  const auto movedStart = static_cast<std::size_t>(gene) * geneLength;
+  for (std::size_t position = 0; position < source.size(); ++position) {
+    std::size_t from = position;
+    if (position < geneLength) {
+      from = movedStart + position;
+    } else if (position < movedStart + geneLength) {
+      from = position - geneLength;
+    }
+    target[position] = static_cast<std::uint16_t>(source[from]);
+  }
+}
+
+void TransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                   std::span<std::int32_t> codes) {
+  auto workCopy = genome::CreateWorkCopy<std::uint16_t>(allocation, "pCromPosGenTransp");
+  const ChromosomeList chosen =
+      DrawDistinctChromosomes(rng, genome::kRunParameters.geneTranspositionCount);
+  const std::span<const std::int32_t> population = codes;
+  genome::CopyPopulation(population, workCopy.span());
+  for (const int index : chosen.indices()) {
+    const auto chromosome = static_cast<std::size_t>(index);
+    const int gene = rng.DrawInRange(1, genome::kGeneCount - 1, 0);
+    ApplyGeneTransposition(genome::Row(population, chromosome),
+                           genome::Row(workCopy.span(), chromosome), gene);
+  }
+  genome::WriteBack(std::span<const std::uint16_t>(workCopy.span()), codes);
+}
+
+}  // namespace gep::operators

@@ -1,0 +1,91 @@
+#include "operators/recombination.hpp"
+
+#include <cstddef>
+
+#include "genome/parameters.hpp"
+#include "genome/population.hpp"
+#include "operators/distinct_draw.hpp"
+
+namespace gep::operators {
+
+namespace {
+
+constexpr int kLastPosition = genome::kChromosomeLength - 1;
+// The first point of two-point recombination stops short of the last gene's tail.
+constexpr int kLastTwoPointStart = 32;
+
+RecombiningPair PairOf(std::span<const std::int32_t> population, std::span<std::uint16_t> workCopy,
+                       int a, int b) {
+  const auto rowA = static_cast<std::size_t>(a);
+  const auto rowB = static_cast<std::size_t>(b);
+  return {genome::Row(population, rowA), genome::Row(population, rowB),
+          genome::Row(workCopy, rowA), genome::Row(workCopy, rowB)};
+}
+
+// The stretch a pair exchanges, drawn once per pair.
+struct Stretch {
+  int first;
+  int last;
+};
+
+// Runs a recombination over consecutive pairs (d0, d1), (d2, d3), ... of the
+// distinct draw; `drawStretch` makes the pair's own draws.
+template <typename DrawStretch>
+void RecombinePairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                    std::span<std::int32_t> codes, std::string_view workCopyName, int chromosomeCount,
+                    DrawStretch drawStretch) {
+  auto workCopy = genome::CreateWorkCopy<std::uint16_t>(allocation, workCopyName);
+  const ChromosomeList chosen = DrawDistinctChromosomes(rng, chromosomeCount);
+  const std::span<const std::int32_t> population = codes;
+  genome::CopyPopulation(population, workCopy.span());
+  for (std::size_t pair = 0; pair + 1 < chosen.size(); pair += 2) {
+    const Stretch stretch = drawStretch();
+    ExchangeStretch(PairOf(population, workCopy.span(), chosen[pair], chosen[pair + 1]),
+                    stretch.first, stretch.last);
+  }
+  genome::WriteBack(std::span<const std::uint16_t>(workCopy.span()), codes);
+}
+
+}  // namespace
+
+void ExchangeStretch(const RecombiningPair& pair, int first, int last) {
+  for (std::size_t position = 0; position < pair.sourceA.size(); ++position) {
+    const auto signedPosition = static_cast<int>(position);
+    const bool exchanged = signedPosition >= first && signedPosition < last;
+    pair.targetA[position] =
+        static_cast<std::uint16_t>(exchanged ? pair.sourceB[position] : pair.sourceA[position]);
+    pair.targetB[position] =
+        static_cast<std::uint16_t>(exchanged ? pair.sourceA[position] : pair.sourceB[position]);
+  }
+}
+
+void RecombineOnePoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                       std::span<std::int32_t> codes) {
+  int previousPoint = 0;
+  RecombinePairs(rng, allocation, codes, "pCromossomaPosRec",
+                 genome::kRunParameters.onePointRecombinationCount, [&] {
+                   previousPoint = rng.DrawInRange(1, kLastPosition, previousPoint);
+                   return Stretch{previousPoint, genome::kChromosomeLength};
+                 });
+}
+
+void RecombineTwoPoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                       std::span<std::int32_t> codes) {
+  RecombinePairs(rng, allocation, codes, "pCromPosRec2P",
+                 genome::kRunParameters.twoPointRecombinationCount, [&] {
+                   const int first = rng.DrawInRange(1, kLastTwoPointStart, 0);
+                   const int second = rng.DrawInRange(first + 1, kLastPosition, 0);
+                   return Stretch{first, second};
+                 });
+}
+
+void RecombineGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                   std::span<std::int32_t> codes) {
+  RecombinePairs(rng, allocation, codes, "pCromPosGeneRec",
+                 genome::kRunParameters.geneRecombinationCount, [&] {
+                   const int gene = rng.DrawInRange(0, genome::kGeneCount - 1, 0);
+                   return Stretch{gene * genome::kGeneLength, (gene + 1) * genome::kGeneLength};
+                 });
+}
+
+}  // namespace gep::operators

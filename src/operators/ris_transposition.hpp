@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "genome/buffer.hpp"
+#include "random/generator.hpp"
+
+namespace gep::operators {
+
+// The first function at or after `start` and before the last head position of
+// the gene rooted at `geneStart`, or nothing when those positions hold only terminals.
+std::optional<int> FindRisRoot(std::span<const std::int32_t> chromosome, int geneStart, int start);
+
+// Writes `target` as `source` with the `length` codes from `root` on moved to
+// the root of the gene at `geneStart`, the old head pushed towards the tail.
+void ApplyRisTransposition(std::span<const std::int32_t> source, std::span<std::int32_t> target,
+                           int geneStart, int root, int length);
+
+// Moves a function-rooted element to a gene root in 3 distinct chromosomes.
+void TransposeRisElements(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                          std::span<std::int32_t> codes);
+
+}  // namespace gep::operators

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "genome/buffer.hpp"
+#include "genome/parameters.hpp"
+#include "random/generator.hpp"
+#include "selection/fitness.hpp"
+
+namespace gep::selection {
+
+// Upper bounds of every chromosome's slice of the wheel: bound(i) is
+// trunc(bound(i - 1) + fitness(i) * 300 / (viabilitySum * averageFitness)).
+void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness,
+                        double viabilitySum, std::span<std::int32_t> bounds);
+
+// The lowest index whose bound is at or above the spin.
+int SelectBySpin(std::span<const std::int32_t> bounds, int spin);
+
+// Replaces the population with 30 chromosomes drawn with replacement, each by
+// a spin over the wheel, in spin order.
+void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                      const FitnessResult& fitness, std::span<std::int32_t> codes);
+
+}  // namespace gep::selection
