@@ -1,0 +1,170 @@
+#include "driver/report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+namespace gep::driver {
+namespace {
+
+TEST(AppendGeneralTest, FormatsLikeTheReportAlwaysHas) {
+  struct Case { double value; int digits; const char* text; };
+  const Case kCases[] = {
+      {12.3456789, 7, "12.34568"},   {523.4567891, 7, "523.4568"}, {0.0, 7, "0"},
+      {1000.0, 7, "1000"},           {999.99995, 7, "1000"},       {412.5031, 7, "412.5031"},
+      {0.044, 6, "0.044"},           {100.0, 6, "100"},            {1523.4, 6, "1523.4"},
+      {7156.65, 6, "7156.65"},       {0.0001, 7, "0.0001"},        {5e-05, 7, "5e-005"},
+      {4.999999e-05, 7, "4.999999e-005"}, {1e10, 6, "1e+010"},  {1234567.0, 6, "1.23457e+006"},
+      {1.5e-120, 7, "1.5e-120"},     {-2.5e-07, 6, "-2.5e-007"},   {123456.0, 6, "123456"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::string text;
+    AppendGeneral(text, c.value, c.digits);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(AppendPaddedTest, RightAlignsAndNeverCuts) {
+  struct Case { const char* text; std::size_t width; const char* padded; };
+  constexpr Case kCases[] = {{"7", 2, " 7"}, {"12", 2, "12"}, {"-9.4326", 7, "-9.4326"},
+                             {"2.455", 7, "  2.455"}, {"123", 2, "123"}};
+  for (const Case& c : kCases) {
+    std::string line;
+    AppendPadded(line, c.text, c.width);
+    EXPECT_EQ(line, c.padded);
+  }
+}
+
+class ReportWriterTest : public testing::Test {
+ protected:
+  std::ostringstream report_;
+  std::ostringstream console_;
+  ReportWriter writer_{report_, console_, "run.txt"};
+};
+
+constexpr char kHeader[] =
+    "Fitness cases: \n"
+    "terminal a     f(a)\n"
+    "  2.455\t  59.6034\n"
+    "-9.4326\t  7156.65\n"
+    "-6.6773\t  1728.13\n"
+    " 1.2794\t  7.68979\n"
+    "-3.8569\t  174.931\n"
+    " 1.5304\t  12.9425\n"
+    "-6.0212\t  1126.35\n"
+    " 3.0407\t  125.886\n"
+    " 5.9687\t  1523.4\n"
+    "-2.2792\t  18.0611\n"
+    "\n"
+    "Function and terminal set: \n"
+    "*  +  -  /  a  \n"
+    "\n"
+    "Population size: 30\n"
+    "Number of generations: 50\n"
+    "Head length: 6\n"
+    "Gene length: 13\n"
+    "Number of genes: 3\n"
+    "Linking function: addition\n"
+    "Chromosome length: 39\n"
+    "\n"
+    "Mutation rate: 0.044\n"
+    "One-point recombination rate: 0.3\n"
+    "Two-point recombination rate: 0.3\n"
+    "Gene recombination rate: 0.1\n"
+    "Gene transposition rate: 0.1\n"
+    "IS transposition rate: 0.1\n"
+    "Lengths of IS elements: 1, 2, 3\n"
+    "RIS transposition rate: 0.1\n"
+    "Lengths of RIS elements: 1, 2, 3\n"
+    "\n"
+    "Number of fitness cases: 10\n"
+    "Error type: absolute\n"
+    "Selection range: 100\n"
+    "Precision: 0.01\n"
+    "Maximum fitness: 1000\n"
+    "\n";
+
+TEST_F(ReportWriterTest, HeaderMatchesTheFortyLinesByteForByte) {
+  writer_.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  EXPECT_EQ(report_.str(), kHeader);
+  EXPECT_EQ(console_.str(), "");
+}
+
+TEST_F(ReportWriterTest, ListingPadsTheIndexAndUsesSevenDigits) {
+  std::string symbols;
+  std::vector<double> fitnesses;
+  for (int i = 0; i < 30; ++i) {
+    symbols += std::string(38, 'a') + static_cast<char>('*' + (i % 2));
+    fitnesses.push_back(i == 7 ? 412.50312 : i == 12 ? 0.0 : 12.3456789);
+  }
+  writer_.WriteGenerationListing(7, symbols, fitnesses);
+  std::istringstream lines(report_.str());
+  std::string line;
+  std::vector<std::string> all;
+  while (std::getline(lines, line)) all.push_back(line);
+  ASSERT_EQ(all.size(), 32U);
+  EXPECT_EQ(all[0], "Generation N: 7");
+  EXPECT_EQ(all[1], std::string(38, 'a') + "*-[ 0] = 12.34568");
+  EXPECT_EQ(all[8], std::string(38, 'a') + "+-[ 7] = 412.5031");
+  EXPECT_EQ(all[13], std::string(38, 'a') + "*-[12] = 0");
+  EXPECT_EQ(all[30], std::string(38, 'a') + "+-[29] = 12.34568");
+  EXPECT_EQ(all[31], "");
+}
+
+TEST_F(ReportWriterTest, BestOfRunSetsTheGenesApartWithoutPadding) {
+  const std::string chromosome = "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa";
+  writer_.WriteBestOfRun(5, chromosome, 1000.0);
+  EXPECT_EQ(report_.str(),
+            "Best of run: \n**+*a/aaaaaaa  ++-*-+aaaaaaa  **a+-*aaaaaaa-[5] = 1000\n");
+}
+
+TEST_F(ReportWriterTest, ExtinctionLineIsLatin1AndFollowedByAnEmptyLine) {
+  writer_.WriteExtinctionLine();
+  const std::string expected = "Popula\xE7\xE3o exclu\xED" "da!\n\n";
+  EXPECT_EQ(report_.str(), expected);
+  EXPECT_EQ(report_.str().find('\n'), 19U);
+}
+
+// Accepts `capacity` bytes, then refuses every write, as a full disk does.
+class FillingBuffer : public std::streambuf {
+ public:
+  explicit FillingBuffer(std::size_t capacity) : capacity_(capacity) {}
+  std::string written;
+
+ protected:
+  int_type overflow(int_type character) override {
+    if (written.size() >= capacity_) return traits_type::eof();
+    written += traits_type::to_char_type(character);
+    return character;
+  }
+
+ private:
+  std::size_t capacity_;
+};
+
+TEST(ReportWriterFailureTest, AnnouncesTheFirstLostLineOnce) {
+  FillingBuffer disk(20);
+  std::ostream report(&disk);
+  std::ostringstream console;
+  ReportWriter writer(report, console, "full.txt");
+  writer.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  writer.WriteExtinctionLine();
+  EXPECT_TRUE(writer.lostOutput());
+  EXPECT_EQ(console.str(), "Unable to write to full.txt.\n");
+  EXPECT_EQ(disk.written, std::string(kHeader).substr(0, 20));
+}
+
+TEST(ReportWriterFailureTest, AStreamThatNeverOpenedDropsLinesSilently) {
+  std::ostream report(nullptr);  // failed from the start, like a file that could not be opened
+  std::ostringstream console;
+  ReportWriter writer(report, console, "missing/run.txt");
+  writer.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  EXPECT_FALSE(writer.lostOutput());
+  EXPECT_EQ(console.str(), "");
+}
+
+}  // namespace
+}  // namespace gep::driver
