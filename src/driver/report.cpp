@@ -60,6 +60,7 @@ void AppendPadded(std::string& line, std::string_view text, std::size_t width) {
 ReportWriter::ReportWriter(std::ostream& report, std::ostream& console, std::string reportName)
     : report_(report), console_(console), reportName_(std::move(reportName)) {}
 
+// A failed stream drops every write, so the Write functions skip formatting for it.
 void ReportWriter::EndLine() {
   line_ += '\n';
   // A stream that never opened drops its lines silently; only a stream that
@@ -77,6 +78,7 @@ void ReportWriter::EndLine() {
 void ReportWriter::WriteReportHeader(const genome::FitnessCases& fitnessCases,
                                      const genome::SymbolSet& symbolSet,
                                      const genome::RunParameters& params) {
+  if (!report_.good()) return;
   const auto numberLine = [this](std::string_view label, int value) {
     line_ += label;
     AppendInteger(line_, value);
@@ -147,6 +149,7 @@ void ReportWriter::WriteReportHeader(const genome::FitnessCases& fitnessCases,
 
 void ReportWriter::WriteGenerationListing(int generation, std::span<const char> symbols,
                                           std::span<const double> fitnesses) {
+  if (!report_.good()) return;
   line_ += "Generation N: ";
   AppendInteger(line_, generation);
   EndLine();
@@ -160,6 +163,7 @@ void ReportWriter::WriteGenerationListing(int generation, std::span<const char> 
 }
 
 void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosome, double fitness) {
+  if (!report_.good()) return;
   line_ += "Best of run: ";
   EndLine();
   const auto geneLength = static_cast<std::size_t>(genome::kGeneLength);
@@ -175,6 +179,7 @@ void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosom
 }
 
 void ReportWriter::WriteExtinctionLine() {
+  if (!report_.good()) return;
   // Latin-1 bytes, split so that "da" is not read as part of the escape.
   line_ += "Popula\xE7\xE3o exclu\xED" "da!";
   EndLine();

@@ -51,9 +51,8 @@ bool Checked(double value, double overflowLimit, double& result) {
   return !Overflows(value, overflowLimit);
 }
 
-}  // namespace
-
-bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result) {
+// The run's four functions come first so that the common path stays short.
+inline bool Apply(char symbol, double x, double y, double overflowLimit, double& result) {
   switch (symbol) {
     case '+': return Checked(x + y, overflowLimit, result);
     case '-': return Checked(x - y, overflowLimit, result);
@@ -78,44 +77,19 @@ bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double
   }
 }
 
-namespace {
-
-// Parent functions of a row take, left to right, the next one or two cells of
-// the row below; terminal parents are stepped over. Returns false at the first
-// rejection.
-bool EvaluateGrid(std::span<const char> symbols, std::span<double> values,
-                  std::span<const std::uint8_t, kGridRows> rowLengths, std::size_t rowCount,
-                  double overflowLimit) {
-  if (rowCount == 0) return true;  // no root: the gene keeps the value 0.0
-  for (std::size_t row = rowCount - 1; row >= 1; --row) {
-    const std::size_t parentRow = (row - 1) * kGridColumns;
-    const std::size_t childRow = row * kGridColumns;
-    const std::size_t parentCount = rowLengths[row - 1];
-    std::size_t parent = 0;
-    for (std::size_t child = 0; child < rowLengths[row];) {
-      while (parent < parentCount && symbols[parentRow + parent] == 'a') ++parent;
-      if (parent == parentCount) break;
-      const char function = symbols[parentRow + parent];
-      const int arity = Arity(function);
-      const double x = values[childRow + child];
-      const double y = arity == 2 ? values[childRow + child + 1] : 0.0;
-      if (!ApplyFunction(function, x, y, overflowLimit, values[parentRow + parent])) return false;
-      ++parent;
-      child += static_cast<std::size_t>(arity);
-    }
+// Applies the grid's functions in plan order; false at the first rejection.
+bool EvaluateGrid(const GridPlan& plan, std::span<double> values, double overflowLimit) {
+  for (std::size_t index = 0; index < plan.stepCount; ++index) {
+    const GridStep& step = plan.steps[index];
+    const double x = values[step.firstChild];
+    const double y = step.arity == 2 ? values[step.firstChild + 1U] : 0.0;
+    if (!Apply(step.function, x, y, overflowLimit, values[step.parent])) return false;
   }
   return true;
 }
 
-void FillTerminals(std::span<const char> parseTree, std::span<double> values,
-                   const TreeShapes& shapes, std::size_t grid, double a) {
-  const std::size_t first = grid * kGridCells;
-  for (std::size_t row = 0; row < shapes.rowCounts[grid]; ++row) {
-    const std::size_t rowStart = first + row * kGridColumns;
-    for (std::size_t column = 0; column < shapes.rowLengths[grid][row]; ++column) {
-      if (parseTree[rowStart + column] == 'a') values[rowStart + column] = a;
-    }
-  }
+void FillTerminals(const GridPlan& plan, std::span<double> values, double a) {
+  for (std::size_t index = 0; index < plan.terminalCount; ++index) values[plan.terminalCells[index]] = a;
 }
 
 // A chromosome whose first grid has no root is never evaluated.
@@ -126,28 +100,37 @@ void MarkRootlessChromosomes(std::span<const char> parseTree, std::span<char> ma
 }
 
 struct Grids {
-  std::span<const char> symbols;
   std::span<double> values;
   const TreeShapes& shapes;
 };
 
-// Evaluates the three genes of one chromosome at one case; false at a rejection.
-bool EvaluateChromosome(const Grids& grids, std::size_t chromosome, std::size_t fitnessCase,
-                        double overflowLimit, std::span<double> geneValues) {
+// Evaluates one chromosome at every case; false at the first rejection. The
+// value of a gene at a case depends only on its tree and on a, so visiting
+// gene by gene, each at all ten cases, gives the same values and rejects the
+// same chromosomes as visiting case by case, and keeps one tree's functions
+// in a row. Every cell read has been written earlier for the same case, by
+// the terminal fill or by its function, so nothing is cleared between cases.
+bool EvaluateChromosome(const Grids& grids, std::size_t chromosome,
+                        const genome::FitnessCases& fitnessCases, double overflowLimit,
+                        std::span<double> geneValues) {
   for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
     const std::size_t grid = chromosome * genome::kGeneCount + gene;
-    const std::size_t first = grid * kGridCells;
-    if (!EvaluateGrid(grids.symbols.subspan(first, kGridCells),
-                      grids.values.subspan(first, kGridCells), grids.shapes.rowLengths[grid],
-                      grids.shapes.rowCounts[grid], overflowLimit)) {
-      return false;
+    const GridPlan& plan = grids.shapes.plans[grid];
+    const auto values = grids.values.subspan(grid * kGridCells, kGridCells);
+    for (std::size_t fitnessCase = 0; fitnessCase < fitnessCases.size(); ++fitnessCase) {
+      FillTerminals(plan, values, fitnessCases[fitnessCase].a);
+      if (!EvaluateGrid(plan, values, overflowLimit)) return false;
+      geneValues[GeneValueIndex(chromosome, gene, fitnessCase)] = values[0];
     }
-    geneValues[GeneValueIndex(chromosome, gene, fitnessCase)] = grids.values[first];
   }
   return true;
 }
 
 }  // namespace
+
+bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result) {
+  return Apply(symbol, x, y, overflowLimit, result);
+}
 
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               std::span<const char> parseTree,
@@ -161,18 +144,12 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
       genome::CreateBuffer<char>(allocation, kChromosomes, "pResultadosSimbolicos")};
   std::ranges::fill(evaluation.marks.span(), kViable);
   MarkRootlessChromosomes(parseTree, evaluation.marks.span());
-  const Grids grids{parseTree, parseTreeValues.span(), shapes};
-  for (std::size_t fitnessCase = 0; fitnessCase < fitnessCases.size(); ++fitnessCase) {
-    for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
-      if (evaluation.marks[chromosome] != kViable) continue;
-      for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-        FillTerminals(parseTree, grids.values, shapes, chromosome * genome::kGeneCount + gene,
-                      fitnessCases[fitnessCase].a);
-      }
-      if (!EvaluateChromosome(grids, chromosome, fitnessCase, overflowLimit,
-                              evaluation.geneValues.span())) {
-        evaluation.marks[chromosome] = kNonViable;
-      }
+  const Grids grids{parseTreeValues.span(), shapes};
+  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
+    if (evaluation.marks[chromosome] != kViable) continue;
+    if (!EvaluateChromosome(grids, chromosome, fitnessCases, overflowLimit,
+                            evaluation.geneValues.span())) {
+      evaluation.marks[chromosome] = kNonViable;
     }
   }
   return evaluation;

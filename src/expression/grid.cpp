@@ -7,6 +7,16 @@ namespace gep::expression {
 
 namespace {
 
+// A table rather than a switch: translation looks up every symbol it reads.
+constexpr std::array<std::uint8_t, 256> MakeArityTable() {
+  std::array<std::uint8_t, 256> arities{};
+  for (const char symbol : {'Q', 'F', 'T', 'E', 'L'}) arities[static_cast<unsigned char>(symbol)] = 1;
+  for (const char symbol : {'*', '/', '%', 'P', '+', '-'}) arities[static_cast<unsigned char>(symbol)] = 2;
+  return arities;
+}
+
+constexpr std::array<std::uint8_t, 256> kArities = MakeArityTable();
+
 struct GeneSource {
   std::span<const char> symbols;
   std::span<const std::int32_t> codes;
@@ -41,27 +51,42 @@ std::uint8_t ReadGene(const GeneSource& gene, const GridTarget& grid) {
   }
 }
 
-}  // namespace
-
-int Arity(char symbol) {
-  switch (symbol) {
-    case 'Q':
-    case 'F':
-    case 'T':
-    case 'E':
-    case 'L':
-      return 1;
-    case '*':
-    case '/':
-    case '%':
-    case 'P':
-    case '+':
-    case '-':
-      return 2;
-    default:
-      return 0;
+// Walks the rows pairwise from the bottom as evaluation does: each function of
+// the parent row, skipping terminal parents, takes the next one or two cells
+// of the child row.
+void PlanGrid(std::span<const char> symbols, std::span<const std::uint8_t, kGridRows> rowLengths,
+              std::size_t rowCount, GridPlan& plan) {
+  plan.stepCount = 0;
+  plan.terminalCount = 0;
+  for (std::size_t row = rowCount; row-- > 1;) {
+    const std::size_t parentRow = (row - 1) * kGridColumns;
+    const std::size_t childRow = row * kGridColumns;
+    std::size_t parent = 0;
+    for (std::size_t child = 0; child < rowLengths[row];) {
+      while (parent < rowLengths[row - 1] && symbols[parentRow + parent] == 'a') ++parent;
+      if (parent == rowLengths[row - 1]) break;
+      const char function = symbols[parentRow + parent];
+      const auto arity = static_cast<std::uint8_t>(Arity(function));
+      assert(plan.stepCount < kMaxTreeSymbols);
+      plan.steps[plan.stepCount++] =
+          GridStep{function, arity, static_cast<std::uint8_t>(parentRow + parent),
+                   static_cast<std::uint8_t>(childRow + child)};
+      ++parent;
+      child += arity;
+    }
+  }
+  for (std::size_t row = 0; row < rowCount; ++row) {
+    for (std::size_t column = 0; column < rowLengths[row]; ++column) {
+      const std::size_t cell = row * kGridColumns + column;
+      assert(plan.terminalCount < kMaxTreeSymbols || symbols[cell] != 'a');
+      if (symbols[cell] == 'a') plan.terminalCells[plan.terminalCount++] = static_cast<std::uint8_t>(cell);
+    }
   }
 }
+
+}  // namespace
+
+int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbol)]; }
 
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols,
@@ -82,6 +107,7 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
                             values.span().subspan(grid * kGridCells, kGridCells),
                             shapes.rowLengths[grid]};
     shapes.rowCounts[grid] = ReadGene(source, target);
+    PlanGrid(target.symbols, shapes.rowLengths[grid], shapes.rowCounts[grid], shapes.plans[grid]);
   }
   return values;
 }

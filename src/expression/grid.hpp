@@ -28,12 +28,36 @@ constexpr std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::s
   return ((chromosome * genome::kGeneCount + gene) * kGridRows + row) * kGridColumns + column;
 }
 
-// How many cells each row of each grid holds, recorded by the translation so
-// that evaluation visits only the cells a tree occupies. Rows fill from cell 0
-// without gaps, and a row of length 0 ends the tree.
+// One function application of a grid, in evaluation order: the function in
+// cell `parent` takes its arguments from cell `firstChild` (and the next one).
+struct GridStep {
+  char function = kEmptyCell;
+  std::uint8_t arity = 0;
+  std::uint8_t parent = 0;
+  std::uint8_t firstChild = 0;
+};
+
+// The order in which evaluation visits one grid, worked out once per
+// generation: the cells that hold the terminal, and the function applications
+// bottom row first, each row's parents left to right. A tree never reads more
+// symbols than its gene holds.
+inline constexpr std::size_t kMaxTreeSymbols = static_cast<std::size_t>(genome::kGeneLength);
+
+struct GridPlan {
+  std::array<std::uint8_t, kMaxTreeSymbols> terminalCells;
+  std::array<GridStep, kMaxTreeSymbols> steps;
+  std::uint8_t terminalCount = 0;
+  std::uint8_t stepCount = 0;
+};
+
+// What the translation learns about every grid besides its two layers: how
+// many cells each row holds (rows fill from cell 0 without gaps, and a row of
+// length 0 ends the tree) and the evaluation plan, so that evaluation visits
+// only the cells a tree occupies.
 struct TreeShapes {
   std::array<std::array<std::uint8_t, kGridRows>, kGridCount> rowLengths{};
   std::array<std::uint8_t, kGridCount> rowCounts{};
+  std::array<GridPlan, kGridCount> plans{};
 };
 
 // How many arguments the function written as `symbol` takes; 0 for terminals.
