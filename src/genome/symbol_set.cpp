@@ -1,9 +1,39 @@
 #include "genome/symbol_set.hpp"
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 
 namespace gep::genome {
+
+namespace {
+
+constexpr int kNoEntry = -1;
+// Codes below this are looked up in a table; larger ones are searched for.
+constexpr std::int32_t kTableCodes = 16;
+
+// Entry of every small code, built from the last entry to the first so that
+// the first equal entry wins, as the search in table order would find it.
+std::array<int, kTableCodes> EntriesOfSmallCodes(const SymbolSet& symbolSet) {
+  std::array<int, kTableCodes> entries{};
+  entries.fill(kNoEntry);
+  for (std::size_t entry = symbolSet.codes.size(); entry-- > 0;) {
+    const std::int32_t code = symbolSet.codes[entry];
+    if (code >= 0 && code < kTableCodes) entries[static_cast<std::size_t>(code)] = static_cast<int>(entry);
+  }
+  return entries;
+}
+
+int EntryOfCode(std::int32_t code, const SymbolSet& symbolSet,
+                const std::array<int, kTableCodes>& smallCodes) {
+  if (code >= 0 && code < kTableCodes) return smallCodes[static_cast<std::size_t>(code)];
+  for (std::size_t entry = 0; entry < symbolSet.codes.size(); ++entry) {
+    if (symbolSet.codes[entry] == code) return static_cast<int>(entry);
+  }
+  return kNoEntry;
+}
+
+}  // namespace
 
 bool SymbolSet::IsTerminalSymbol(char symbol) const {
   const auto first = static_cast<std::size_t>(functionCount);
@@ -17,13 +47,10 @@ bool SymbolSet::IsTerminalSymbol(char symbol) const {
 void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols,
                     const SymbolSet& symbolSet) {
   assert(codes.size() == symbols.size());
+  const auto smallCodes = EntriesOfSmallCodes(symbolSet);
   for (std::size_t position = 0; position < codes.size(); ++position) {
-    for (std::size_t entry = 0; entry < symbolSet.codes.size(); ++entry) {
-      if (symbolSet.codes[entry] == codes[position]) {
-        symbols[position] = symbolSet.symbols[entry];
-        break;
-      }
-    }
+    const int entry = EntryOfCode(codes[position], symbolSet, smallCodes);
+    if (entry != kNoEntry) symbols[position] = symbolSet.symbols[static_cast<std::size_t>(entry)];
   }
 }
 

@@ -8,14 +8,25 @@ namespace {
 
 constexpr int kRawLimit = 32768;
 
-// The divisor that keeps the trailing digits of a raw value; 0 means the raw
-// value is used as it is.
-constexpr int TrailingDigitsModulus(int hi) {
-  if (hi <= 9) return 10;
-  if (hi <= 99) return 100;
-  if (hi <= 999) return 1000;
-  if (hi <= 9999) return 10000;
-  return 0;
+// Draws until a raw value, reduced to its trailing digits, falls in range.
+// Reducing a value below 32768 by 30000, 20000, 10000, 1000, ... in turn keeps
+// exactly its last digits, which is the value modulo a power of ten. Every
+// attempt costs one generator step, accepted or not; consumers' later draws
+// depend on that count.
+template <int kModulus>
+int DrawTrailingDigits(RandomSource& rng, int lo, int hi) {
+  for (;;) {
+    const int value = rng.NextRandom() % kModulus;
+    if (value >= lo && value <= hi) return value;
+  }
+}
+
+// The raw variant keeps the value whole.
+int DrawRaw(RandomSource& rng, int lo, int hi) {
+  for (;;) {
+    const int value = rng.NextRandom();
+    if (value >= lo && value <= hi) return value;
+  }
 }
 
 }  // namespace
@@ -32,14 +43,11 @@ int RandomSource::NextRandom() {
 int RandomSource::DrawInRange(int lo, int hi, int prev) {
   if (hi > kRawLimit) return prev;
   assert(0 <= lo && lo <= hi);
-  const int modulus = TrailingDigitsModulus(hi);
-  // Every attempt costs one generator step, accepted or not; consumers' later
-  // draws depend on that count.
-  for (;;) {
-    int value = NextRandom();
-    if (modulus != 0) value %= modulus;
-    if (value >= lo && value <= hi) return value;
-  }
+  if (hi <= 9) return DrawTrailingDigits<10>(*this, lo, hi);
+  if (hi <= 99) return DrawTrailingDigits<100>(*this, lo, hi);
+  if (hi <= 999) return DrawTrailingDigits<1000>(*this, lo, hi);
+  if (hi <= 9999) return DrawTrailingDigits<10000>(*this, lo, hi);
+  return DrawRaw(*this, lo, hi);
 }
 
 }  // namespace gep::random
