@@ -1,6 +1,7 @@
 #include "expression/evaluate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -70,7 +71,10 @@ inline bool Apply(char symbol, double x, double y, double overflowLimit, double&
       return true;
     case 'F': result = std::floor(x); return true;
     case 'T': result = std::ceil(x); return true;
-    case 'E': return Checked(std::exp(x), overflowLimit, result);
+    case 'E':
+      // e to an infinite power, of either sign, is taken as NaN and rejected.
+      if (std::isinf(x)) return false;
+      return Checked(std::exp(x), overflowLimit, result);
     case '%': return Remainder(x, y, result);
     case 'P': return Power(x, y, overflowLimit, result);
     default: return false;
@@ -99,29 +103,59 @@ void MarkRootlessChromosomes(std::span<const char> parseTree, std::span<char> ma
   }
 }
 
-struct Grids {
+enum class GeneOutcome : std::uint8_t { kNotEvaluated, kEvaluated, kRejected };
+
+struct Population {
   std::span<double> values;
   const TreeShapes& shapes;
+  const genome::FitnessCases& fitnessCases;
+  double overflowLimit;
+  std::span<double> geneValues;
+  std::array<GeneOutcome, kGridCount> outcomes{};
 };
 
-// Evaluates one chromosome at every case; false at the first rejection. The
-// value of a gene at a case depends only on its tree and on a, so visiting
-// gene by gene, each at all ten cases, gives the same values and rejects the
-// same chromosomes as visiting case by case, and keeps one tree's functions
-// in a row. Every cell read has been written earlier for the same case, by
-// the terminal fill or by its function, so nothing is cleared between cases.
-bool EvaluateChromosome(const Grids& grids, std::size_t chromosome,
-                        const genome::FitnessCases& fitnessCases, double overflowLimit,
-                        std::span<double> geneValues) {
+// Evaluates one grid at every case; false at the first rejection. The value
+// of a gene at a case depends only on its tree and on a, so visiting one gene
+// at all ten cases gives the same values and rejects the same chromosomes as
+// visiting case by case, and keeps one tree's functions in a row. Every cell
+// read has been written earlier for the same case, by the terminal fill or by
+// its function, so nothing is cleared between cases.
+bool EvaluateGeneAtEveryCase(Population& population, std::size_t grid) {
+  const GridPlan& plan = population.shapes.plans[grid];
+  const auto values = population.values.subspan(grid * kGridCells, kGridCells);
+  const std::size_t chromosome = grid / genome::kGeneCount;
+  const std::size_t gene = grid % genome::kGeneCount;
+  for (std::size_t fitnessCase = 0; fitnessCase < population.fitnessCases.size(); ++fitnessCase) {
+    FillTerminals(plan, values, population.fitnessCases[fitnessCase].a);
+    if (!EvaluateGrid(plan, values, population.overflowLimit)) return false;
+    population.geneValues[GeneValueIndex(chromosome, gene, fitnessCase)] = values[0];
+  }
+  return true;
+}
+
+// An earlier gene with the same tree has the same values and the same fate.
+void CopyGeneValues(Population& population, std::size_t from, std::size_t to) {
+  const auto source = population.geneValues.subspan(GeneValueIndex(from / genome::kGeneCount, from % genome::kGeneCount, 0), genome::kFitnessCaseCount);
+  const auto target = population.geneValues.subspan(GeneValueIndex(to / genome::kGeneCount, to % genome::kGeneCount, 0), genome::kFitnessCaseCount);
+  std::ranges::copy(source, target.begin());
+}
+
+// Evaluates the genes of one chromosome in order; false at the first rejection.
+bool EvaluateChromosome(Population& population, std::size_t chromosome) {
   for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
     const std::size_t grid = chromosome * genome::kGeneCount + gene;
-    const GridPlan& plan = grids.shapes.plans[grid];
-    const auto values = grids.values.subspan(grid * kGridCells, kGridCells);
-    for (std::size_t fitnessCase = 0; fitnessCase < fitnessCases.size(); ++fitnessCase) {
-      FillTerminals(plan, values, fitnessCases[fitnessCase].a);
-      if (!EvaluateGrid(plan, values, overflowLimit)) return false;
-      geneValues[GeneValueIndex(chromosome, gene, fitnessCase)] = values[0];
+    const std::size_t sameTree = population.shapes.firstSameTree[grid];
+    GeneOutcome& outcome = population.outcomes[grid];
+    if (population.outcomes[sameTree] == GeneOutcome::kEvaluated) {
+      CopyGeneValues(population, sameTree, grid);
+      outcome = GeneOutcome::kEvaluated;
+    } else if (population.outcomes[sameTree] == GeneOutcome::kRejected) {
+      outcome = GeneOutcome::kRejected;
+    } else {
+      outcome = EvaluateGeneAtEveryCase(population, grid) ? GeneOutcome::kEvaluated
+                                                          : GeneOutcome::kRejected;
     }
+    if (outcome == GeneOutcome::kRejected) return false;
   }
   return true;
 }
@@ -144,13 +178,11 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
       genome::CreateBuffer<char>(allocation, kChromosomes, "pResultadosSimbolicos")};
   std::ranges::fill(evaluation.marks.span(), kViable);
   MarkRootlessChromosomes(parseTree, evaluation.marks.span());
-  const Grids grids{parseTreeValues.span(), shapes};
+  Population population{parseTreeValues.span(), shapes, fitnessCases, overflowLimit,
+                        evaluation.geneValues.span()};
   for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
     if (evaluation.marks[chromosome] != kViable) continue;
-    if (!EvaluateChromosome(grids, chromosome, fitnessCases, overflowLimit,
-                            evaluation.geneValues.span())) {
-      evaluation.marks[chromosome] = kNonViable;
-    }
+    if (!EvaluateChromosome(population, chromosome)) evaluation.marks[chromosome] = kNonViable;
   }
   return evaluation;
 }

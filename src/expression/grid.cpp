@@ -31,7 +31,8 @@ struct GridTarget {
 
 // Each row takes as many symbols as the row above has arguments; a row of
 // terminals only closes the tree and leaves the rest of the gene unread.
-std::uint8_t ReadGene(const GeneSource& gene, const GridTarget& grid) {
+std::uint8_t ReadGene(const GeneSource& gene, const GridTarget& grid, TreeKey& key) {
+  key = {};
   std::size_t position = gene.firstPosition;
   std::size_t rowSymbols = 1;
   std::size_t row = 0;
@@ -41,6 +42,8 @@ std::uint8_t ReadGene(const GeneSource& gene, const GridTarget& grid) {
     for (std::size_t column = 0; column < rowSymbols; ++column, ++position) {
       const char symbol = gene.symbols[position];
       grid.symbols[row * kGridColumns + column] = symbol;
+      assert(position - gene.firstPosition < key.size());
+      key[position - gene.firstPosition] = symbol;
       grid.values[row * kGridColumns + column] = static_cast<double>(gene.codes[position]);
       argumentCount += static_cast<std::size_t>(Arity(symbol));
     }
@@ -84,6 +87,25 @@ void PlanGrid(std::span<const char> symbols, std::span<const std::uint8_t, kGrid
   }
 }
 
+// Finds for every grid the first one with an equal key, through a small
+// open-addressing table of grid indices.
+void FindFirstSameTrees(TreeShapes& shapes) {
+  constexpr std::size_t kSlots = 256;
+  constexpr std::uint8_t kFree = 0xFF;
+  static_assert(kGridCount < kFree && kGridCount < kSlots / 2);
+  std::array<std::uint8_t, kSlots> slots;
+  slots.fill(kFree);
+  for (std::size_t grid = 0; grid < kGridCount; ++grid) {
+    const TreeKey& key = shapes.plans[grid].key;
+    std::size_t hash = 14695981039346656037ULL;
+    for (const char symbol : key) hash = (hash ^ static_cast<unsigned char>(symbol)) * 1099511628211ULL;
+    std::size_t slot = hash % kSlots;
+    while (slots[slot] != kFree && shapes.plans[slots[slot]].key != key) slot = (slot + 1) % kSlots;
+    if (slots[slot] == kFree) slots[slot] = static_cast<std::uint8_t>(grid);
+    shapes.firstSameTree[grid] = slots[slot];
+  }
+}
+
 }  // namespace
 
 int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbol)]; }
@@ -106,9 +128,10 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
     const GridTarget target{parseTree.subspan(grid * kGridCells, kGridCells),
                             values.span().subspan(grid * kGridCells, kGridCells),
                             shapes.rowLengths[grid]};
-    shapes.rowCounts[grid] = ReadGene(source, target);
+    shapes.rowCounts[grid] = ReadGene(source, target, shapes.plans[grid].key);
     PlanGrid(target.symbols, shapes.rowLengths[grid], shapes.rowCounts[grid], shapes.plans[grid]);
   }
+  FindFirstSameTrees(shapes);
   return values;
 }
 

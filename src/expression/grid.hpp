@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <tuple>
 
 #include "genome/buffer.hpp"
 #include "genome/parameters.hpp"
@@ -43,7 +44,13 @@ struct GridStep {
 // symbols than its gene holds.
 inline constexpr std::size_t kMaxTreeSymbols = static_cast<std::size_t>(genome::kGeneLength);
 
+// A tree's symbols in reading order, zero-padded. A gene's tree, and so its
+// value at every fitness case, is fixed by the symbols it reads.
+using TreeKey = std::array<char, 16>;
+static_assert(kMaxTreeSymbols <= std::tuple_size_v<TreeKey>);
+
 struct GridPlan {
+  TreeKey key;
   std::array<std::uint8_t, kMaxTreeSymbols> terminalCells;
   std::array<GridStep, kMaxTreeSymbols> steps;
   std::uint8_t terminalCount = 0;
@@ -58,6 +65,9 @@ struct TreeShapes {
   std::array<std::array<std::uint8_t, kGridRows>, kGridCount> rowLengths{};
   std::array<std::uint8_t, kGridCount> rowCounts{};
   std::array<GridPlan, kGridCount> plans{};
+  // For every grid, the first grid of the population with the same tree (the
+  // grid itself when none comes before it): evaluating one of them is enough.
+  std::array<std::uint8_t, kGridCount> firstSameTree{};
 };
 
 // How many arguments the function written as `symbol` takes; 0 for terminals.

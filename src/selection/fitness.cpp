@@ -83,7 +83,7 @@ double ScoreChromosome(std::span<const double> linkedOutputs,
     if (distance < 0.0) distance = -distance;
     if (distance > kSelectionRange) {
       distance = kSelectionRange;
-    } else if (distance <= kPrecision) {
+    } else if (!(distance > kPrecision)) {  // "not above", so an unordered distance is a hit
       distance = 0.0;
     }
     fitness += kSelectionRange - distance;
