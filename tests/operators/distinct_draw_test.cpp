@@ -1,0 +1,94 @@
+#include "operators/distinct_draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "random/generator.hpp"
+
+namespace gep::operators {
+namespace {
+
+std::vector<int> ToVector(const ChromosomeList& list) {
+  return {list.indices().begin(), list.indices().end()};
+}
+
+TEST(ChromosomeListTest, KeepsAppendOrderAndFindsOnlyAppendedIndices) {
+  ChromosomeList list;
+  // The storage behind an empty list is zeroed; 0 must still not be found.
+  EXPECT_FALSE(list.Contains(0));
+  EXPECT_EQ(list.size(), 0U);
+
+  list.Append(7);
+  list.Append(0);
+  list.Append(29);
+  EXPECT_EQ(ToVector(list), (std::vector<int>{7, 0, 29}));
+  EXPECT_EQ(list.size(), 3U);
+  EXPECT_EQ(list[0], 7);
+  EXPECT_EQ(list[2], 29);
+  EXPECT_TRUE(list.Contains(0));
+  EXPECT_TRUE(list.Contains(29));
+  EXPECT_FALSE(list.Contains(1));
+}
+
+// `steps` counts generator steps: every range draw, accepted or dropped as a
+// repeat, plus every raw value outside 0..29 that the range draw threw away.
+TEST(DistinctDrawTest, MatchesKnownDrawsForFixedSeeds) {
+  struct Case {
+    std::uint32_t seed;
+    int count;
+    std::vector<int> expected;
+    int steps;
+  };
+  const Case kCases[] = {
+      {12345, 3, {25, 28, 5}, 6},
+      {12345, 8, {25, 28, 5, 13, 4, 0, 16, 18}, 21},
+      {1, 3, {0, 24, 5}, 11},  // the first value is 0 and is accepted
+      {2, 3, {16, 5, 6}, 14},  // draws 16 5 16 6: the second 16 is dropped
+      {6, 8, {19, 6, 22, 16, 4, 18, 13, 14}, 50},  // 16 and 6 drawn again and dropped
+      {12345, 30, {25, 28, 5,  13, 4,  0,  16, 18, 1,  12, 24, 2, 9,  7,  27,
+                   14, 20, 11, 6,  19, 8, 23, 26, 15, 3, 22, 29, 17, 21, 10},
+       515},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", count " << c.count);
+    random::GeneratorState state(c.seed);
+    random::RandomSource rng(state);
+    EXPECT_EQ(ToVector(DrawDistinctChromosomes(rng, c.count)), c.expected);
+    random::GeneratorState counter(c.seed);
+    for (int step = 0; step < c.steps; ++step) counter.Advance();
+    EXPECT_EQ(state.value(), counter.value());
+  }
+}
+
+// Replays the raw generator: a range draw over 0..29 keeps the last two digits
+// and retries above 29; the list takes each first occurrence and the draw stops
+// at the k-th one. So the range draws made are k plus the repeats, and nothing
+// is drawn after the last acceptance. Which value a dropped repeat passes on as
+// the previous one cannot be seen here: it only matters above 32768.
+TEST(DistinctDrawTest, TakesFirstOccurrencesInDrawOrderAcrossSeeds) {
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    for (const int count : {1, 2, 3, 8, 30}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", count " << count);
+      random::GeneratorState replayState(seed);
+      random::RandomSource replay(replayState);
+      std::vector<int> expected;
+      while (expected.size() < static_cast<std::size_t>(count)) {
+        const int value = replay.NextRandom() % 100;
+        if (value > 29) continue;
+        if (std::ranges::find(expected, value) == expected.end()) expected.push_back(value);
+      }
+
+      random::GeneratorState state(seed);
+      random::RandomSource rng(state);
+      const ChromosomeList list = DrawDistinctChromosomes(rng, count);
+      ASSERT_EQ(ToVector(list), expected);
+      ASSERT_EQ(state.value(), replayState.value());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gep::operators
