@@ -1,0 +1,347 @@
+#include "expression/evaluate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "expression/grid.hpp"
+#include "genome/fitness_case.hpp"
+#include "support/population_builder.hpp"
+
+namespace gep::expression {
+namespace {
+
+using population_builder::Chromosome;
+using population_builder::LiteralPopulation;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kCases = population_builder::kCaseCount;
+
+TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
+  // y is ignored by the one-argument functions; `result` is read only when accepted.
+  struct Case { char symbol; double x; double y; bool accepted; double result; };
+  const Case kTable[] = {
+      {'+', 1.0, 2.0, true, 3.0},
+      {'+', kInf, 1.0, false, 0.0},
+      {'+', -kInf, 1.0, true, -kInf},  // negative infinity is not the limit
+      {'+', kInf, -kInf, false, 0.0},  // NaN
+      {'+', kNaN, 1.0, false, 0.0},
+      {'+', 1e308, 1e308, false, 0.0},
+      {'+', -1e308, -1e308, true, -kInf},
+      {'-', 5.0, 7.0, true, -2.0},
+      {'-', -kInf, 1.0, true, -kInf},
+      {'-', kInf, 1.0, false, 0.0},
+      {'-', 1.0, -kInf, false, 0.0},
+      {'-', -1e308, 1e308, true, -kInf},
+      {'*', 3.0, 4.0, true, 12.0},
+      {'*', 1e200, 1e200, false, 0.0},
+      {'*', -1e200, 1e200, true, -kInf},
+      {'*', 0.0, kInf, false, 0.0},  // NaN
+      {'*', kNaN, 0.0, false, 0.0},
+      {'/', 1.0, 4.0, true, 0.25},
+      {'/', 1.0, 0.0, false, 0.0},
+      {'/', 1.0, -0.0, false, 0.0},
+      {'/', 0.0, 0.0, false, 0.0},
+      {'/', 1.0, kNaN, false, 0.0},
+      {'/', kNaN, 1.0, false, 0.0},
+      {'/', 1e300, 1e-300, false, 0.0},
+      {'/', -1e300, 1e-300, true, -kInf},
+      {'/', 1e-300, 5e-324, true, 1e-300 / 5e-324},  // a tiny divisor is accepted
+      {'/', 1.0, 5e-324, false, 0.0},                 // unless the result is +inf
+      {'/', kInf, kInf, false, 0.0},
+      {'/', 1.0, kInf, true, 0.0},
+      {'/', -kInf, 2.0, true, -kInf},
+      {'%', 7.0, -2.0, true, 1.0},
+      {'%', -7.0, 2.0, true, -1.0},  // the sign of x
+      {'%', 7.5, 2.0, false, 0.0},
+      {'%', 7.0, 2.5, false, 0.0},
+      {'%', 2147483647.0, 2.0, true, 1.0},
+      {'%', -2147483647.0, 2.0, true, -1.0},
+      {'%', -2147483648.0, 3.0, false, 0.0},  // the range is symmetric
+      {'%', 2147483648.0, 3.0, false, 0.0},
+      {'%', 5.0, 2147483648.0, false, 0.0},
+      {'%', 3.0, -2147483648.0, false, 0.0},
+      {'%', 7.0, 0.0, false, 0.0},
+      {'%', 0.0, 0.0, false, 0.0},
+      {'%', kInf, 2.0, false, 0.0},
+      {'%', 2.0, kInf, false, 0.0},
+      {'%', -kInf, 2.0, false, 0.0},
+      {'%', kNaN, 2.0, false, 0.0},
+      {'%', 7.0, kNaN, false, 0.0},
+      {'%', 6.0, 3.0, true, 0.0},
+      {'%', 3.0, 7.0, true, 3.0},
+      {'%', -2147483647.0, -1.0, true, 0.0},
+      {'P', -2.0, 3.0, true, -8.0},
+      {'P', -8.0, 1.0 / 3.0, false, 0.0},
+      {'P', -8.0, -1.0 / 3.0, false, 0.0},
+      {'P', 0.0, -1.0, false, 0.0},
+      {'P', 0.0, 0.0, true, 1.0},
+      {'P', 0.0, 2.0, true, 0.0},
+      {'P', 2.0, 10.0, true, 1024.0},
+      {'P', 4.0, 0.5, true, 2.0},
+      {'P', 10.0, 400.0, false, 0.0},
+      {'P', -10.0, 401.0, true, -kInf},
+      {'P', 0.0, -kInf, false, 0.0},
+      {'P', -2.0, kInf, false, 0.0},   // an infinite exponent is not fractional; +inf
+      {'P', -0.5, kInf, true, 0.0},
+      {'P', 2.0, -kInf, true, 0.0},
+      {'P', 0.5, -kInf, false, 0.0},   // +inf
+      {'P', kNaN, 0.0, true, 1.0},     // NaN base: zero and negative, but 0 is neither
+      {'P', kNaN, -1.0, false, 0.0},   // counted as zero with a negative exponent
+      {'P', kNaN, 0.5, false, 0.0},    // counted as negative with a fractional exponent
+      {'P', kNaN, 2.0, false, 0.0},    // NaN result
+      {'P', 0.0, kNaN, false, 0.0},    // a NaN exponent counts as negative
+      {'P', 2.0, kNaN, false, 0.0},    // NaN result
+      {'P', 1.0, kNaN, true, 1.0},     // the power function gives 1
+      {'Q', 4.0, 0.0, true, 2.0},
+      {'Q', 0.0, 0.0, true, 0.0},
+      {'Q', -1.0, 0.0, false, 0.0},
+      {'Q', kNaN, 0.0, false, 0.0},
+      {'Q', -kInf, 0.0, false, 0.0},
+      {'Q', kInf, 0.0, true, kInf},  // never compared with the limit
+      {'L', 1.0, 0.0, true, 0.0},
+      {'L', 0.0, 0.0, false, 0.0},
+      {'L', -0.0, 0.0, false, 0.0},
+      {'L', -1.0, 0.0, false, 0.0},
+      {'L', kNaN, 0.0, false, 0.0},
+      {'L', kInf, 0.0, true, kInf},
+      {'L', std::exp(2.0), 0.0, true, std::log(std::exp(2.0))},
+      {'F', -2.5, 0.0, true, -3.0},
+      {'F', 2.5, 0.0, true, 2.0},
+      {'F', -0.5, 0.0, true, -1.0},
+      {'F', kInf, 0.0, true, kInf},
+      {'F', -kInf, 0.0, true, -kInf},
+      {'F', kNaN, 0.0, true, kNaN},  // F never rejects
+      {'T', -2.5, 0.0, true, -2.0},
+      {'T', 2.5, 0.0, true, 3.0},
+      {'T', kInf, 0.0, true, kInf},
+      {'T', -kInf, 0.0, true, -kInf},
+      {'T', kNaN, 0.0, true, kNaN},  // T never rejects
+      {'E', 0.0, 0.0, true, 1.0},
+      {'E', 1.0, 0.0, true, std::exp(1.0)},
+      {'E', -1000.0, 0.0, true, 0.0},
+      {'E', 710.0, 0.0, false, 0.0},
+      {'E', kInf, 0.0, false, 0.0},
+      {'E', -kInf, 0.0, false, 0.0},  // an infinite argument of either sign is rejected
+      {'E', kNaN, 0.0, false, 0.0},
+  };
+  const double limit = genome::ComputeOverflowLimit();
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(testing::Message() << c.symbol << "(" << c.x << ", " << c.y << ")");
+    double result = 12345.0;
+    const bool accepted = ApplyFunction(c.symbol, c.x, c.y, limit, result);
+    EXPECT_EQ(accepted, c.accepted);
+    if (!accepted || !c.accepted) continue;
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(result)) << result;
+    } else {
+      EXPECT_EQ(result, c.result);
+    }
+  }
+}
+
+TEST(GeneValueIndexTest, TenCasesOfAGeneAreConsecutive) {
+  struct Case { std::size_t chromosome, gene, fitnessCase, index; };
+  constexpr Case kTable[] = {{0, 0, 0, 0},   {0, 1, 0, 10},   {0, 2, 9, 29},
+                             {1, 0, 0, 30},  {7, 1, 3, 223},  {29, 2, 9, 899}};
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(testing::Message() << c.chromosome << "," << c.gene << "," << c.fitnessCase);
+    EXPECT_EQ(GeneValueIndex(c.chromosome, c.gene, c.fitnessCase), c.index);
+  }
+}
+
+class EvaluateParseTreesTest : public testing::Test {
+ protected:
+  genome::Buffer<double> Translate(const LiteralPopulation& population) {
+    genome::HeapAllocation heap;
+    return TranslateToParseTree(heap, population.symbols, population.codes, parseTree_, shapes_);
+  }
+  Evaluation EvaluateTranslated(genome::Buffer<double> values,
+                                genome::AllocationPolicy& allocation) {
+    return EvaluateParseTrees(allocation, parseTree_, std::move(values), shapes_, cases_,
+                              overflowLimit_);
+  }
+  Evaluation Evaluate(const LiteralPopulation& population) {
+    genome::HeapAllocation heap;
+    return EvaluateTranslated(Translate(population), heap);
+  }
+  // Empties the symbol layer of one grid, as for a gene that has no root.
+  void EmptyGridSymbols(std::size_t chromosome, std::size_t gene) {
+    for (std::size_t cell = 0; cell < kGridCells; ++cell) {
+      parseTree_[CellIndex(chromosome, gene, 0, 0) + cell] = kEmptyCell;
+    }
+  }
+  double A(std::size_t fitnessCase) const { return cases_[fitnessCase].a; }
+
+  std::array<char, kParseTreeCells> parseTree_{};
+  TreeShapes shapes_;
+  const genome::FitnessCases cases_ = genome::MakeFitnessCases();
+  const double overflowLimit_ = genome::ComputeOverflowLimit();
+};
+
+TEST_F(EvaluateParseTreesTest, GenesGoToTheirPlaceInTheChromosomeBlock) {
+  LiteralPopulation population;
+  population.Set(7, Chromosome("+aaaaa", "*aaaaa", "aaaaaa"));
+  const Evaluation evaluation = Evaluate(population);
+  ASSERT_EQ(evaluation.marks[7], kViable);
+  const std::size_t block = 7 * 30;
+  for (std::size_t j = 0; j < kCases; ++j) {
+    SCOPED_TRACE(j);
+    const double a = A(j);
+    EXPECT_EQ(evaluation.geneValues[block + j], a + a);
+    EXPECT_EQ(evaluation.geneValues[block + 10 + j], a * a);
+    EXPECT_EQ(evaluation.geneValues[block + 20 + j], a);
+  }
+}
+
+TEST_F(EvaluateParseTreesTest, TerminalGenesHaveTheValueOfA) {
+  const LiteralPopulation population;  // every gene is `a` alone
+  const Evaluation evaluation = Evaluate(population);
+  ASSERT_EQ(evaluation.geneValues.size(), 900U);
+  ASSERT_EQ(evaluation.marks.size(), 30U);
+  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+    EXPECT_EQ(evaluation.marks[i], kViable) << i;
+    for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
+      for (std::size_t j = 0; j < kCases; ++j) {
+        ASSERT_EQ(evaluation.geneValues[GeneValueIndex(i, gene, j)], A(j))
+            << i << "," << gene << "," << j;
+      }
+    }
+  }
+}
+
+// Parents of a row take, left to right, the next one or two cells of the row
+// below, stepping over terminal parents; the first argument is the left one.
+TEST_F(EvaluateParseTreesTest, EvaluatesTreesBottomUp) {
+  struct Case { std::string_view head; double (*expected)(double a); };
+  const Case kTable[] = {
+      {"-a/aaa", [](double a) { return a - a / a; }},  // a - 1
+      {"-a/a*a", [](double a) { return a - a / (a * a); }},
+      {"-*aaaa", [](double a) { return a * a - a; }},
+      {"-a*aaa", [](double a) { return a - a * a; }},
+      {"*a+aaa", [](double a) { return a * (a + a); }},
+      {"/*+aaa", [](double a) { return (a * a) / (a + a); }},
+      {"+a-a/a", [](double a) { return a + (a - a / a); }},
+      {"******", [](double a) { return ((a * a) * (a * a)) * ((a * a) * a); }},
+      {"**a***", [](double a) { return (((a * a) * a) * (a * a)) * a; }},
+      {"QF*aaa", [](double a) { return std::sqrt(std::floor(a * a)); }},
+      {"+FTaaa", [](double a) { return std::floor(a) + std::ceil(a); }},
+      {"-T*aaa", [](double a) { return std::ceil(a) - a * a; }},
+  };
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(c.head);
+    LiteralPopulation population;
+    population.Set(11, Chromosome(c.head, "aaaaaa", c.head));
+    const Evaluation evaluation = Evaluate(population);
+    ASSERT_EQ(evaluation.marks[11], kViable);
+    for (std::size_t j = 0; j < kCases; ++j) {
+      SCOPED_TRACE(j);
+      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(11, 0, j)], c.expected(A(j)));
+      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(11, 1, j)], A(j));
+      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(11, 2, j)], c.expected(A(j)));
+    }
+  }
+}
+
+// a / (a - a) divides by zero in case 0: only that chromosome is marked.
+TEST_F(EvaluateParseTreesTest, DivisionByZeroMarksTheChromosome) {
+  LiteralPopulation population;
+  population.Set(2, Chromosome("+aaaaa", "+aaaaa", "+aaaaa"));
+  population.Set(3, Chromosome("/a-aaa", "+aaaaa", "+aaaaa"));
+  population.Set(4, Chromosome("*aaaaa", "*aaaaa", "*aaaaa"));
+  const Evaluation evaluation = Evaluate(population);
+  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+    EXPECT_EQ(evaluation.marks[i], i == 3 ? kNonViable : kViable) << i;
+  }
+  for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
+    for (std::size_t j = 0; j < kCases; ++j) {
+      SCOPED_TRACE(testing::Message() << gene << "," << j);
+      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(2, gene, j)], A(j) + A(j));
+      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(4, gene, j)], A(j) * A(j));
+    }
+  }
+}
+
+// A rejection in any gene marks the whole chromosome, whichever case it comes in:
+// ln(a) and a ^ a are accepted at case 0 (a = 2.455) and rejected at case 1
+// (a = -9.4326). What an 'E' chromosome leaves in its gene values is never read.
+TEST_F(EvaluateParseTreesTest, RejectionInAnyGeneOrCaseMarksTheChromosome) {
+  struct Case { std::size_t chromosome; std::string_view head0, head1, head2; };
+  constexpr Case kTable[] = {
+      {9, "+aaaaa", "/a-aaa", "*aaaaa"},   // gene 1, case 0
+      {12, "+aaaaa", "*aaaaa", "/a-aaa"},  // gene 2, case 0
+      {6, "Laaaaa", "+aaaaa", "aaaaaa"},   // gene 0, case 1
+      {0, "aaaaaa", "+aaaaa", "Paaaaa"},   // gene 2, case 1
+      {29, "aaaaaa", "Laaaaa", "aaaaaa"},  // gene 1, case 1, last chromosome
+  };
+  LiteralPopulation population;
+  for (const Case& c : kTable) population.Set(c.chromosome, Chromosome(c.head0, c.head1, c.head2));
+  const Evaluation evaluation = Evaluate(population);
+  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+    const bool rejected = std::ranges::any_of(kTable, [i](const Case& c) { return c.chromosome == i; });
+    EXPECT_EQ(evaluation.marks[i], rejected ? kNonViable : kViable) << i;
+  }
+  // The neighbours of a rejected chromosome are evaluated as usual.
+  for (const std::size_t i : {1U, 8U, 10U, 28U}) {
+    for (std::size_t j = 0; j < kCases; ++j) {
+      ASSERT_EQ(evaluation.geneValues[GeneValueIndex(i, 2, j)], A(j)) << i << "," << j;
+    }
+  }
+}
+
+TEST_F(EvaluateParseTreesTest, MarksStartOverEveryGeneration) {
+  LiteralPopulation first;
+  first.Set(3, Chromosome("/a-aaa", "aaaaaa", "aaaaaa"));
+  const Evaluation firstEvaluation = Evaluate(first);
+  ASSERT_EQ(firstEvaluation.marks[3], kNonViable);
+
+  LiteralPopulation second;
+  second.Set(3, Chromosome("+aaaaa", "aaaaaa", "aaaaaa"));
+  const Evaluation secondEvaluation = Evaluate(second);
+  EXPECT_EQ(secondEvaluation.marks[3], kViable);
+  for (std::size_t j = 0; j < kCases; ++j) {
+    EXPECT_EQ(secondEvaluation.geneValues[GeneValueIndex(3, 0, j)], A(j) + A(j)) << j;
+  }
+}
+
+TEST_F(EvaluateParseTreesTest, ChromosomeWithoutRootIsNotViable) {
+  const LiteralPopulation population;
+  auto values = Translate(population);
+  EmptyGridSymbols(4, 0);
+  genome::HeapAllocation heap;
+  const Evaluation evaluation = EvaluateTranslated(std::move(values), heap);
+  EXPECT_EQ(evaluation.marks[4], kNonViable);
+  EXPECT_EQ(evaluation.marks[3], kViable);
+  EXPECT_EQ(evaluation.marks[5], kViable);
+}
+
+TEST_F(EvaluateParseTreesTest, CreatesItsBuffersInOrder) {
+  const LiteralPopulation population;
+  population_builder::RecordingAllocation recording;
+  const Evaluation evaluation = EvaluateTranslated(Translate(population), recording);
+  EXPECT_EQ(recording.names,
+            (std::vector<std::string>{"pResultadosModelo", "pResultadosSimbolicos"}));
+}
+
+TEST_F(EvaluateParseTreesTest, NamedCreationFailureThrowsItsMessage) {
+  for (const std::string name : {"pResultadosModelo", "pResultadosSimbolicos"}) {
+    SCOPED_TRACE(name);
+    const LiteralPopulation population;
+    genome::FailNthCreation failFirst(name, 1);
+    EXPECT_EQ(population_builder::OutOfMemoryMessage(
+                  [&] { EvaluateTranslated(Translate(population), failFirst); }),
+              "Error! No memory for " + name + "!!");
+  }
+}
+
+}  // namespace
+}  // namespace gep::expression

@@ -1,0 +1,188 @@
+#include "genome/initial_population.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "genome/population.hpp"
+#include "support/population_builder.hpp"
+
+namespace gep::genome {
+namespace {
+
+// Records the calls the generator makes on the report file.
+class RecordingReopener final : public ReportReopener {
+ public:
+  void Open() override { calls.emplace_back("Open"); }
+  void Close() override { calls.emplace_back("Close"); }
+  std::vector<std::string> calls;
+};
+
+// Both representations of a population, filled with values the generator never writes.
+struct Outputs {
+  Outputs() {
+    codes.fill(0);
+    symbols.fill('#');
+  }
+  std::string SymbolsOf(std::size_t chromosome) const {
+    return std::string(symbols.data() + chromosome * kRowLength, kRowLength);
+  }
+  std::array<std::int32_t, kPopulationCodes> codes{};
+  std::array<char, kPopulationCodes> symbols{};
+};
+
+void Generate(random::GeneratorState& state, RecordingReopener& report, Outputs& outputs) {
+  random::RandomSource rng(state);
+  GenerateInitialPopulation(rng, report, kRunParameters, kSymbolSet, outputs.codes,
+                            outputs.symbols);
+}
+
+// A function at every root, any symbol in the rest of each head, `a` in every
+// tail, and codes that match the symbols.
+void ExpectWellFormed(const Outputs& outputs) {
+  constexpr std::string_view kFunctions = "*+-/";
+  constexpr std::string_view kAnySymbol = "*+-/a";
+  const auto geneLength = static_cast<std::size_t>(kGeneLength);
+  const auto headLength = static_cast<std::size_t>(kHeadLength);
+  for (std::size_t gene = 0; gene < kPopulationCodes / geneLength; ++gene) {
+    SCOPED_TRACE(testing::Message() << "chromosome " << gene / kGeneCount << " gene "
+                                    << gene % kGeneCount);
+    const std::size_t first = gene * geneLength;
+    EXPECT_NE(kFunctions.find(outputs.symbols[first]), std::string_view::npos)
+        << "root " << outputs.symbols[first];
+    for (std::size_t j = 1; j < headLength; ++j) {
+      EXPECT_NE(kAnySymbol.find(outputs.symbols[first + j]), std::string_view::npos)
+          << "head position " << j;
+    }
+    for (std::size_t j = headLength; j < geneLength; ++j) {
+      EXPECT_EQ(outputs.symbols[first + j], 'a') << "tail position " << j;
+    }
+  }
+  for (std::size_t index = 0; index < kPopulationCodes; ++index) {
+    ASSERT_EQ(outputs.codes[index], population_builder::CodeOf(outputs.symbols[index]))
+        << "element " << index << " symbol " << outputs.symbols[index];
+  }
+}
+
+using population_builder::kSeedOnePopulation;
+
+TEST(InitialPopulationTest, SeedOneGivesTheKnownFirstChromosome) {
+  random::GeneratorState state(1);
+  RecordingReopener report;
+  Outputs outputs;
+  Generate(state, report, outputs);
+  const std::string first = outputs.SymbolsOf(0);
+  EXPECT_EQ(first.substr(0, 13), "*-*a++aaaaaaa");  // gene 0: head * - * a + +
+  EXPECT_EQ(first[13], '/');                      // gene 1 starts with /
+  EXPECT_EQ(first[26], '/');                      // gene 2 starts with /
+  EXPECT_EQ(first, "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
+  const std::array<std::int32_t, 6> headCodes = {1, 3, 1, 5, 2, 2};
+  EXPECT_TRUE(std::ranges::equal(std::span(outputs.codes).first(6), headCodes));
+}
+
+TEST(InitialPopulationTest, SeedOneGivesTheReportedPopulation) {
+  random::GeneratorState state(1);
+  RecordingReopener report;
+  Outputs outputs;
+  Generate(state, report, outputs);
+  for (std::size_t i = 0; i < std::size(kSeedOnePopulation); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outputs.SymbolsOf(i), kSeedOnePopulation[i]);
+  }
+  ExpectWellFormed(outputs);
+}
+
+TEST(InitialPopulationTest, EveryGeneIsWellFormedAndBothRepresentationsAgree) {
+  for (const std::uint32_t seed : {0U, 1U, 2U, 117U, 12345U, 1700000000U, 4294967295U}) {
+    SCOPED_TRACE(seed);
+    random::GeneratorState state(seed);
+    RecordingReopener report;
+    Outputs outputs;
+    Generate(state, report, outputs);
+    ExpectWellFormed(outputs);
+  }
+}
+
+TEST(InitialPopulationTest, HeadsUseEverySymbol) {
+  random::GeneratorState state(12345);
+  RecordingReopener report;
+  Outputs outputs;
+  Generate(state, report, outputs);
+  std::string roots;
+  std::string restOfHeads;
+  for (std::size_t gene = 0; gene < kPopulationCodes / kGeneLength; ++gene) {
+    roots += outputs.symbols[gene * kGeneLength];
+    for (std::size_t j = 1; j < kHeadLength; ++j) restOfHeads += outputs.symbols[gene * kGeneLength + j];
+  }
+  for (const char symbol : std::string_view("*+-/")) {
+    SCOPED_TRACE(symbol);
+    EXPECT_NE(roots.find(symbol), std::string::npos);
+    EXPECT_NE(restOfHeads.find(symbol), std::string::npos);
+  }
+  EXPECT_NE(restOfHeads.find('a'), std::string::npos);
+}
+
+TEST(InitialPopulationTest, OpensAndClosesTheReportOncePerCall) {
+  random::GeneratorState state(1);
+  RecordingReopener report;
+  Outputs outputs;
+  Generate(state, report, outputs);
+  EXPECT_EQ(report.calls, (std::vector<std::string>{"Open", "Close"}));
+  Generate(state, report, outputs);
+  EXPECT_EQ(report.calls, (std::vector<std::string>{"Open", "Close", "Open", "Close"}));
+}
+
+// What a call leaves depends only on the generator state, not on what the
+// outputs held before: nothing of the previous population survives.
+TEST(InitialPopulationTest, SecondCallReplacesTheWholePopulation) {
+  random::GeneratorState state(1);
+  RecordingReopener report;
+  Outputs outputs;
+  Generate(state, report, outputs);
+  const Outputs firstPopulation = outputs;
+
+  random::GeneratorState sameState(state.value());
+  Outputs fresh;
+  Generate(sameState, report, fresh);
+
+  Generate(state, report, outputs);
+  EXPECT_EQ(outputs.codes, fresh.codes);
+  EXPECT_EQ(outputs.symbols, fresh.symbols);
+  EXPECT_EQ(state.value(), sameState.value());
+  ExpectWellFormed(outputs);
+  std::size_t unchangedChromosomes = 0;
+  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+    if (outputs.SymbolsOf(i) == firstPopulation.SymbolsOf(i)) ++unchangedChromosomes;
+  }
+  EXPECT_LT(unchangedChromosomes, 3U);
+}
+
+TEST(InitialPopulationTest, OverwritesEveryElementOfBothOutputs) {
+  random::GeneratorState state(2);
+  RecordingReopener report;
+  Outputs outputs;  // code 0 and '#' everywhere: neither is ever generated
+  Generate(state, report, outputs);
+  EXPECT_EQ(std::ranges::count(outputs.codes, 0), 0);
+  EXPECT_EQ(std::ranges::count(outputs.symbols, '#'), 0);
+}
+
+TEST(InitialPopulationTest, AdvancesTheSharedGenerator) {
+  random::GeneratorState state(1);
+  RecordingReopener report;
+  Outputs outputs;
+  Generate(state, report, outputs);
+  EXPECT_NE(state.value(), 1U);
+  // The next draw of the run continues the same sequence: a second population
+  // from the advanced state differs from the first.
+  Outputs second;
+  Generate(state, report, second);
+  EXPECT_NE(second.symbols, outputs.symbols);
+}
+
+}  // namespace
+}  // namespace gep::genome

@@ -1,0 +1,171 @@
+#include "genome/symbol_set.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "genome/population.hpp"
+#include "support/population_builder.hpp"
+
+namespace gep::genome {
+namespace {
+
+using population_builder::LiteralPopulation;
+
+TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
+  struct Case { std::int32_t code; char symbol; bool isTerminal; };
+  constexpr Case kCases[] = {{1, '*', false}, {2, '+', false}, {3, '-', false}, {4, '/', false},
+                             {5, 'a', true}};  // 5 is the only terminal
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.code);
+    const std::array<std::int32_t, 1> codes = {c.code};
+    std::array<char, 1> symbols = {'?'};
+    CodesToSymbols(codes, symbols, kSymbolSet);
+    EXPECT_EQ(symbols[0], c.symbol);
+
+    std::array<std::int32_t, 1> backCodes = {0};
+    SymbolsToCodes(symbols, backCodes, kSymbolSet);
+    EXPECT_EQ(backCodes[0], c.code);
+
+    EXPECT_EQ(kSymbolSet.IsTerminalSymbol(c.symbol), c.isTerminal);
+  }
+}
+
+TEST(SymbolSetTest, RunSetHasFourFunctionsAndOneTerminal) {
+  EXPECT_EQ(kSymbolSet.size(), 5);
+  EXPECT_EQ(kSymbolSet.functionCount, 4);
+  EXPECT_EQ(kSymbolSet.terminalCount, 1);
+  EXPECT_EQ(kSymbolSet.symbols, "*+-/a");
+  EXPECT_EQ(kTerminalCode, 5);
+}
+
+TEST(SymbolSetTest, CodeWithoutEntryLeavesSymbolAsItWas) {
+  const std::array<std::int32_t, 5> codes = {0, 6, -1, 3, 65};
+  std::array<char, 5> symbols = {'x', 'y', 'z', 'w', 'v'};
+  CodesToSymbols(codes, symbols, kSymbolSet);
+  EXPECT_EQ((std::array<char, 5>{'x', 'y', 'z', '-', 'v'}), symbols);
+}
+
+TEST(SymbolSetTest, SymbolWithoutEntryLeavesCodeAsItWas) {
+  const std::array<char, 5> symbols = {'#', 'Q', 'A', '+', '\0'};
+  std::array<std::int32_t, 5> codes = {11, 12, 13, 14, 15};
+  SymbolsToCodes(symbols, codes, kSymbolSet);
+  EXPECT_EQ((std::array<std::int32_t, 5>{11, 12, 13, 2, 15}), codes);
+}
+
+TEST(SymbolSetTest, FirstMatchingEntryWins) {
+  SymbolSet duplicated;
+  duplicated.codes = {1, 2, 2, 4, 5};  // code 2 at entries 1 and 2
+  duplicated.symbols = "*++/a";        // '+' at entries 1 and 2
+  const std::array<std::int32_t, 1> codes = {2};
+  std::array<char, 1> symbols = {'?'};
+  CodesToSymbols(codes, symbols, duplicated);
+  EXPECT_EQ(symbols[0], '+');
+
+  SymbolSet shadowed;
+  shadowed.codes = {1, 7, 3, 7, 5};
+  shadowed.symbols = "*+-/a";
+  CodesToSymbols(std::array<std::int32_t, 1>{7}, symbols, shadowed);
+  EXPECT_EQ(symbols[0], '+');  // entry 1, not entry 3
+
+  SymbolSet repeatedSymbol;
+  repeatedSymbol.codes = {1, 2, 3, 4, 5};
+  repeatedSymbol.symbols = "*+-+a";
+  std::array<std::int32_t, 1> backCodes = {0};
+  SymbolsToCodes(std::array<char, 1>{'+'}, backCodes, repeatedSymbol);
+  EXPECT_EQ(backCodes[0], 2);
+}
+
+// Any small positive integer may serve as a code, not only 1 to 5.
+TEST(SymbolSetTest, ConvertsCodesOfAnySize) {
+  SymbolSet unusualCodes;
+  unusualCodes.codes = {100, 16, 15, 0, 2147483647};
+  unusualCodes.symbols = "*+-/a";
+  const std::array<std::int32_t, 7> codes = {100, 16, 15, 0, 2147483647, 1, 17};
+  std::array<char, 7> symbols{};
+  symbols.fill('?');
+  CodesToSymbols(codes, symbols, unusualCodes);
+  EXPECT_EQ((std::array<char, 7>{'*', '+', '-', '/', 'a', '?', '?'}), symbols);
+
+  std::array<std::int32_t, 7> backCodes{};
+  backCodes.fill(-7);
+  SymbolsToCodes(symbols, backCodes, unusualCodes);
+  EXPECT_EQ((std::array<std::int32_t, 7>{100, 16, 15, 0, 2147483647, -7, -7}), backCodes);
+
+  SymbolSet repeatedLargeCode;
+  repeatedLargeCode.codes = {1, 40, 3, 40, 5};
+  CodesToSymbols(std::array<std::int32_t, 1>{40}, std::span(symbols).first(1), repeatedLargeCode);
+  EXPECT_EQ(symbols[0], '+');
+}
+
+TEST(SymbolSetTest, TerminalsAreTheEntriesAfterTheFunctions) {
+  SymbolSet twoTerminals;
+  twoTerminals.symbols = "*+ab?";
+  twoTerminals.functionCount = 2;
+  twoTerminals.terminalCount = 2;
+  struct Case { char symbol; bool isTerminal; };
+  constexpr Case kCases[] = {
+      {'*', false}, {'+', false}, {'a', true}, {'b', true},
+      {'?', false},  // entry 4 lies beyond functionCount + terminalCount
+      {'-', false}, {'#', false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.symbol);
+    EXPECT_EQ(twoTerminals.IsTerminalSymbol(c.symbol), c.isTerminal);
+  }
+  EXPECT_FALSE(kSymbolSet.IsTerminalSymbol('#'));
+  EXPECT_FALSE(kSymbolSet.IsTerminalSymbol('Q'));
+}
+
+TEST(SymbolSetTest, AllTerminalCodesGiveAllTerminalSymbols) {
+  std::array<std::int32_t, kPopulationCodes> codes{};
+  codes.fill(kTerminalCode);
+  std::array<char, kPopulationCodes> symbols{};
+  symbols.fill('#');
+  CodesToSymbols(codes, symbols, kSymbolSet);
+  EXPECT_EQ(std::ranges::count(symbols, 'a'), static_cast<std::ptrdiff_t>(kPopulationCodes));
+}
+
+TEST(SymbolSetTest, RoundTripLeavesCodesUnchanged) {
+  LiteralPopulation population;
+  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+    population.Set(i, population_builder::NumberedChromosome(i));
+  }
+  population.Set(3, "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
+  population.Set(29, "-//-+/aaaaaaa-a*+*/aaaaaaa-+/a+-aaaaaaa");
+  const auto originalCodes = population.codes;
+  const auto originalSymbols = population.symbols;
+
+  std::array<char, kPopulationCodes> symbols{};
+  symbols.fill('#');
+  CodesToSymbols(population.codes, symbols, kSymbolSet);
+  EXPECT_EQ(symbols, originalSymbols);
+
+  std::array<std::int32_t, kPopulationCodes> codes{};
+  SymbolsToCodes(symbols, codes, kSymbolSet);
+  EXPECT_EQ(codes, originalCodes);
+}
+
+// The driver converts only chromosome 0 at elitism (positions 0 to 38).
+TEST(SymbolSetTest, ConversionTouchesOnlyThePositionsItIsGiven) {
+  LiteralPopulation population;  // every position `a`, code 5
+  const std::string best = "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa";
+  std::ranges::copy(best, population.symbols.begin());
+  // Rows 1 to 29 now disagree with their codes, so a stray conversion would show.
+  std::fill(population.symbols.begin() + static_cast<std::ptrdiff_t>(kRowLength),
+            population.symbols.end(), '*');
+  SymbolsToCodes(std::span<const char>(population.symbols).first(kRowLength),
+                 std::span<std::int32_t>(population.codes).first(kRowLength), kSymbolSet);
+  for (std::size_t position = 0; position < kRowLength; ++position) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(population.codes[position], population_builder::CodeOf(best[position]));
+  }
+  for (std::size_t position = kRowLength; position < kPopulationCodes; ++position) {
+    ASSERT_EQ(population.codes[position], kTerminalCode) << position;
+  }
+}
+
+}  // namespace
+}  // namespace gep::genome

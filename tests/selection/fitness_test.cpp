@@ -1,0 +1,269 @@
+#include "selection/fitness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "expression/evaluate.hpp"
+#include "expression/grid.hpp"
+#include "genome/fitness_case.hpp"
+#include "support/population_builder.hpp"
+
+namespace gep::selection {
+namespace {
+
+using expression::kNonViable;
+using population_builder::GeneValue;
+using population_builder::HitEveryCase;
+using population_builder::kCaseCount;
+using population_builder::kChromosomeCount;
+using population_builder::ScoreWholePoints;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kOneThirtieth = 0.03333333333333333;
+
+// Ten cases whose targets are all 0, so that an output is its own distance.
+genome::FitnessCases ZeroTargets() {
+  genome::FitnessCases cases{};
+  for (genome::FitnessCase& fitnessCase : cases) fitnessCase = {1.0, 0.0};
+  return cases;
+}
+
+// Case 3 carries the probe, every other case hits its target exactly.
+TEST(ScoreChromosomeTest, EachCaseAddsHundredLessItsDistance) {
+  const double justAboveHit = std::nextafter(0.01, 1.0);
+  struct Case { const char* name; double output; double contribution; };
+  const Case kTable[] = {
+      {"exact", 0.0, 100.0},
+      {"distance exactly 0.01 is a hit", 0.01, 100.0},
+      {"below the target by 0.01", -0.01, 100.0},
+      {"just above 0.01", justAboveHit, 100.0 - justAboveHit},
+      {"half a unit", 0.5, 99.5},
+      {"below the target", -37.25, 62.75},
+      {"distance exactly 100", 100.0, 0.0},
+      {"100 below", -100.0, 0.0},
+      {"just above 100", std::nextafter(100.0, 200.0), 0.0},
+      {"far off", 1e300, 0.0},
+      {"negative infinity", -kInf, 0.0},
+  };
+  const genome::FitnessCases cases = ZeroTargets();
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(c.name);
+    std::array<double, kCaseCount> outputs{};
+    outputs[3] = c.output;
+    EXPECT_DOUBLE_EQ(ScoreChromosome(outputs, cases), 900.0 + c.contribution);
+  }
+}
+
+TEST(ScoreChromosomeTest, HittingEveryCaseScoresExactlyMaximum) {
+  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  std::array<double, kCaseCount> outputs{};
+  for (std::size_t k = 0; k < kCaseCount; ++k) outputs[k] = cases[k].target + 0.0099;
+  EXPECT_EQ(ScoreChromosome(outputs, cases), 1000.0);
+  for (std::size_t k = 0; k < kCaseCount; ++k) outputs[k] = cases[k].target;
+  EXPECT_EQ(ScoreChromosome(outputs, cases), 1000.0);
+}
+
+// A distance that is not a number is not greater than the precision, so the
+// case counts as a hit.
+TEST(ScoreChromosomeTest, DistanceNotANumberCountsAsHit) {
+  std::array<double, kCaseCount> outputs{};
+  outputs[6] = kNaN;
+  EXPECT_EQ(ScoreChromosome(outputs, ZeroTargets()), 1000.0);
+}
+
+class ComputeFitnessTest : public testing::Test {
+ protected:
+  FitnessResult Compute() {
+    genome::HeapAllocation heap;
+    return ComputeFitness(heap, std::move(evaluation_), cases_, genome::ComputeOverflowLimit());
+  }
+  void MarkAllNonViable() {
+    for (std::size_t i = 0; i < kChromosomeCount; ++i) evaluation_.marks[i] = kNonViable;
+  }
+
+  const genome::FitnessCases cases_ = genome::MakeFitnessCases();
+  expression::Evaluation evaluation_ = population_builder::MakeEvaluation();
+};
+
+TEST_F(ComputeFitnessTest, LinksGenesByAdditionAndScoresEveryChromosome) {
+  HitEveryCase(evaluation_, cases_, 4);
+  // The target split over the three genes.
+  for (std::size_t k = 0; k < kCaseCount; ++k) {
+    GeneValue(evaluation_, 8, 0, k) = 1.0;
+    GeneValue(evaluation_, 8, 1, k) = cases_[k].target - 3.0;
+    GeneValue(evaluation_, 8, 2, k) = 2.0;
+  }
+  ScoreWholePoints(evaluation_, cases_, 13, 42);
+  const FitnessResult result = Compute();
+  ASSERT_EQ(result.fitnesses.size(), kChromosomeCount);
+  ASSERT_EQ(result.viability.size(), kChromosomeCount);
+  EXPECT_EQ(result.fitnesses[4], 1000.0);
+  EXPECT_EQ(result.fitnesses[8], 1000.0);
+  EXPECT_EQ(result.fitnesses[13], 42.0);
+  // Every gene 0.0: a linked output of 0 against each target.
+  EXPECT_NEAR(result.fitnesses[0], (100.0 - 59.6034) + (100.0 - 7.68979) + (100.0 - 12.9425) +
+                                       (100.0 - 18.0611),
+              1e-3);
+  EXPECT_EQ(result.fitnesses[0], result.fitnesses[29]);
+}
+
+TEST_F(ComputeFitnessTest, TiesGoToTheHigherIndex) {
+  struct Case { std::vector<std::size_t> perfect; int bestIndex; };
+  const Case kTable[] = {{{3, 17}, 17}, {{17, 3}, 17}, {{0, 29}, 29}, {{0}, 0}, {{5, 6, 7}, 7}};
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(c.bestIndex);
+    evaluation_ = population_builder::MakeEvaluation();
+    for (const std::size_t i : c.perfect) HitEveryCase(evaluation_, cases_, i);
+    const FitnessResult result = Compute();
+    EXPECT_EQ(result.bestIndex, c.bestIndex);
+    EXPECT_EQ(result.bestFitness, 1000.0);
+  }
+}
+
+TEST_F(ComputeFitnessTest, NonViableChromosomeScoresZeroWhateverItsValues) {
+  HitEveryCase(evaluation_, cases_, 7);
+  HitEveryCase(evaluation_, cases_, 9);
+  evaluation_.marks[9] = kNonViable;
+  const FitnessResult result = Compute();
+  EXPECT_EQ(result.fitnesses[7], 1000.0);
+  EXPECT_EQ(result.fitnesses[9], 0.0);
+  EXPECT_EQ(result.bestIndex, 7);
+}
+
+TEST_F(ComputeFitnessTest, AllNonViableGivesZeroesAndLastIndex) {
+  HitEveryCase(evaluation_, cases_, 12);
+  MarkAllNonViable();
+  const FitnessResult result = Compute();
+  for (std::size_t i = 0; i < kChromosomeCount; ++i) EXPECT_EQ(result.fitnesses[i], 0.0) << i;
+  EXPECT_EQ(result.bestIndex, 29);
+  EXPECT_EQ(result.bestFitness, 0.0);
+  EXPECT_EQ(result.averageFitness, 0.0);
+}
+
+// The average is the sum times the double nearest 1/30, which for a sum of 23
+// differs from 23 / 30 in the last bit.
+TEST_F(ComputeFitnessTest, AverageIsSumTimesOneThirtieth) {
+  ASSERT_NE(23.0 * kOneThirtieth, 23.0 / 30.0);
+  for (std::size_t i = 0; i < kChromosomeCount; ++i) ScoreWholePoints(evaluation_, cases_, i, 0);
+  ScoreWholePoints(evaluation_, cases_, 2, 20);
+  ScoreWholePoints(evaluation_, cases_, 11, 3);
+  const FitnessResult result = Compute();
+  ASSERT_EQ(result.fitnesses[2], 20.0);
+  ASSERT_EQ(result.fitnesses[11], 3.0);
+  EXPECT_EQ(result.averageFitness, 23.0 * kOneThirtieth);
+  EXPECT_EQ(result.bestIndex, 2);
+  EXPECT_EQ(result.bestFitness, 20.0);
+  for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+    EXPECT_EQ(result.viability[i], result.fitnesses[i] / result.averageFitness) << i;
+  }
+  // 20 / avg + 3 / avg, added from 0.0 in index order: not quite 30.
+  EXPECT_EQ(result.viabilitySum, 30.000000000000004);
+}
+
+TEST_F(ComputeFitnessTest, ViabilitySumIsTheComputedSum) {
+  HitEveryCase(evaluation_, cases_, 0);
+  for (std::size_t i = 1; i < kChromosomeCount; ++i) evaluation_.marks[i] = kNonViable;
+  const FitnessResult result = Compute();
+  EXPECT_EQ(result.averageFitness, 1000.0 * kOneThirtieth);
+  EXPECT_EQ(result.viability[0], 1000.0 / (1000.0 * kOneThirtieth));
+  EXPECT_EQ(result.viability[1], 0.0);
+  EXPECT_EQ(result.viabilitySum, 29.999999999999996);
+}
+
+// Case 4 of a chromosome that hits every other case: a linked output that
+// reaches +infinity or NaN makes it non-viable (fitness 0), -infinity only
+// costs that case.
+TEST_F(ComputeFitnessTest, LinkingRejectsPositiveInfinityAndNaN) {
+  struct Case { const char* name; double gene0, gene1, gene2; double fitness; };
+  const double target = cases_[4].target;
+  const Case kTable[] = {
+      {"genes add up to the target", target - 2.0, 1.5, 0.5, 1000.0},
+      {"gene 0 is +inf", kInf, 0.0, 0.0, 0.0},
+      {"gene 2 is +inf", 0.0, 0.0, kInf, 0.0},
+      {"finite genes overflow", 1e308, 1e308, -1e308, 0.0},
+      {"+inf then -inf", kInf, -kInf, 0.0, 0.0},
+      {"-inf then +inf", -kInf, kInf, 0.0, 0.0},
+      {"gene 1 is NaN", 0.0, kNaN, 0.0, 0.0},
+      {"gene 0 is -inf", -kInf, 0.0, 0.0, 900.0},
+      {"finite genes underflow to -inf", -1e308, -1e308, 1e308, 900.0},
+  };
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(c.name);
+    evaluation_ = population_builder::MakeEvaluation();
+    HitEveryCase(evaluation_, cases_, 21);
+    GeneValue(evaluation_, 21, 0, 4) = c.gene0;
+    GeneValue(evaluation_, 21, 1, 4) = c.gene1;
+    GeneValue(evaluation_, 21, 2, 4) = c.gene2;
+    const FitnessResult result = Compute();
+    EXPECT_EQ(result.fitnesses[21], c.fitness);
+    EXPECT_EQ(result.fitnesses[20], result.fitnesses[22]);  // the neighbours are untouched
+  }
+}
+
+TEST_F(ComputeFitnessTest, CreatesItsBuffersInOrder) {
+  population_builder::RecordingAllocation recording;
+  const FitnessResult result =
+      ComputeFitness(recording, std::move(evaluation_), cases_, genome::ComputeOverflowLimit());
+  EXPECT_EQ(recording.names, (std::vector<std::string>{"pArrayFitnesses", "pResultadosMultigene",
+                                                       "pViability"}));
+}
+
+TEST_F(ComputeFitnessTest, NamedCreationFailureThrowsItsMessage) {
+  for (const std::string name : {"pArrayFitnesses", "pResultadosMultigene", "pViability"}) {
+    SCOPED_TRACE(name);
+    genome::FailNthCreation failFirst(name, 1);
+    EXPECT_EQ(population_builder::OutOfMemoryMessage([&] {
+                ComputeFitness(failFirst, population_builder::MakeEvaluation(), cases_,
+                               genome::ComputeOverflowLimit());
+              }),
+              "Error! No memory for " + name + "!!");
+  }
+}
+
+// The fitness as a generation listing prints it: %g with 7 significant digits.
+std::string SevenDigits(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", value);
+  return text;
+}
+
+// Generation 0 of the seed-1 report, from translation to fitness.
+TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
+  constexpr const char* kReportedFitnesses[] = {
+      "0",        "312.5882", "330.8752", "0",        "294.5025", "193.6242", "318.1442",
+      "322.8752", "297.7032", "384.0294", "313.0304", "343.0904", "0",        "0",
+      "370.9448", "333.0506", "0",        "409.5758", "300.0538", "0",        "300.6888",
+      "309.6456", "350.335",  "0",        "303.3527", "310.1231", "277.2729", "325.6448",
+      "345.3411", "288.4062"};
+  population_builder::LiteralPopulation population;
+  for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+    population.Set(i, population_builder::kSeedOnePopulation[i]);
+  }
+  genome::HeapAllocation heap;
+  std::array<char, expression::kParseTreeCells> parseTree{};
+  expression::TreeShapes shapes;
+  auto values = expression::TranslateToParseTree(heap, population.symbols, population.codes,
+                                                 parseTree, shapes);
+  const double overflowLimit = genome::ComputeOverflowLimit();
+  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  auto evaluation = expression::EvaluateParseTrees(heap, parseTree, std::move(values), shapes,
+                                                   cases, overflowLimit);
+  const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
+  for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(SevenDigits(result.fitnesses[i]), kReportedFitnesses[i]);
+  }
+  EXPECT_EQ(result.bestIndex, 17);
+  EXPECT_EQ(SevenDigits(result.bestFitness), "409.5758");
+}
+
+}  // namespace
+}  // namespace gep::selection
