@@ -87,24 +87,28 @@ void PlanGrid(std::span<const char> symbols, std::span<const std::uint8_t, kGrid
   }
 }
 
-// Finds for every grid the first one with an equal key, through a small
-// open-addressing table of grid indices.
-void FindFirstSameTrees(TreeShapes& shapes) {
-  constexpr std::size_t kSlots = 256;
-  constexpr std::uint8_t kFree = 0xFF;
-  static_assert(kGridCount < kFree && kGridCount < kSlots / 2);
-  std::array<std::uint8_t, kSlots> slots;
-  slots.fill(kFree);
-  for (std::size_t grid = 0; grid < kGridCount; ++grid) {
-    const TreeKey& key = shapes.plans[grid].key;
+// Remembers the first grid of every tree, in a small open-addressing table of
+// grid indices keyed by the tree's symbols.
+class FirstTreeTable {
+ public:
+  FirstTreeTable() { slots_.fill(kFree); }
+
+  // The first grid seen with `key`; `grid` itself when the key is new.
+  std::uint8_t FindOrAdd(const TreeKey& key, std::uint8_t grid, const TreeShapes& shapes) {
     std::size_t hash = 14695981039346656037ULL;
     for (const char symbol : key) hash = (hash ^ static_cast<unsigned char>(symbol)) * 1099511628211ULL;
     std::size_t slot = hash % kSlots;
-    while (slots[slot] != kFree && shapes.plans[slots[slot]].key != key) slot = (slot + 1) % kSlots;
-    if (slots[slot] == kFree) slots[slot] = static_cast<std::uint8_t>(grid);
-    shapes.firstSameTree[grid] = slots[slot];
+    while (slots_[slot] != kFree && shapes.plans[slots_[slot]].key != key) slot = (slot + 1) % kSlots;
+    if (slots_[slot] == kFree) slots_[slot] = grid;
+    return slots_[slot];
   }
-}
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+  static constexpr std::uint8_t kFree = 0xFF;
+  static_assert(kGridCount < kFree && kGridCount < kSlots / 2);
+  std::array<std::uint8_t, kSlots> slots_;
+};
 
 }  // namespace
 
@@ -121,6 +125,7 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
   shapes.rowLengths = {};
   constexpr auto kChromosomeLength = static_cast<std::size_t>(genome::kChromosomeLength);
   constexpr auto kGeneLength = static_cast<std::size_t>(genome::kGeneLength);
+  FirstTreeTable firstTrees;
   for (std::size_t grid = 0; grid < kGridCount; ++grid) {
     const std::size_t chromosome = grid / genome::kGeneCount;
     const std::size_t gene = grid % genome::kGeneCount;
@@ -128,10 +133,17 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
     const GridTarget target{parseTree.subspan(grid * kGridCells, kGridCells),
                             values.span().subspan(grid * kGridCells, kGridCells),
                             shapes.rowLengths[grid]};
-    shapes.rowCounts[grid] = ReadGene(source, target, shapes.plans[grid].key);
-    PlanGrid(target.symbols, shapes.rowLengths[grid], shapes.rowCounts[grid], shapes.plans[grid]);
+    GridPlan& plan = shapes.plans[grid];
+    shapes.rowCounts[grid] = ReadGene(source, target, plan.key);
+    const std::uint8_t sameTree = firstTrees.FindOrAdd(plan.key, static_cast<std::uint8_t>(grid), shapes);
+    shapes.firstSameTree[grid] = sameTree;
+    // A tree seen before has the same plan; only the first one is worked out.
+    if (sameTree == grid) {
+      PlanGrid(target.symbols, shapes.rowLengths[grid], shapes.rowCounts[grid], plan);
+    } else {
+      plan = shapes.plans[sameTree];
+    }
   }
-  FindFirstSameTrees(shapes);
   return values;
 }
 
