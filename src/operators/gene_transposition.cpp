@@ -3,8 +3,7 @@
 #include <cassert>
 
 #include "genome/parameters.hpp"
-#include "genome/population.hpp"
-#include "operators/distinct_draw.hpp"
+#include "operators/work_copy.hpp"
 
 namespace gep::operators {
 
@@ -26,18 +25,11 @@ void ApplyGeneTransposition(std::span<const std::int32_t> source, std::span<std:
 
 void TransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                    std::span<std::int32_t> codes) {
-  auto workCopy = genome::CreateWorkCopy<std::uint16_t>(allocation, "pCromPosGenTransp");
-  const ChromosomeList chosen =
-      DrawDistinctChromosomes(rng, genome::kRunParameters.geneTranspositionCount);
-  const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
-  for (const int index : chosen.indices()) {
-    const auto chromosome = static_cast<std::size_t>(index);
-    const int gene = rng.DrawInRange(1, genome::kGeneCount - 1, 0);
-    ApplyGeneTransposition(genome::Row(population, chromosome),
-                           genome::Row(workCopy.span(), chromosome), gene);
-  }
-  genome::WriteBack(std::span<const std::uint16_t>(workCopy.span()), codes);
+  RewriteDrawnRows<std::uint16_t>(
+      rng, allocation, codes, "pCromPosGenTransp", genome::kRunParameters.geneTranspositionCount,
+      [&rng](std::span<const std::int32_t> source, std::span<std::uint16_t> target) {
+        ApplyGeneTransposition(source, target, rng.DrawInRange(1, genome::kGeneCount - 1, 0));
+      });
 }
 
 }  // namespace gep::operators

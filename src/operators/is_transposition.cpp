@@ -1,9 +1,8 @@
 #include "operators/is_transposition.hpp"
 
 #include "genome/parameters.hpp"
-#include "genome/population.hpp"
-#include "operators/distinct_draw.hpp"
 #include "operators/head_insertion.hpp"
+#include "operators/work_copy.hpp"
 
 namespace gep::operators {
 
@@ -22,24 +21,17 @@ void ApplyIsTransposition(std::span<const std::int32_t> source, std::span<std::i
 
 void TransposeIsElements(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                          std::span<std::int32_t> codes) {
-  auto workCopy = genome::CreateWorkCopy<std::int32_t>(allocation, "pCromossomaPosInser");
-  const ChromosomeList chosen =
-      DrawDistinctChromosomes(rng, genome::kRunParameters.isTranspositionCount);
-  const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
-  for (const int index : chosen.indices()) {
-    const auto chromosome = static_cast<std::size_t>(index);
-    // Always four draws, in this order, whatever they turn out to be.
-    const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
-    const int elementStart = rng.DrawInRange(0, kLastElementStart, 0);
-    const int site = rng.DrawInRange(geneStart + 1, geneStart + 2, 0);
-    const int length = genome::kRunParameters.isElementLengths[static_cast<std::size_t>(
-        rng.DrawInRange(1, 3, 0) - 1)];
-    ApplyIsTransposition(genome::Row(population, chromosome),
-                         genome::Row(workCopy.span(), chromosome), geneStart, elementStart, site,
-                         length);
-  }
-  genome::WriteBack(std::span<const std::int32_t>(workCopy.span()), codes);
+  RewriteDrawnRows<std::int32_t>(
+      rng, allocation, codes, "pCromossomaPosInser", genome::kRunParameters.isTranspositionCount,
+      [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
+        // Always four draws, in this order, whatever they turn out to be.
+        const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
+        const int elementStart = rng.DrawInRange(0, kLastElementStart, 0);
+        const int site = rng.DrawInRange(geneStart + 1, geneStart + 2, 0);
+        const int length = genome::kRunParameters.isElementLengths[static_cast<std::size_t>(
+            rng.DrawInRange(1, 3, 0) - 1)];
+        ApplyIsTransposition(source, target, geneStart, elementStart, site, length);
+      });
 }
 
 }  // namespace gep::operators

@@ -3,8 +3,7 @@
 #include <cstddef>
 
 #include "genome/parameters.hpp"
-#include "genome/population.hpp"
-#include "operators/distinct_draw.hpp"
+#include "operators/work_copy.hpp"
 
 namespace gep::operators {
 
@@ -14,36 +13,26 @@ constexpr int kLastPosition = genome::kChromosomeLength - 1;
 // The first point of two-point recombination stops short of the last gene's tail.
 constexpr int kLastTwoPointStart = 32;
 
-RecombiningPair PairOf(std::span<const std::int32_t> population, std::span<std::uint16_t> workCopy,
-                       int a, int b) {
-  const auto rowA = static_cast<std::size_t>(a);
-  const auto rowB = static_cast<std::size_t>(b);
-  return {genome::Row(population, rowA), genome::Row(population, rowB),
-          genome::Row(workCopy, rowA), genome::Row(workCopy, rowB)};
-}
-
 // The stretch a pair exchanges, drawn once per pair.
 struct Stretch {
   int first;
   int last;
 };
 
-// Runs a recombination over consecutive pairs (d0, d1), (d2, d3), ... of the
-// distinct draw; `drawStretch` makes the pair's own draws.
+// Runs a recombination over the pairs of the distinct draw; `drawStretch`
+// makes each pair's own draws.
 template <typename DrawStretch>
 void RecombinePairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
-                    std::span<std::int32_t> codes, std::string_view workCopyName, int chromosomeCount,
-                    DrawStretch drawStretch) {
-  auto workCopy = genome::CreateWorkCopy<std::uint16_t>(allocation, workCopyName);
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, chromosomeCount);
-  const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
-  for (std::size_t pair = 0; pair + 1 < chosen.size(); pair += 2) {
-    const Stretch stretch = drawStretch();
-    ExchangeStretch(PairOf(population, workCopy.span(), chosen[pair], chosen[pair + 1]),
-                    stretch.first, stretch.last);
-  }
-  genome::WriteBack(std::span<const std::uint16_t>(workCopy.span()), codes);
+                    std::span<std::int32_t> codes, std::string_view workCopyName,
+                    int chromosomeCount, DrawStretch drawStretch) {
+  RewriteDrawnPairs<std::uint16_t>(
+      rng, allocation, codes, workCopyName, chromosomeCount,
+      [&drawStretch](std::span<const std::int32_t> sourceA, std::span<const std::int32_t> sourceB,
+                     std::span<std::uint16_t> targetA, std::span<std::uint16_t> targetB) {
+        const Stretch stretch = drawStretch();
+        ExchangeStretch(RecombiningPair{sourceA, sourceB, targetA, targetB}, stretch.first,
+                        stretch.last);
+      });
 }
 
 }  // namespace
