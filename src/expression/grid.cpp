@@ -1,6 +1,7 @@
 #include "expression/grid.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 namespace gep::expression {
@@ -95,9 +96,9 @@ class FirstTreeTable {
 
   // The first grid seen with `key`; `grid` itself when the key is new.
   std::uint8_t FindOrAdd(const TreeKey& key, std::uint8_t grid, const TreeShapes& shapes) {
-    std::size_t hash = 14695981039346656037ULL;
-    for (const char symbol : key) hash = (hash ^ static_cast<unsigned char>(symbol)) * 1099511628211ULL;
-    std::size_t slot = hash % kSlots;
+    const auto words = std::bit_cast<std::array<std::uint64_t, 2>>(key);
+    const std::uint64_t hash = (words[0] * 0x9E3779B97F4A7C15ULL) ^ (words[1] * 0xC2B2AE3D27D4EB4FULL);
+    std::size_t slot = static_cast<std::size_t>(hash >> 56) % kSlots;
     while (slots_[slot] != kFree && shapes.plans[slots_[slot]].key != key) slot = (slot + 1) % kSlots;
     if (slots_[slot] == kFree) slots_[slot] = grid;
     return slots_[slot];
