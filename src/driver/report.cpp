@@ -37,7 +37,8 @@ void AppendGeneral(std::string& text, double value, int digits) {
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::general, digits);
   assert(result.ec == std::errc{});
-  const std::string_view formatted(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  const std::string_view formatted(buffer.data(),
+                                   static_cast<std::size_t>(result.ptr - buffer.data()));
   const std::size_t exponent = formatted.find('e');
   if (exponent == std::string_view::npos) {
     text += formatted;
@@ -181,7 +182,9 @@ void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosom
 void ReportWriter::WriteExtinctionLine() {
   if (!report_.good()) return;
   // Latin-1 bytes, split so that "da" is not read as part of the escape.
-  line_ += "Popula\xE7\xE3o exclu\xED" "da!";
+  line_ +=
+      "Popula\xE7\xE3o exclu\xED"
+      "da!";
   EndLine();
   EndLine();
 }

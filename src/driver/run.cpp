@@ -70,13 +70,13 @@ RunSummary Run::Execute() {
 
 void Run::CreateRunBuffers() {
   codes_ = genome::CreateBuffer<std::int32_t>(context_.allocation, genome::kPopulationCodes,
-                                               "pCromossomaNumerico");
+                                              "pCromossomaNumerico");
   symbols_ = genome::CreateBuffer<char>(context_.allocation, genome::kPopulationCodes,
                                         "pCromossomaSimbolico");
   GeneratePopulation();
   statistics_ = selection::CreateRunStatistics(context_.allocation);
-  parseTree_ = genome::CreateBuffer<char>(context_.allocation, expression::kParseTreeCells,
-                                          "pParseTree");
+  parseTree_ =
+      genome::CreateBuffer<char>(context_.allocation, expression::kParseTreeCells, "pParseTree");
 }
 
 void Run::GeneratePopulation() {
@@ -118,9 +118,9 @@ selection::FitnessResult Run::Score() {
   ++evaluations_;
   auto values = expression::TranslateToParseTree(context_.allocation, symbols_.span(),
                                                  codes_.span(), parseTree_.span(), treeShapes_);
-  auto evaluation = expression::EvaluateParseTrees(context_.allocation, parseTree_.span(),
-                                                   std::move(values), treeShapes_, cases,
-                                                   overflowLimit_);
+  auto evaluation =
+      expression::EvaluateParseTrees(context_.allocation, parseTree_.span(), std::move(values),
+                                     treeShapes_, cases, overflowLimit_);
   return selection::ComputeFitness(context_.allocation, std::move(evaluation), cases,
                                    overflowLimit_);
 }
@@ -134,11 +134,10 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
   summary_.bestFitness = fitness.bestFitness;
   // Exactly the maximum: a fitness that only prints as 1000 does not end the run.
   if (fitness.bestFitness == params_.maxFitness || generation_ == params_.generationCount - 1) {
-    context_.report.WriteBestOfRun(
-        fitness.bestIndex,
-        genome::Row(std::span<const char>(symbols_.span()),
-                    static_cast<std::size_t>(fitness.bestIndex)),
-        fitness.bestFitness);
+    context_.report.WriteBestOfRun(fitness.bestIndex,
+                                   genome::Row(std::span<const char>(symbols_.span()),
+                                               static_cast<std::size_t>(fitness.bestIndex)),
+                                   fitness.bestFitness);
   }
 }
 
@@ -181,7 +180,8 @@ int RunProgram(std::istream& input, std::ostream& console, std::uint32_t seed,
   if (!reportFile.is_open()) console << "Unable to open " << reportName << " for appending.\n";
   ReportWriter report(reportFile, console, reportName);
   ReportFileReopener reopener(reportName, console);
-  const RunSummary summary = RunToCompletion(seed, RunContext{console, report, reopener, allocation});
+  const RunSummary summary =
+      RunToCompletion(seed, RunContext{console, report, reopener, allocation});
   reportFile.close();
   if (summary.ending == RunEnding::kOutOfMemory) return 1;
   return report.lostOutput() ? 2 : 0;

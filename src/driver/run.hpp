@@ -76,10 +76,10 @@ class Run {
   random::GeneratorState generator_;
   RunContext context_;
 
-  genome::Buffer<std::int32_t> codes_;    // pCromossomaNumerico
-  genome::Buffer<char> symbols_;          // pCromossomaSimbolico
+  genome::Buffer<std::int32_t> codes_;  // pCromossomaNumerico
+  genome::Buffer<char> symbols_;        // pCromossomaSimbolico
   selection::RunStatistics statistics_;
-  genome::Buffer<char> parseTree_;        // pParseTree
+  genome::Buffer<char> parseTree_;  // pParseTree
   expression::TreeShapes treeShapes_;
   RunSummary summary_;
   int generation_ = 0;

@@ -93,7 +93,8 @@ bool EvaluateGrid(const GridPlan& plan, std::span<double> values, double overflo
 }
 
 void FillTerminals(const GridPlan& plan, std::span<double> values, double a) {
-  for (std::size_t index = 0; index < plan.terminalCount; ++index) values[plan.terminalCells[index]] = a;
+  for (std::size_t index = 0; index < plan.terminalCount; ++index)
+    values[plan.terminalCells[index]] = a;
 }
 
 // A chromosome whose first grid has no root is never evaluated.
@@ -105,7 +106,7 @@ void MarkRootlessChromosomes(std::span<const char> parseTree, std::span<char> ma
 
 enum class GeneOutcome : std::uint8_t { kNotEvaluated, kEvaluated, kRejected };
 
-struct Population {
+struct EvaluationState {
   std::span<double> values;
   const TreeShapes& shapes;
   const genome::FitnessCases& fitnessCases;
@@ -120,40 +121,39 @@ struct Population {
 // visiting case by case, and keeps one tree's functions in a row. Every cell
 // read has been written earlier for the same case, by the terminal fill or by
 // its function, so nothing is cleared between cases.
-bool EvaluateGeneAtEveryCase(Population& population, std::size_t grid) {
-  const GridPlan& plan = population.shapes.plans[grid];
-  const auto values = population.values.subspan(grid * kGridCells, kGridCells);
+bool EvaluateGeneAtEveryCase(EvaluationState& state, std::size_t grid) {
+  const GridPlan& plan = state.shapes.plans[grid];
+  const auto values = state.values.subspan(grid * kGridCells, kGridCells);
   const std::size_t chromosome = grid / genome::kGeneCount;
   const std::size_t gene = grid % genome::kGeneCount;
-  for (std::size_t fitnessCase = 0; fitnessCase < population.fitnessCases.size(); ++fitnessCase) {
-    FillTerminals(plan, values, population.fitnessCases[fitnessCase].a);
-    if (!EvaluateGrid(plan, values, population.overflowLimit)) return false;
-    population.geneValues[GeneValueIndex(chromosome, gene, fitnessCase)] = values[0];
+  for (std::size_t fitnessCase = 0; fitnessCase < state.fitnessCases.size(); ++fitnessCase) {
+    FillTerminals(plan, values, state.fitnessCases[fitnessCase].a);
+    if (!EvaluateGrid(plan, values, state.overflowLimit)) return false;
+    state.geneValues[GeneValueIndex(chromosome, gene, fitnessCase)] = values[0];
   }
   return true;
 }
 
-// An earlier gene with the same tree has the same values and the same fate.
-void CopyGeneValues(Population& population, std::size_t from, std::size_t to) {
-  const auto source = population.geneValues.subspan(GeneValueIndex(from / genome::kGeneCount, from % genome::kGeneCount, 0), genome::kFitnessCaseCount);
-  const auto target = population.geneValues.subspan(GeneValueIndex(to / genome::kGeneCount, to % genome::kGeneCount, 0), genome::kFitnessCaseCount);
-  std::ranges::copy(source, target.begin());
+// The ten values of the gene whose grid is `grid`.
+std::span<double> ValuesOfGene(const EvaluationState& state, std::size_t grid) {
+  return state.geneValues.subspan(grid * genome::kFitnessCaseCount, genome::kFitnessCaseCount);
 }
 
 // Evaluates the genes of one chromosome in order; false at the first rejection.
-bool EvaluateChromosome(Population& population, std::size_t chromosome) {
+bool EvaluateChromosome(EvaluationState& state, std::size_t chromosome) {
   for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
     const std::size_t grid = chromosome * genome::kGeneCount + gene;
-    const std::size_t sameTree = population.shapes.firstSameTree[grid];
-    GeneOutcome& outcome = population.outcomes[grid];
-    if (population.outcomes[sameTree] == GeneOutcome::kEvaluated) {
-      CopyGeneValues(population, sameTree, grid);
+    const std::size_t sameTree = state.shapes.firstSameTree[grid];
+    GeneOutcome& outcome = state.outcomes[grid];
+    if (state.outcomes[sameTree] == GeneOutcome::kEvaluated) {
+      // An earlier gene with the same tree has the same values and the same fate.
+      std::ranges::copy(ValuesOfGene(state, sameTree), ValuesOfGene(state, grid).begin());
       outcome = GeneOutcome::kEvaluated;
-    } else if (population.outcomes[sameTree] == GeneOutcome::kRejected) {
+    } else if (state.outcomes[sameTree] == GeneOutcome::kRejected) {
       outcome = GeneOutcome::kRejected;
     } else {
-      outcome = EvaluateGeneAtEveryCase(population, grid) ? GeneOutcome::kEvaluated
-                                                          : GeneOutcome::kRejected;
+      outcome =
+          EvaluateGeneAtEveryCase(state, grid) ? GeneOutcome::kEvaluated : GeneOutcome::kRejected;
     }
     if (outcome == GeneOutcome::kRejected) return false;
   }
@@ -166,23 +166,22 @@ bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double
   return Apply(symbol, x, y, overflowLimit, result);
 }
 
-Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
-                              std::span<const char> parseTree,
+Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation, std::span<const char> parseTree,
                               genome::Buffer<double> parseTreeValues, const TreeShapes& shapes,
                               const genome::FitnessCases& fitnessCases, double overflowLimit) {
   constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
   Evaluation evaluation{
-      genome::CreateBuffer<double>(allocation, kChromosomes * genome::kGeneCount *
-                                                   genome::kFitnessCaseCount,
+      genome::CreateBuffer<double>(allocation,
+                                   kChromosomes * genome::kGeneCount * genome::kFitnessCaseCount,
                                    "pResultadosModelo"),
       genome::CreateBuffer<char>(allocation, kChromosomes, "pResultadosSimbolicos")};
   std::ranges::fill(evaluation.marks.span(), kViable);
   MarkRootlessChromosomes(parseTree, evaluation.marks.span());
-  Population population{parseTreeValues.span(), shapes, fitnessCases, overflowLimit,
+  EvaluationState state{parseTreeValues.span(), shapes, fitnessCases, overflowLimit,
                         evaluation.geneValues.span()};
   for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
     if (evaluation.marks[chromosome] != kViable) continue;
-    if (!EvaluateChromosome(population, chromosome)) evaluation.marks[chromosome] = kNonViable;
+    if (!EvaluateChromosome(state, chromosome)) evaluation.marks[chromosome] = kNonViable;
   }
   return evaluation;
 }

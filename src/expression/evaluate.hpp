@@ -34,8 +34,7 @@ bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double
 // Evaluates every grid bottom-up for each fitness case; the first rejected
 // function marks its chromosome 'E' and ends its evaluation for the generation.
 // Consumes the value layer, which ends with the evaluation.
-Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
-                              std::span<const char> parseTree,
+Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation, std::span<const char> parseTree,
                               genome::Buffer<double> parseTreeValues, const TreeShapes& shapes,
                               const genome::FitnessCases& fitnessCases, double overflowLimit);
 

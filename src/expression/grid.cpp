@@ -11,8 +11,10 @@ namespace {
 // A table rather than a switch: translation looks up every symbol it reads.
 constexpr std::array<std::uint8_t, 256> MakeArityTable() {
   std::array<std::uint8_t, 256> arities{};
-  for (const char symbol : {'Q', 'F', 'T', 'E', 'L'}) arities[static_cast<unsigned char>(symbol)] = 1;
-  for (const char symbol : {'*', '/', '%', 'P', '+', '-'}) arities[static_cast<unsigned char>(symbol)] = 2;
+  for (const char symbol : {'Q', 'F', 'T', 'E', 'L'})
+    arities[static_cast<unsigned char>(symbol)] = 1;
+  for (const char symbol : {'*', '/', '%', 'P', '+', '-'})
+    arities[static_cast<unsigned char>(symbol)] = 2;
   return arities;
 }
 
@@ -83,7 +85,8 @@ void PlanGrid(std::span<const char> symbols, std::span<const std::uint8_t, kGrid
     for (std::size_t column = 0; column < rowLengths[row]; ++column) {
       const std::size_t cell = row * kGridColumns + column;
       assert(plan.terminalCount < kMaxTreeSymbols || symbols[cell] != 'a');
-      if (symbols[cell] == 'a') plan.terminalCells[plan.terminalCount++] = static_cast<std::uint8_t>(cell);
+      if (symbols[cell] == 'a')
+        plan.terminalCells[plan.terminalCount++] = static_cast<std::uint8_t>(cell);
     }
   }
 }
@@ -97,9 +100,11 @@ class FirstTreeTable {
   // The first grid seen with `key`; `grid` itself when the key is new.
   std::uint8_t FindOrAdd(const TreeKey& key, std::uint8_t grid, const TreeShapes& shapes) {
     const auto words = std::bit_cast<std::array<std::uint64_t, 2>>(key);
-    const std::uint64_t hash = (words[0] * 0x9E3779B97F4A7C15ULL) ^ (words[1] * 0xC2B2AE3D27D4EB4FULL);
+    const std::uint64_t hash =
+        (words[0] * 0x9E3779B97F4A7C15ULL) ^ (words[1] * 0xC2B2AE3D27D4EB4FULL);
     std::size_t slot = static_cast<std::size_t>(hash >> 56) % kSlots;
-    while (slots_[slot] != kFree && shapes.plans[slots_[slot]].key != key) slot = (slot + 1) % kSlots;
+    while (slots_[slot] != kFree && shapes.plans[slots_[slot]].key != key)
+      slot = (slot + 1) % kSlots;
     if (slots_[slot] == kFree) slots_[slot] = grid;
     return slots_[slot];
   }
@@ -136,7 +141,8 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
                             shapes.rowLengths[grid]};
     GridPlan& plan = shapes.plans[grid];
     shapes.rowCounts[grid] = ReadGene(source, target, plan.key);
-    const std::uint8_t sameTree = firstTrees.FindOrAdd(plan.key, static_cast<std::uint8_t>(grid), shapes);
+    const std::uint8_t sameTree =
+        firstTrees.FindOrAdd(plan.key, static_cast<std::uint8_t>(grid), shapes);
     shapes.firstSameTree[grid] = sameTree;
     // A tree seen before has the same plan; only the first one is worked out.
     if (sameTree == grid) {

@@ -11,9 +11,7 @@ constexpr std::array<double, kFitnessCaseCount> kCaseValues = {
     2.455, -9.4326, -6.6773, 1.2794, -3.8569, 1.5304, -6.0212, 3.0407, 5.9687, -2.2792};
 
 // The sums run in exactly this order; a different grouping can change the last bit.
-double Target(double a) {
-  return ((std::pow(a, 4.0) + std::pow(a, 3.0)) + std::pow(a, 2.0)) + a;
-}
+double Target(double a) { return ((std::pow(a, 4.0) + std::pow(a, 3.0)) + std::pow(a, 2.0)) + a; }
 
 }  // namespace
 

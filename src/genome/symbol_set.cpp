@@ -19,7 +19,8 @@ std::array<int, kTableCodes> EntriesOfSmallCodes(const SymbolSet& symbolSet) {
   entries.fill(kNoEntry);
   for (std::size_t entry = symbolSet.codes.size(); entry-- > 0;) {
     const std::int32_t code = symbolSet.codes[entry];
-    if (code >= 0 && code < kTableCodes) entries[static_cast<std::size_t>(code)] = static_cast<int>(entry);
+    if (code >= 0 && code < kTableCodes)
+      entries[static_cast<std::size_t>(code)] = static_cast<int>(entry);
   }
   return entries;
 }

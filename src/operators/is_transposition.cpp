@@ -28,8 +28,9 @@ void TransposeIsElements(random::RandomSource& rng, genome::AllocationPolicy& al
         const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
         const int elementStart = rng.DrawInRange(0, kLastElementStart, 0);
         const int site = rng.DrawInRange(geneStart + 1, geneStart + 2, 0);
-        const int length = genome::kRunParameters.isElementLengths[static_cast<std::size_t>(
-            rng.DrawInRange(1, 3, 0) - 1)];
+        const int length =
+            genome::kRunParameters
+                .isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
         ApplyIsTransposition(source, target, geneStart, elementStart, site, length);
       });
 }

@@ -9,7 +9,8 @@ namespace gep::operators {
 namespace {
 
 constexpr auto kPointCount = static_cast<std::size_t>(genome::kRunParameters.mutationPointCount);
-constexpr int kSymbolCount = genome::kRunParameters.functionCount + genome::kRunParameters.terminalCount;
+constexpr int kSymbolCount =
+    genome::kRunParameters.functionCount + genome::kRunParameters.terminalCount;
 
 // All points are drawn before any code changes; repeats are kept.
 std::array<int, kPointCount> DrawMutationPoints(random::RandomSource& rng) {

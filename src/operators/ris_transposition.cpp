@@ -9,8 +9,7 @@
 
 namespace gep::operators {
 
-std::optional<int> FindRisRoot(std::span<const std::int32_t> chromosome, int geneStart,
-                               int start) {
+std::optional<int> FindRisRoot(std::span<const std::int32_t> chromosome, int geneStart, int start) {
   // The scan stops before the last head position, G + 5, even when it holds a function.
   for (int position = start; position <= geneStart + genome::kHeadLength - 2; ++position) {
     if (chromosome[static_cast<std::size_t>(position)] != genome::kTerminalCode) return position;
@@ -32,8 +31,9 @@ void TransposeRisElements(random::RandomSource& rng, genome::AllocationPolicy& a
         const int start = rng.DrawInRange(geneStart + 1, geneStart + 4, 0);
         const std::optional<int> root = FindRisRoot(source, geneStart, start);
         if (!root) return;  // no element: no length is drawn and the row stays as it is
-        const int length = genome::kRunParameters.risElementLengths[static_cast<std::size_t>(
-            rng.DrawInRange(1, 3, 0) - 1)];
+        const int length =
+            genome::kRunParameters
+                .risElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
         ApplyRisTransposition(source, target, geneStart, *root, length);
       });
 }

@@ -36,9 +36,7 @@ std::uint32_t GeneratorState::Advance() {
   return value_;
 }
 
-int RandomSource::NextRandom() {
-  return static_cast<int>((state_->Advance() >> 16) & 0x7FFFU);
-}
+int RandomSource::NextRandom() { return static_cast<int>((state_->Advance() >> 16) & 0x7FFFU); }
 
 int RandomSource::DrawInRange(int lo, int hi, int prev) {
   if (hi > kRawLimit) return prev;

@@ -27,7 +27,8 @@ void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness
   assert(fitnesses.size() == bounds.size());
   std::int32_t previous = 0;
   for (std::size_t chromosome = 0; chromosome < fitnesses.size(); ++chromosome) {
-    const double share = (fitnesses[chromosome] * kRoulettePoints) / (viabilitySum * averageFitness);
+    const double share =
+        (fitnesses[chromosome] * kRoulettePoints) / (viabilitySum * averageFitness);
     // Each slice drops its own fraction; nothing carries to the next one.
     previous = static_cast<std::int32_t>(static_cast<double>(previous) + share);
     bounds[chromosome] = previous;
@@ -45,17 +46,20 @@ int SelectBySpin(std::span<const std::int32_t> bounds, int spin) {
 void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                       const FitnessResult& fitness, std::span<std::int32_t> codes) {
   auto bounds = genome::CreateBuffer<std::int32_t>(allocation, kChromosomes, "pFatiaRoleta");
-  auto spins = genome::CreateBuffer<std::int32_t>(allocation, kChromosomes, "pArrayResultadosRoleta");
+  auto spins =
+      genome::CreateBuffer<std::int32_t>(allocation, kChromosomes, "pArrayResultadosRoleta");
   auto selected = genome::CreateBuffer<std::int32_t>(allocation, kChromosomes, "pIndicesCromSort");
   auto drawn = genome::CreateWorkCopy<std::uint16_t>(allocation, "pCromossomaSorteado");
   ComputeSliceBounds(fitness.fitnesses.span(), fitness.averageFitness, fitness.viabilitySum,
                      bounds.span());
   Spin(rng, bounds[kChromosomes - 1], spins.span());
-  for (std::size_t k = 0; k < kChromosomes; ++k) selected[k] = SelectBySpin(bounds.span(), spins[k]);
+  for (std::size_t k = 0; k < kChromosomes; ++k)
+    selected[k] = SelectBySpin(bounds.span(), spins[k]);
   bounds = {};
   spins = {};
   for (std::size_t k = 0; k < kChromosomes; ++k) {
-    const auto source = genome::Row(std::span<const std::int32_t>(codes), static_cast<std::size_t>(selected[k]));
+    const auto source =
+        genome::Row(std::span<const std::int32_t>(codes), static_cast<std::size_t>(selected[k]));
     const auto target = genome::Row(drawn.span(), k);
     for (std::size_t position = 0; position < genome::kRowLength; ++position) {
       target[position] = static_cast<std::uint16_t>(source[position]);

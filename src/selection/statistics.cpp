@@ -25,8 +25,8 @@ RunStatistics CreateRunStatistics(genome::AllocationPolicy& allocation) {
       genome::CreateBuffer<double>(allocation, kGenerations, "pArrayMelhorFitness");
   statistics.averageFitnesses =
       genome::CreateBuffer<double>(allocation, kGenerations, "pArrayAverageFitness");
-  statistics.bestPrograms = genome::CreateBuffer<char>(
-      allocation, kGenerations * kChromosomeLength, "pArrayMelhorPrograma");
+  statistics.bestPrograms = genome::CreateBuffer<char>(allocation, kGenerations * kChromosomeLength,
+                                                       "pArrayMelhorPrograma");
   return statistics;
 }
 
@@ -36,8 +36,8 @@ void RecordGenerationStatistics(int generation, int bestIndex, double bestFitnes
   const std::size_t row = Row(generation);
   statistics.bestFitnesses[row] = bestFitness;
   statistics.averageFitnesses[row] = averageFitness;
-  const auto best = symbols.subspan(static_cast<std::size_t>(bestIndex) * kChromosomeLength,
-                                    kChromosomeLength);
+  const auto best =
+      symbols.subspan(static_cast<std::size_t>(bestIndex) * kChromosomeLength, kChromosomeLength);
   std::ranges::copy(best, statistics.bestPrograms.span().subspan(row * kChromosomeLength).begin());
 }
 

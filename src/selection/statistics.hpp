@@ -9,9 +9,9 @@ namespace gep::selection {
 // The per-run statistics: row g holds generation g's best fitness, average
 // fitness and best chromosome. Rows exist only for generations that were scored.
 struct RunStatistics {
-  genome::Buffer<double> bestFitnesses;   // pArrayMelhorFitness
+  genome::Buffer<double> bestFitnesses;     // pArrayMelhorFitness
   genome::Buffer<double> averageFitnesses;  // pArrayAverageFitness
-  genome::Buffer<char> bestPrograms;      // pArrayMelhorPrograma, 39 symbols a row
+  genome::Buffer<char> bestPrograms;        // pArrayMelhorPrograma, 39 symbols a row
 };
 
 // Creates the three arrays, in the order the program has always created them.

@@ -10,14 +10,30 @@ namespace gep::driver {
 namespace {
 
 TEST(AppendGeneralTest, FormatsLikeTheReportAlwaysHas) {
-  struct Case { double value; int digits; const char* text; };
+  struct Case {
+    double value;
+    int digits;
+    const char* text;
+  };
   const Case kCases[] = {
-      {12.3456789, 7, "12.34568"},   {523.4567891, 7, "523.4568"}, {0.0, 7, "0"},
-      {1000.0, 7, "1000"},           {999.99995, 7, "1000"},       {412.5031, 7, "412.5031"},
-      {0.044, 6, "0.044"},           {100.0, 6, "100"},            {1523.4, 6, "1523.4"},
-      {7156.65, 6, "7156.65"},       {0.0001, 7, "0.0001"},        {5e-05, 7, "5e-005"},
-      {4.999999e-05, 7, "4.999999e-005"}, {1e10, 6, "1e+010"},  {1234567.0, 6, "1.23457e+006"},
-      {1.5e-120, 7, "1.5e-120"},     {-2.5e-07, 6, "-2.5e-007"},   {123456.0, 6, "123456"},
+      {12.3456789, 7, "12.34568"},
+      {523.4567891, 7, "523.4568"},
+      {0.0, 7, "0"},
+      {1000.0, 7, "1000"},
+      {999.99995, 7, "1000"},
+      {412.5031, 7, "412.5031"},
+      {0.044, 6, "0.044"},
+      {100.0, 6, "100"},
+      {1523.4, 6, "1523.4"},
+      {7156.65, 6, "7156.65"},
+      {0.0001, 7, "0.0001"},
+      {5e-05, 7, "5e-005"},
+      {4.999999e-05, 7, "4.999999e-005"},
+      {1e10, 6, "1e+010"},
+      {1234567.0, 6, "1.23457e+006"},
+      {1.5e-120, 7, "1.5e-120"},
+      {-2.5e-07, 6, "-2.5e-007"},
+      {123456.0, 6, "123456"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -28,9 +44,16 @@ TEST(AppendGeneralTest, FormatsLikeTheReportAlwaysHas) {
 }
 
 TEST(AppendPaddedTest, RightAlignsAndNeverCuts) {
-  struct Case { const char* text; std::size_t width; const char* padded; };
-  constexpr Case kCases[] = {{"7", 2, " 7"}, {"12", 2, "12"}, {"-9.4326", 7, "-9.4326"},
-                             {"2.455", 7, "  2.455"}, {"123", 2, "123"}};
+  struct Case {
+    const char* text;
+    std::size_t width;
+    const char* padded;
+  };
+  constexpr Case kCases[] = {{"7", 2, " 7"},
+                             {"12", 2, "12"},
+                             {"-9.4326", 7, "-9.4326"},
+                             {"2.455", 7, "  2.455"},
+                             {"123", 2, "123"}};
   for (const Case& c : kCases) {
     std::string line;
     AppendPadded(line, c.text, c.width);
@@ -123,7 +146,9 @@ TEST_F(ReportWriterTest, BestOfRunSetsTheGenesApartWithoutPadding) {
 
 TEST_F(ReportWriterTest, ExtinctionLineIsLatin1AndFollowedByAnEmptyLine) {
   writer_.WriteExtinctionLine();
-  const std::string expected = "Popula\xE7\xE3o exclu\xED" "da!\n\n";
+  const std::string expected =
+      "Popula\xE7\xE3o exclu\xED"
+      "da!\n\n";
   EXPECT_EQ(report_.str(), expected);
   EXPECT_EQ(report_.str().find('\n'), 19U);
 }

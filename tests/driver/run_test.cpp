@@ -1,14 +1,13 @@
 #include "driver/run.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 namespace gep::driver {
 namespace {
@@ -53,14 +52,15 @@ class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::temp_directory_path() /
-                 (std::string("gep_") + info->test_suite_name() + "_" + info->name() + "_" +
-                  std::to_string(::getpid()));
+    directory_ = fs::temp_directory_path() / (std::string("gep_") + info->test_suite_name() + "_" +
+                                              info->name() + "_" + std::to_string(::getpid()));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }
   void TearDown() override { fs::remove_all(directory_); }
-  std::string ReportPath(const std::string& name = "run.txt") const { return (directory_ / name).string(); }
+  std::string ReportPath(const std::string& name = "run.txt") const {
+    return (directory_ / name).string();
+  }
 
   fs::path directory_;
 };
@@ -69,7 +69,11 @@ class ProgramTest : public testing::Test {
 // stops after generation 49. Both reports were checked against an independent
 // implementation of the search.
 TEST_F(ProgramTest, SeededRunsReproduceTheKeptReports) {
-  struct Case { std::uint32_t seed; const char* fixture; int lastGeneration; };
+  struct Case {
+    std::uint32_t seed;
+    const char* fixture;
+    int lastGeneration;
+  };
   constexpr Case kCases[] = {{1, "seed_1_report.txt", 33}, {117, "seed_117_report.txt", 49}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.seed);
@@ -91,7 +95,10 @@ TEST_F(ProgramTest, AppendsAfterWhatTheFileHeld) {
 }
 
 TEST_F(ProgramTest, NameThatCannotBeOpenedCostsOnlyTheReport) {
-  struct Case { std::string input; std::string name; };
+  struct Case {
+    std::string input;
+    std::string name;
+  };
   const std::string missing = ReportPath("no/such/dir/run.txt");
   const std::string tooLong = ReportPath(std::string(300, 'n'));
   const Case kCases[] = {{missing, missing}, {"", ""}, {" \n\t ", ""}, {tooLong, tooLong}};
@@ -129,20 +136,35 @@ TEST_F(ProgramTest, BufferThatCannotBeCreatedEndsTheRunWithItsMessage) {
   // Run-level buffers fail at their only creation, after the header. The others
   // fail at their third creation, in generation 2: before its listing for the
   // buffers of scoring, after it for those of selection and the operators.
-  struct Case { const char* name; int creation; int reportUpTo; };
+  struct Case {
+    const char* name;
+    int creation;
+    int reportUpTo;
+  };
   constexpr int kHeaderOnly = 0;
   constexpr Case kCases[] = {
-      {"pCromossomaNumerico", 1, kHeaderOnly},   {"pCromossomaSimbolico", 1, kHeaderOnly},
-      {"pArrayMelhorFitness", 1, kHeaderOnly},   {"pArrayAverageFitness", 1, kHeaderOnly},
-      {"pArrayMelhorPrograma", 1, kHeaderOnly},  {"pParseTree", 1, kHeaderOnly},
-      {"pParseTreeNumerica", 3, 2},              {"pResultadosModelo", 3, 2},
-      {"pResultadosSimbolicos", 3, 2},           {"pArrayFitnesses", 3, 2},
-      {"pResultadosMultigene", 3, 2},            {"pViability", 3, 2},
-      {"pFatiaRoleta", 3, 3},                    {"pArrayResultadosRoleta", 3, 3},
-      {"pIndicesCromSort", 3, 3},                {"pCromossomaSorteado", 3, 3},
-      {"pCromossomaPosTransp", 3, 3},            {"pCromossomaPosInser", 3, 3},
-      {"pCromPosGenTransp", 3, 3},               {"pCromossomaPosRec", 3, 3},
-      {"pCromPosRec2P", 3, 3},                   {"pCromPosGeneRec", 3, 3},
+      {"pCromossomaNumerico", 1, kHeaderOnly},
+      {"pCromossomaSimbolico", 1, kHeaderOnly},
+      {"pArrayMelhorFitness", 1, kHeaderOnly},
+      {"pArrayAverageFitness", 1, kHeaderOnly},
+      {"pArrayMelhorPrograma", 1, kHeaderOnly},
+      {"pParseTree", 1, kHeaderOnly},
+      {"pParseTreeNumerica", 3, 2},
+      {"pResultadosModelo", 3, 2},
+      {"pResultadosSimbolicos", 3, 2},
+      {"pArrayFitnesses", 3, 2},
+      {"pResultadosMultigene", 3, 2},
+      {"pViability", 3, 2},
+      {"pFatiaRoleta", 3, 3},
+      {"pArrayResultadosRoleta", 3, 3},
+      {"pIndicesCromSort", 3, 3},
+      {"pCromossomaSorteado", 3, 3},
+      {"pCromossomaPosTransp", 3, 3},
+      {"pCromossomaPosInser", 3, 3},
+      {"pCromPosGenTransp", 3, 3},
+      {"pCromossomaPosRec", 3, 3},
+      {"pCromPosRec2P", 3, 3},
+      {"pCromPosGeneRec", 3, 3},
   };
   const std::string fullReport = Fixture("seed_1_report.txt");
   for (const Case& c : kCases) {
@@ -214,8 +236,7 @@ TEST(RunTest, FirstGenerationThatScoresNothingIsReplacedAndRunAgain) {
   const std::string afterHeader = run.report.substr(header.size());
   EXPECT_EQ(afterHeader.rfind("Generation N: 0\n", 0), 0U);
   EXPECT_EQ(afterHeader.find("Generation N: 0\n", 1), std::string::npos);
-  EXPECT_NE(afterHeader.substr(0, 200),
-            Fixture("seed_1_report.txt").substr(header.size(), 200));
+  EXPECT_NE(afterHeader.substr(0, 200), Fixture("seed_1_report.txt").substr(header.size(), 200));
   EXPECT_NE(run.summary.ending, RunEnding::kExtinction);
 }
 
@@ -225,7 +246,8 @@ TEST(RunTest, LaterGenerationThatScoresNothingEndsInExtinction) {
   EXPECT_EQ(run.summary.ending, RunEnding::kExtinction);
   EXPECT_EQ(run.console, GenerationLines(0, 1));
   EXPECT_EQ(run.report, ReportBefore(Fixture("seed_1_report.txt"), 1) +
-                            "Popula\xE7\xE3o exclu\xED" "da!\n\n");
+                            "Popula\xE7\xE3o exclu\xED"
+                            "da!\n\n");
 }
 
 TEST(RunTest, SameSeedGivesTheSameReport) {

@@ -28,7 +28,13 @@ constexpr std::size_t kCases = population_builder::kCaseCount;
 
 TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   // y is ignored by the one-argument functions; `result` is read only when accepted.
-  struct Case { char symbol; double x; double y; bool accepted; double result; };
+  struct Case {
+    char symbol;
+    double x;
+    double y;
+    bool accepted;
+    double result;
+  };
   const Case kTable[] = {
       {'+', 1.0, 2.0, true, 3.0},
       {'+', kInf, 1.0, false, 0.0},
@@ -56,7 +62,7 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
       {'/', 1e300, 1e-300, false, 0.0},
       {'/', -1e300, 1e-300, true, -kInf},
       {'/', 1e-300, 5e-324, true, 1e-300 / 5e-324},  // a tiny divisor is accepted
-      {'/', 1.0, 5e-324, false, 0.0},                 // unless the result is +inf
+      {'/', 1.0, 5e-324, false, 0.0},                // unless the result is +inf
       {'/', kInf, kInf, false, 0.0},
       {'/', 1.0, kInf, true, 0.0},
       {'/', -kInf, 2.0, true, -kInf},
@@ -91,17 +97,17 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
       {'P', 10.0, 400.0, false, 0.0},
       {'P', -10.0, 401.0, true, -kInf},
       {'P', 0.0, -kInf, false, 0.0},
-      {'P', -2.0, kInf, false, 0.0},   // an infinite exponent is not fractional; +inf
+      {'P', -2.0, kInf, false, 0.0},  // an infinite exponent is not fractional; +inf
       {'P', -0.5, kInf, true, 0.0},
       {'P', 2.0, -kInf, true, 0.0},
-      {'P', 0.5, -kInf, false, 0.0},   // +inf
-      {'P', kNaN, 0.0, true, 1.0},     // NaN base: zero and negative, but 0 is neither
-      {'P', kNaN, -1.0, false, 0.0},   // counted as zero with a negative exponent
-      {'P', kNaN, 0.5, false, 0.0},    // counted as negative with a fractional exponent
-      {'P', kNaN, 2.0, false, 0.0},    // NaN result
-      {'P', 0.0, kNaN, false, 0.0},    // a NaN exponent counts as negative
-      {'P', 2.0, kNaN, false, 0.0},    // NaN result
-      {'P', 1.0, kNaN, true, 1.0},     // the power function gives 1
+      {'P', 0.5, -kInf, false, 0.0},  // +inf
+      {'P', kNaN, 0.0, true, 1.0},    // NaN base: zero and negative, but 0 is neither
+      {'P', kNaN, -1.0, false, 0.0},  // counted as zero with a negative exponent
+      {'P', kNaN, 0.5, false, 0.0},   // counted as negative with a fractional exponent
+      {'P', kNaN, 2.0, false, 0.0},   // NaN result
+      {'P', 0.0, kNaN, false, 0.0},   // a NaN exponent counts as negative
+      {'P', 2.0, kNaN, false, 0.0},   // NaN result
+      {'P', 1.0, kNaN, true, 1.0},    // the power function gives 1
       {'Q', 4.0, 0.0, true, 2.0},
       {'Q', 0.0, 0.0, true, 0.0},
       {'Q', -1.0, 0.0, false, 0.0},
@@ -150,9 +156,11 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
 }
 
 TEST(GeneValueIndexTest, TenCasesOfAGeneAreConsecutive) {
-  struct Case { std::size_t chromosome, gene, fitnessCase, index; };
-  constexpr Case kTable[] = {{0, 0, 0, 0},   {0, 1, 0, 10},   {0, 2, 9, 29},
-                             {1, 0, 0, 30},  {7, 1, 3, 223},  {29, 2, 9, 899}};
+  struct Case {
+    std::size_t chromosome, gene, fitnessCase, index;
+  };
+  constexpr Case kTable[] = {{0, 0, 0, 0},  {0, 1, 0, 10},  {0, 2, 9, 29},
+                             {1, 0, 0, 30}, {7, 1, 3, 223}, {29, 2, 9, 899}};
   for (const Case& c : kTable) {
     SCOPED_TRACE(testing::Message() << c.chromosome << "," << c.gene << "," << c.fitnessCase);
     EXPECT_EQ(GeneValueIndex(c.chromosome, c.gene, c.fitnessCase), c.index);
@@ -222,7 +230,10 @@ TEST_F(EvaluateParseTreesTest, TerminalGenesHaveTheValueOfA) {
 // Parents of a row take, left to right, the next one or two cells of the row
 // below, stepping over terminal parents; the first argument is the left one.
 TEST_F(EvaluateParseTreesTest, EvaluatesTreesBottomUp) {
-  struct Case { std::string_view head; double (*expected)(double a); };
+  struct Case {
+    std::string_view head;
+    double (*expected)(double a);
+  };
   const Case kTable[] = {
       {"-a/aaa", [](double a) { return a - a / a; }},  // a - 1
       {"-a/a*a", [](double a) { return a - a / (a * a); }},
@@ -275,7 +286,10 @@ TEST_F(EvaluateParseTreesTest, DivisionByZeroMarksTheChromosome) {
 // ln(a) and a ^ a are accepted at case 0 (a = 2.455) and rejected at case 1
 // (a = -9.4326). What an 'E' chromosome leaves in its gene values is never read.
 TEST_F(EvaluateParseTreesTest, RejectionInAnyGeneOrCaseMarksTheChromosome) {
-  struct Case { std::size_t chromosome; std::string_view head0, head1, head2; };
+  struct Case {
+    std::size_t chromosome;
+    std::string_view head0, head1, head2;
+  };
   constexpr Case kTable[] = {
       {9, "+aaaaa", "/a-aaa", "*aaaaa"},   // gene 1, case 0
       {12, "+aaaaa", "*aaaaa", "/a-aaa"},  // gene 2, case 0
@@ -287,7 +301,8 @@ TEST_F(EvaluateParseTreesTest, RejectionInAnyGeneOrCaseMarksTheChromosome) {
   for (const Case& c : kTable) population.Set(c.chromosome, Chromosome(c.head0, c.head1, c.head2));
   const Evaluation evaluation = Evaluate(population);
   for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
-    const bool rejected = std::ranges::any_of(kTable, [i](const Case& c) { return c.chromosome == i; });
+    const bool rejected =
+        std::ranges::any_of(kTable, [i](const Case& c) { return c.chromosome == i; });
     EXPECT_EQ(evaluation.marks[i], rejected ? kNonViable : kViable) << i;
   }
   // The neighbours of a rejected chromosome are evaluated as usual.

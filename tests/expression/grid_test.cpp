@@ -70,21 +70,26 @@ struct Translation {
 };
 
 TEST(CellIndexTest, FollowsTheFlatLayout) {
-  struct Case { std::size_t chromosome, gene, row, column, index; };
-  constexpr Case kCases[] = {
-      {0, 0, 0, 0, 0},     {0, 0, 0, 6, 6},     {0, 0, 1, 0, 7},        {0, 1, 0, 0, 49},
-      {0, 2, 0, 0, 98},    {1, 0, 0, 0, 147},   {2, 1, 3, 4, 368},      {29, 2, 6, 6, 4409},
-      {10, 0, 0, 0, 1470}, {29, 0, 0, 0, 4263}};
+  struct Case {
+    std::size_t chromosome, gene, row, column, index;
+  };
+  constexpr Case kCases[] = {{0, 0, 0, 0, 0},    {0, 0, 0, 6, 6},     {0, 0, 1, 0, 7},
+                             {0, 1, 0, 0, 49},   {0, 2, 0, 0, 98},    {1, 0, 0, 0, 147},
+                             {2, 1, 3, 4, 368},  {29, 2, 6, 6, 4409}, {10, 0, 0, 0, 1470},
+                             {29, 0, 0, 0, 4263}};
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.chromosome << "," << c.gene << "," << c.row << ","
-                                    << c.column);
+    SCOPED_TRACE(testing::Message()
+                 << c.chromosome << "," << c.gene << "," << c.row << "," << c.column);
     EXPECT_EQ(CellIndex(c.chromosome, c.gene, c.row, c.column), c.index);
   }
   EXPECT_EQ(kParseTreeCells, 4410U);
 }
 
 TEST(ArityTest, KnowsTheWholeVocabulary) {
-  struct Case { char symbol; int arity; };
+  struct Case {
+    char symbol;
+    int arity;
+  };
   constexpr Case kCases[] = {{'Q', 1}, {'F', 1}, {'T', 1}, {'E', 1}, {'L', 1}, {'*', 2},
                              {'/', 2}, {'%', 2}, {'P', 2}, {'+', 2}, {'-', 2}, {'a', 0}};
   for (const Case& c : kCases) {
@@ -96,7 +101,11 @@ TEST(ArityTest, KnowsTheWholeVocabulary) {
 // Each row takes as many symbols as the row above has arguments; a row of
 // terminals ends the tree.
 TEST(TranslateToParseTreeTest, ReadsGenesInLevelOrder) {
-  struct Case { std::string_view head; Rows rows; std::vector<int> rowLengths; };
+  struct Case {
+    std::string_view head;
+    Rows rows;
+    std::vector<int> rowLengths;
+  };
   const Case kCases[] = {
       // a - (a / (a * a)): 7 symbols read, the last six not.
       {"-a/a*a", {"-", "a/", "a*", "aa"}, {1, 2, 2, 2, 0, 0, 0}},
@@ -134,7 +143,10 @@ TEST(TranslateToParseTreeTest, ValueLayerHoldsTheSymbolCodes) {
   EXPECT_EQ(translation.values[CellIndex(0, 0, 1, 1)], 5.0);
   translation.ExpectEmptyOutside(0, 0, {"+", "aa"});
 
-  struct Cell { std::size_t row, column; double code; };
+  struct Cell {
+    std::size_t row, column;
+    double code;
+  };
   constexpr Cell kCells[] = {{0, 0, 3.0}, {1, 0, 5.0}, {1, 1, 4.0}, {2, 0, 5.0},
                              {2, 1, 1.0}, {3, 0, 5.0}, {3, 1, 5.0}};
   for (const Cell& cell : kCells) {

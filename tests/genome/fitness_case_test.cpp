@@ -18,11 +18,14 @@ std::string SixDigits(double value) {
 }
 
 TEST(FitnessCaseTest, CasesAreTheFixedTableInOrder) {
-  struct Case { double a; const char* printedTarget; };
-  constexpr Case kCases[] = {
-      {2.455, "59.6034"},   {-9.4326, "7156.65"}, {-6.6773, "1728.13"}, {1.2794, "7.68979"},
-      {-3.8569, "174.931"}, {1.5304, "12.9425"},  {-6.0212, "1126.35"}, {3.0407, "125.886"},
-      {5.9687, "1523.4"},   {-2.2792, "18.0611"}};
+  struct Case {
+    double a;
+    const char* printedTarget;
+  };
+  constexpr Case kCases[] = {{2.455, "59.6034"},   {-9.4326, "7156.65"}, {-6.6773, "1728.13"},
+                             {1.2794, "7.68979"},  {-3.8569, "174.931"}, {1.5304, "12.9425"},
+                             {-6.0212, "1126.35"}, {3.0407, "125.886"},  {5.9687, "1523.4"},
+                             {-2.2792, "18.0611"}};
   const FitnessCases cases = MakeFitnessCases();
   ASSERT_EQ(cases.size(), std::size(kCases));
   for (std::size_t k = 0; k < cases.size(); ++k) {

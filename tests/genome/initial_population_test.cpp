@@ -50,8 +50,8 @@ void ExpectWellFormed(const Outputs& outputs) {
   const auto geneLength = static_cast<std::size_t>(kGeneLength);
   const auto headLength = static_cast<std::size_t>(kHeadLength);
   for (std::size_t gene = 0; gene < kPopulationCodes / geneLength; ++gene) {
-    SCOPED_TRACE(testing::Message() << "chromosome " << gene / kGeneCount << " gene "
-                                    << gene % kGeneCount);
+    SCOPED_TRACE(testing::Message()
+                 << "chromosome " << gene / kGeneCount << " gene " << gene % kGeneCount);
     const std::size_t first = gene * geneLength;
     EXPECT_NE(kFunctions.find(outputs.symbols[first]), std::string_view::npos)
         << "root " << outputs.symbols[first];
@@ -78,8 +78,8 @@ TEST(InitialPopulationTest, SeedOneGivesTheKnownFirstChromosome) {
   Generate(state, report, outputs);
   const std::string first = outputs.SymbolsOf(0);
   EXPECT_EQ(first.substr(0, 13), "*-*a++aaaaaaa");  // gene 0: head * - * a + +
-  EXPECT_EQ(first[13], '/');                      // gene 1 starts with /
-  EXPECT_EQ(first[26], '/');                      // gene 2 starts with /
+  EXPECT_EQ(first[13], '/');                        // gene 1 starts with /
+  EXPECT_EQ(first[26], '/');                        // gene 2 starts with /
   EXPECT_EQ(first, "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
   const std::array<std::int32_t, 6> headCodes = {1, 3, 1, 5, 2, 2};
   EXPECT_TRUE(std::ranges::equal(std::span(outputs.codes).first(6), headCodes));
@@ -117,7 +117,8 @@ TEST(InitialPopulationTest, HeadsUseEverySymbol) {
   std::string restOfHeads;
   for (std::size_t gene = 0; gene < kPopulationCodes / kGeneLength; ++gene) {
     roots += outputs.symbols[gene * kGeneLength];
-    for (std::size_t j = 1; j < kHeadLength; ++j) restOfHeads += outputs.symbols[gene * kGeneLength + j];
+    for (std::size_t j = 1; j < kHeadLength; ++j)
+      restOfHeads += outputs.symbols[gene * kGeneLength + j];
   }
   for (const char symbol : std::string_view("*+-/")) {
     SCOPED_TRACE(symbol);

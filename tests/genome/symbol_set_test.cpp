@@ -16,8 +16,15 @@ namespace {
 using population_builder::LiteralPopulation;
 
 TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
-  struct Case { std::int32_t code; char symbol; bool isTerminal; };
-  constexpr Case kCases[] = {{1, '*', false}, {2, '+', false}, {3, '-', false}, {4, '/', false},
+  struct Case {
+    std::int32_t code;
+    char symbol;
+    bool isTerminal;
+  };
+  constexpr Case kCases[] = {{1, '*', false},
+                             {2, '+', false},
+                             {3, '-', false},
+                             {4, '/', false},
                              {5, 'a', true}};  // 5 is the only terminal
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
@@ -106,10 +113,13 @@ TEST(SymbolSetTest, TerminalsAreTheEntriesAfterTheFunctions) {
   twoTerminals.symbols = "*+ab?";
   twoTerminals.functionCount = 2;
   twoTerminals.terminalCount = 2;
-  struct Case { char symbol; bool isTerminal; };
+  struct Case {
+    char symbol;
+    bool isTerminal;
+  };
   constexpr Case kCases[] = {
-      {'*', false}, {'+', false}, {'a', true}, {'b', true},
-      {'?', false},  // entry 4 lies beyond functionCount + terminalCount
+      {'*', false}, {'+', false}, {'a', true},
+      {'b', true},  {'?', false},  // entry 4 lies beyond functionCount + terminalCount
       {'-', false}, {'#', false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.symbol);

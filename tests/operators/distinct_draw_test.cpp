@@ -45,11 +45,13 @@ TEST(DistinctDrawTest, MatchesKnownDrawsForFixedSeeds) {
   const Case kCases[] = {
       {12345, 3, {25, 28, 5}, 6},
       {12345, 8, {25, 28, 5, 13, 4, 0, 16, 18}, 21},
-      {1, 3, {0, 24, 5}, 11},  // the first value is 0 and is accepted
-      {2, 3, {16, 5, 6}, 14},  // draws 16 5 16 6: the second 16 is dropped
+      {1, 3, {0, 24, 5}, 11},                      // the first value is 0 and is accepted
+      {2, 3, {16, 5, 6}, 14},                      // draws 16 5 16 6: the second 16 is dropped
       {6, 8, {19, 6, 22, 16, 4, 18, 13, 14}, 50},  // 16 and 6 drawn again and dropped
-      {12345, 30, {25, 28, 5,  13, 4,  0,  16, 18, 1,  12, 24, 2, 9,  7,  27,
-                   14, 20, 11, 6,  19, 8, 23, 26, 15, 3, 22, 29, 17, 21, 10},
+      {12345,
+       30,
+       {25, 28, 5,  13, 4,  0, 16, 18, 1,  12, 24, 2,  9,  7,  27,
+        14, 20, 11, 6,  19, 8, 23, 26, 15, 3,  22, 29, 17, 21, 10},
        515},
   };
   for (const Case& c : kCases) {

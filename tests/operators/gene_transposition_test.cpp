@@ -70,9 +70,8 @@ TEST(TransposeGeneTest, MovesOneGeneInEachDrawnChromosomeOnly) {
     for (const int index : chosen.indices()) {
       const auto chromosome = static_cast<std::size_t>(index);
       const auto genes = SplitGenes(expected[chromosome]);
-      expected[chromosome] = replay.DrawInRange(1, 2, 0) == 1
-                                 ? Genes(genes[1], genes[0], genes[2])
-                                 : Genes(genes[2], genes[0], genes[1]);
+      expected[chromosome] = replay.DrawInRange(1, 2, 0) == 1 ? Genes(genes[1], genes[0], genes[2])
+                                                              : Genes(genes[2], genes[0], genes[1]);
     }
 
     for (std::size_t chromosome = 0; chromosome < 30; ++chromosome) {

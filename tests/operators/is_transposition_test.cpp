@@ -53,9 +53,9 @@ TEST(ApplyIsTranspositionTest, InsertsTheElementAfterTheRootAndDropsTheHeadEnd) 
        "3123515555555 2451355555555 1523451231234"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.source << ", gene at " << c.geneStart << ", element "
-                                    << c.elementStart << ", site " << c.site << ", length "
-                                    << c.length);
+    SCOPED_TRACE(testing::Message()
+                 << c.source << ", gene at " << c.geneStart << ", element " << c.elementStart
+                 << ", site " << c.site << ", length " << c.length);
     const CodeRow source = Codes(c.source);
     CodeRow target{};  // zeros show any position left unwritten
     ApplyIsTransposition(source, target, c.geneStart, c.elementStart, c.site, c.length);

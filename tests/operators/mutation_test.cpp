@@ -21,17 +21,12 @@ TEST(LocateMutationPointTest, MapsPointsToChromosomePositionAndPart) {
     bool inHead;
   };
   constexpr Case kCases[] = {
-      {1, 0, 0, true},       // root of the first gene
-      {6, 0, 5, true},       // last head position of gene 0
-      {7, 0, 6, false},      // first tail position of gene 0
-      {13, 0, 12, false},
-      {14, 0, 13, true},     // root of gene 1
-      {19, 0, 18, true},
-      {20, 0, 19, false},
-      {32, 0, 31, true},
-      {33, 0, 32, false},
-      {39, 0, 38, false},
-      {40, 1, 0, true},      // the next chromosome starts
+      {1, 0, 0, true},                           // root of the first gene
+      {6, 0, 5, true},                           // last head position of gene 0
+      {7, 0, 6, false},                          // first tail position of gene 0
+      {13, 0, 12, false},    {14, 0, 13, true},  // root of gene 1
+      {19, 0, 18, true},     {20, 0, 19, false}, {32, 0, 31, true},
+      {33, 0, 32, false},    {39, 0, 38, false}, {40, 1, 0, true},  // the next chromosome starts
       {1170, 29, 38, false},
   };
   for (const Case& c : kCases) {
@@ -53,11 +48,9 @@ TEST(DrawDifferentCodeTest, SkipsTheCurrentCodeAndConsumesItsDraws) {
     int steps;
   };
   constexpr Case kCases[] = {
-      {12345, 4, 5, 3},  // last digits 4 4 5: both 4s are used up
-      {12345, 5, 4, 1},
-      {1, 1, 4, 3},      // 1 equals the current code, 7 is out of range
-      {1, 4, 1, 1},
-      {25, 5, 1, 6},     // three draws of 5 before a 1
+      {12345, 4, 5, 3},                 // last digits 4 4 5: both 4s are used up
+      {12345, 5, 4, 1}, {1, 1, 4, 3},   // 1 equals the current code, 7 is out of range
+      {1, 4, 1, 1},     {25, 5, 1, 6},  // three draws of 5 before a 1
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", current " << c.current);

@@ -52,13 +52,13 @@ TEST(ExchangeStretchTest, ExchangesFromFirstUpToButNotIncludingLast) {
       {kOnes, kTwos, 26, 39, "1111111111111 1111111111111 2222222222222",
        "2222222222222 2222222222222 1111111111111"},
       // Rows that differ everywhere show that every code keeps its position.
-      {"1234512345123 4512345123451 2345123451234", "2345123451234 5123451234512 3451234512345",
-       5, 20, "1234523451234 5123451123451 2345123451234",
+      {"1234512345123 4512345123451 2345123451234", "2345123451234 5123451234512 3451234512345", 5,
+       20, "1234523451234 5123451123451 2345123451234",
        "2345112345123 4512345234512 3451234512345"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " of " << c.sourceA << " / "
-                                    << c.sourceB);
+    SCOPED_TRACE(testing::Message()
+                 << c.first << ".." << c.last << " of " << c.sourceA << " / " << c.sourceB);
     const auto sourceA = Codes(c.sourceA);
     const auto sourceB = Codes(c.sourceB);
     std::array<std::uint16_t, 39> targetA{};  // zeros show any position left unwritten

@@ -42,8 +42,8 @@ TEST(FindRisRootTest, StopsAtTheFirstFunctionBeforeTheLastHeadPosition) {
       {"1555525555555 1552355555555 2145355555555", 0, 1, std::nullopt},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.row << ", gene at " << c.geneStart << ", start "
-                                    << c.start);
+    SCOPED_TRACE(testing::Message()
+                 << c.row << ", gene at " << c.geneStart << ", start " << c.start);
     const CodeRow row = Codes(c.row);
     EXPECT_EQ(FindRisRoot(row, c.geneStart, c.start), c.root);
   }

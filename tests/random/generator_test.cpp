@@ -22,13 +22,18 @@ TEST(GeneratorTest, SourcesOverOneStateShareOneSequence) {
 
 // Each row starts from seed 1; `steps` is how many generator steps the draw takes.
 TEST(DrawInRangeTest, KeepsTrailingDigitsAndRedraws) {
-  struct Case { int lo; int hi; int expected; int steps; };
+  struct Case {
+    int lo;
+    int hi;
+    int expected;
+    int steps;
+  };
   constexpr Case kCases[] = {
-      {1, 4, 1, 1},        // 41 -> 1
-      {0, 29, 0, 4},       // 41, 67, 34 rejected; 26500 -> 00
-      {1, 1170, 41, 1},    // 41 kept whole by the four-digit variant
-      {100, 999, 467, 2},  // 41 rejected; 18467 -> 467
-      {5000, 9999, 8467, 2},  // 0041 rejected; 18467 -> 8467
+      {1, 4, 1, 1},              // 41 -> 1
+      {0, 29, 0, 4},             // 41, 67, 34 rejected; 26500 -> 00
+      {1, 1170, 41, 1},          // 41 kept whole by the four-digit variant
+      {100, 999, 467, 2},        // 41 rejected; 18467 -> 467
+      {5000, 9999, 8467, 2},     // 0041 rejected; 18467 -> 8467
       {10000, 32768, 18467, 2},  // raw values: 41 rejected
   };
   for (const Case& c : kCases) {
@@ -63,7 +68,10 @@ TEST(DrawInRangeTest, SingleValueRangeWaitsForItsDigit) {
 TEST(DrawInRangeTest, StaysWithinBoundsAcrossVariants) {
   GeneratorState state(12345);
   RandomSource rng(state);
-  struct Range { int lo; int hi; };
+  struct Range {
+    int lo;
+    int hi;
+  };
   constexpr Range kRanges[] = {{0, 29}, {1, 5}, {1, 38}, {33, 38}, {1, 300}, {1, 1170}, {0, 32768}};
   for (const Range& range : kRanges) {
     for (int i = 0; i < 2000; ++i) {

@@ -39,7 +39,11 @@ genome::FitnessCases ZeroTargets() {
 // Case 3 carries the probe, every other case hits its target exactly.
 TEST(ScoreChromosomeTest, EachCaseAddsHundredLessItsDistance) {
   const double justAboveHit = std::nextafter(0.01, 1.0);
-  struct Case { const char* name; double output; double contribution; };
+  struct Case {
+    const char* name;
+    double output;
+    double contribution;
+  };
   const Case kTable[] = {
       {"exact", 0.0, 100.0},
       {"distance exactly 0.01 is a hit", 0.01, 100.0},
@@ -109,14 +113,16 @@ TEST_F(ComputeFitnessTest, LinksGenesByAdditionAndScoresEveryChromosome) {
   EXPECT_EQ(result.fitnesses[8], 1000.0);
   EXPECT_EQ(result.fitnesses[13], 42.0);
   // Every gene 0.0: a linked output of 0 against each target.
-  EXPECT_NEAR(result.fitnesses[0], (100.0 - 59.6034) + (100.0 - 7.68979) + (100.0 - 12.9425) +
-                                       (100.0 - 18.0611),
-              1e-3);
+  EXPECT_NEAR(result.fitnesses[0],
+              (100.0 - 59.6034) + (100.0 - 7.68979) + (100.0 - 12.9425) + (100.0 - 18.0611), 1e-3);
   EXPECT_EQ(result.fitnesses[0], result.fitnesses[29]);
 }
 
 TEST_F(ComputeFitnessTest, TiesGoToTheHigherIndex) {
-  struct Case { std::vector<std::size_t> perfect; int bestIndex; };
+  struct Case {
+    std::vector<std::size_t> perfect;
+    int bestIndex;
+  };
   const Case kTable[] = {{{3, 17}, 17}, {{17, 3}, 17}, {{0, 29}, 29}, {{0}, 0}, {{5, 6, 7}, 7}};
   for (const Case& c : kTable) {
     SCOPED_TRACE(c.bestIndex);
@@ -182,7 +188,11 @@ TEST_F(ComputeFitnessTest, ViabilitySumIsTheComputedSum) {
 // reaches +infinity or NaN makes it non-viable (fitness 0), -infinity only
 // costs that case.
 TEST_F(ComputeFitnessTest, LinkingRejectsPositiveInfinityAndNaN) {
-  struct Case { const char* name; double gene0, gene1, gene2; double fitness; };
+  struct Case {
+    const char* name;
+    double gene0, gene1, gene2;
+    double fitness;
+  };
   const double target = cases_[4].target;
   const Case kTable[] = {
       {"genes add up to the target", target - 2.0, 1.5, 0.5, 1000.0},
@@ -212,8 +222,8 @@ TEST_F(ComputeFitnessTest, CreatesItsBuffersInOrder) {
   population_builder::RecordingAllocation recording;
   const FitnessResult result =
       ComputeFitness(recording, std::move(evaluation_), cases_, genome::ComputeOverflowLimit());
-  EXPECT_EQ(recording.names, (std::vector<std::string>{"pArrayFitnesses", "pResultadosMultigene",
-                                                       "pViability"}));
+  EXPECT_EQ(recording.names,
+            (std::vector<std::string>{"pArrayFitnesses", "pResultadosMultigene", "pViability"}));
 }
 
 TEST_F(ComputeFitnessTest, NamedCreationFailureThrowsItsMessage) {
@@ -238,11 +248,11 @@ std::string SevenDigits(double value) {
 // Generation 0 of the seed-1 report, from translation to fitness.
 TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   constexpr const char* kReportedFitnesses[] = {
-      "0",        "312.5882", "330.8752", "0",        "294.5025", "193.6242", "318.1442",
-      "322.8752", "297.7032", "384.0294", "313.0304", "343.0904", "0",        "0",
-      "370.9448", "333.0506", "0",        "409.5758", "300.0538", "0",        "300.6888",
-      "309.6456", "350.335",  "0",        "303.3527", "310.1231", "277.2729", "325.6448",
-      "345.3411", "288.4062"};
+      "0",        "312.5882", "330.8752", "0",        "294.5025", "193.6242",
+      "318.1442", "322.8752", "297.7032", "384.0294", "313.0304", "343.0904",
+      "0",        "0",        "370.9448", "333.0506", "0",        "409.5758",
+      "300.0538", "0",        "300.6888", "309.6456", "350.335",  "0",
+      "303.3527", "310.1231", "277.2729", "325.6448", "345.3411", "288.4062"};
   population_builder::LiteralPopulation population;
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     population.Set(i, population_builder::kSeedOnePopulation[i]);

@@ -62,11 +62,16 @@ Bounds Sequence(std::int32_t first, std::int32_t step, std::int32_t last) {
 }
 
 TEST(ComputeSliceBoundsTest, WorkedExamples) {
-  struct Case { const char* name; Fitnesses fitnesses; Bounds bounds; };
+  struct Case {
+    const char* name;
+    Fitnesses fitnesses;
+    Bounds bounds;
+  };
   const Case kTable[] = {
       {"all 1000", Fitnesses::kAllThousand, Sequence(10, 10, 300)},
       // The fraction of every slice is dropped, so the wheel has 286 points.
-      {"fitness 0 to 29", Fitnesses::kAscending,
+      {"fitness 0 to 29",
+       Fitnesses::kAscending,
        {0,  0,  1,  3,   5,   8,   12,  16,  21,  27,  33,  40,  48,  56,  65,
         75, 86, 97, 109, 122, 135, 149, 164, 179, 195, 212, 229, 247, 266, 286}},
       // The viability sum is 29.999999999999996 here; with 30 the slice would be 299.
@@ -88,11 +93,15 @@ TEST(ComputeSliceBoundsTest, WorkedExamples) {
 TEST(SelectBySpinTest, SpinSelectsTheSliceThatHoldsIt) {
   const Bounds even = Sequence(10, 10, 300);
   const Bounds ascending = SliceBounds(Score(Fitnesses::kAscending));
-  struct Case { const Bounds* bounds; int spin; int selected; };
+  struct Case {
+    const Bounds* bounds;
+    int spin;
+    int selected;
+  };
   const Case kTable[] = {
-      {&even, 1, 0},         {&even, 10, 0},        {&even, 11, 1},       {&even, 20, 1},
-      {&even, 155, 15},      {&even, 291, 29},      {&even, 300, 29},     {&ascending, 1, 2},
-      {&ascending, 2, 3},    {&ascending, 3, 3},    {&ascending, 4, 4},   {&ascending, 285, 29},
+      {&even, 1, 0},         {&even, 10, 0},     {&even, 11, 1},     {&even, 20, 1},
+      {&even, 155, 15},      {&even, 291, 29},   {&even, 300, 29},   {&ascending, 1, 2},
+      {&ascending, 2, 3},    {&ascending, 3, 3}, {&ascending, 4, 4}, {&ascending, 285, 29},
       {&ascending, 286, 29},
   };
   for (const Case& c : kTable) {
@@ -103,7 +112,11 @@ TEST(SelectBySpinTest, SpinSelectsTheSliceThatHoldsIt) {
 
 // A chromosome whose slice is empty owns no point of the wheel.
 TEST(SelectBySpinTest, ZeroFitnessIsNeverSelected) {
-  struct Case { const char* name; Fitnesses fitnesses; std::vector<int> neverSelected; };
+  struct Case {
+    const char* name;
+    Fitnesses fitnesses;
+    std::vector<int> neverSelected;
+  };
   const Case kTable[] = {
       {"fitness 0 to 29", Fitnesses::kAscending, {0, 1}},
       {"chromosome 7 non-viable", Fitnesses::kAllButSeven, {7}},
@@ -161,8 +174,8 @@ class SelectByRouletteTest : public testing::Test {
 // outside 1..300 in their last three digits before 19169 gives 169), each
 // spin s selecting chromosome (s - 1) / 10.
 TEST_F(SelectByRouletteTest, NewPopulationIsInSpinOrder) {
-  const std::vector<int> expected = {4,  16, 14, 28, 15, 29, 29, 3,  14, 25, 3, 3,  18, 28, 10,
-                                     3,  26, 0,  10, 8,  11, 8,  11, 2,  7,  26, 9, 28, 16, 3};
+  const std::vector<int> expected = {4, 16, 14, 28, 15, 29, 29, 3,  14, 25, 3,  3, 18, 28, 10,
+                                     3, 26, 0,  10, 8,  11, 8,  11, 2,  7,  26, 9, 28, 16, 3};
   EXPECT_EQ(Select(1, Fitnesses::kAllThousand), expected);
 }
 
@@ -188,9 +201,8 @@ TEST_F(SelectByRouletteTest, CreatesItsBuffersInOrder) {
   population_builder::RecordingAllocation recording;
   auto codes = numbered_.codes;
   SelectByRoulette(rng, recording, Score(Fitnesses::kAllThousand), codes);
-  EXPECT_EQ(recording.names,
-            (std::vector<std::string>{"pFatiaRoleta", "pArrayResultadosRoleta", "pIndicesCromSort",
-                                      "pCromossomaSorteado"}));
+  EXPECT_EQ(recording.names, (std::vector<std::string>{"pFatiaRoleta", "pArrayResultadosRoleta",
+                                                       "pIndicesCromSort", "pCromossomaSorteado"}));
 }
 
 TEST_F(SelectByRouletteTest, NamedCreationFailureThrowsItsMessage) {

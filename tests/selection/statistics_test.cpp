@@ -32,9 +32,9 @@ RunStatistics CreateFilledStatistics() {
 TEST(RunStatisticsTest, CreatesThreeArraysInOrder) {
   population_builder::RecordingAllocation recording;
   const RunStatistics statistics = CreateRunStatistics(recording);
-  EXPECT_EQ(recording.names, (std::vector<std::string>{"pArrayMelhorFitness",
-                                                       "pArrayAverageFitness",
-                                                       "pArrayMelhorPrograma"}));
+  EXPECT_EQ(recording.names,
+            (std::vector<std::string>{"pArrayMelhorFitness", "pArrayAverageFitness",
+                                      "pArrayMelhorPrograma"}));
   EXPECT_EQ(statistics.bestFitnesses.size(), 50U);
   EXPECT_EQ(statistics.averageFitnesses.size(), 50U);
   EXPECT_EQ(statistics.bestPrograms.size(), 50U * 39U);
@@ -56,7 +56,12 @@ TEST(RunStatisticsTest, RecordsRowOfItsGeneration) {
     population.Set(i, population_builder::NumberedChromosome(i));
   }
   RunStatistics statistics = CreateFilledStatistics();
-  struct Case { int generation; int bestIndex; double bestFitness; double averageFitness; };
+  struct Case {
+    int generation;
+    int bestIndex;
+    double bestFitness;
+    double averageFitness;
+  };
   constexpr Case kTable[] = {
       {0, 17, 409.5758, 212.125}, {7, 0, 512.25, 300.5}, {49, 29, 1000.0, 0.03125}};
   for (const Case& c : kTable) {

@@ -57,7 +57,8 @@ inline std::string NumberedChromosome(std::size_t i) {
 }
 
 // Generation 0 of the seed-1 report (tests/fixtures/seed_1_report.txt): the
-// population exactly as the generator made it (batch b holds all three genes of chromosomes 10b to 10b + 9).
+// population exactly as the generator made it (batch b holds all three genes of chromosomes 10b to
+// 10b + 9).
 inline constexpr std::string_view kSeedOnePopulation[] = {
     "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa", "++*-a/aaaaaaa/-*a/+aaaaaaa*-+*aaaaaaaaa",
     "*/*+*/aaaaaaa**--a*aaaaaaa++-*+aaaaaaaa", "*/-a*+aaaaaaa/*/*/*aaaaaaa+/---*aaaaaaa",
@@ -157,9 +158,8 @@ inline void HitEveryCase(expression::Evaluation& evaluation, const genome::Fitne
 // case 1 misses its target by 100 - points and every other case by more than
 // 100. The target of case 1 (7156.65) and the output lie in one binade, so both
 // subtractions are exact.
-inline void ScoreWholePoints(expression::Evaluation& evaluation,
-                             const genome::FitnessCases& cases, std::size_t chromosome,
-                             int points) {
+inline void ScoreWholePoints(expression::Evaluation& evaluation, const genome::FitnessCases& cases,
+                             std::size_t chromosome, int points) {
   assert(points >= 0 && points <= 100);
   for (std::size_t k = 0; k < kCaseCount; ++k) {
     GeneValue(evaluation, chromosome, 0, k) = cases[k].target + 1000.0;
