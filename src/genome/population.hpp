@@ -18,10 +18,6 @@ std::span<T> Row(std::span<T> population, std::size_t chromosome) {
   return population.subspan(chromosome * kRowLength, kRowLength);
 }
 
-// Work copies of the population, in the element widths the operators use.
-using WorkCopy16 = Buffer<std::uint16_t>;
-using WorkCopy32 = Buffer<std::int32_t>;
-
 // Creates a population-shaped work copy under its buffer name.
 template <typename T>
 Buffer<T> CreateWorkCopy(AllocationPolicy& allocation, std::string_view name) {

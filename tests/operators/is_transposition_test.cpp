@@ -105,11 +105,7 @@ TEST(TransposeIsElementsTest, DrawsFourTimesPerChromosomeAndInsertsFromTheOldRow
 
     IsReplay replay(seed);
     const auto expected = replay.Expected(before);
-    for (std::size_t chromosome = 0; chromosome < 30; ++chromosome) {
-      SCOPED_TRACE(testing::Message() << "chromosome " << chromosome);
-      EXPECT_EQ(test_support::RowDigits(codes, chromosome),
-                test_support::RowDigits(expected, chromosome));
-    }
+    test_support::ExpectSameRows(codes, expected);
     EXPECT_EQ(state.value(), replay.stateValue());
   }
 }

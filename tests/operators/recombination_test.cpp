@@ -157,11 +157,7 @@ TEST(RecombinationTest, ExchangesTheDrawnStretchesOfTheDrawnPairsOnly) {
       random::GeneratorState replayState(seed);
       random::RandomSource replay(replayState);
       const auto expected = Exchanged(before, op.replay(replay));
-      for (std::size_t chromosome = 0; chromosome < 30; ++chromosome) {
-        SCOPED_TRACE(testing::Message() << "chromosome " << chromosome);
-        EXPECT_EQ(test_support::RowDigits(codes, chromosome),
-                  test_support::RowDigits(expected, chromosome));
-      }
+      test_support::ExpectSameRows(codes, expected);
       EXPECT_EQ(state.value(), replayState.value());
 
       // Exchanges only move codes between chromosomes at the same position.

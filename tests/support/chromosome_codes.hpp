@@ -3,6 +3,8 @@
 // Helpers for operator tests: chromosomes written as digit strings, whole
 // populations, and a report stand-in for the initial population.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +64,15 @@ std::string Digits(const Range& row) {
 template <typename T, std::size_t N>
 std::string RowDigits(const std::array<T, N>& population, std::size_t chromosome) {
   return Digits(genome::Row(std::span<const T>(population), chromosome));
+}
+
+// Compares two populations row by row, so that a failure names the chromosome
+// and shows its genes.
+inline void ExpectSameRows(const PopulationCodes& actual, const PopulationCodes& expected) {
+  for (std::size_t chromosome = 0; chromosome < genome::kPopulationSize; ++chromosome) {
+    SCOPED_TRACE(testing::Message() << "chromosome " << chromosome);
+    EXPECT_EQ(RowDigits(actual, chromosome), RowDigits(expected, chromosome));
+  }
 }
 
 // A population whose 30 rows are all `row`.
