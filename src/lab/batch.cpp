@@ -1,0 +1,16 @@
+#include <iostream>
+
+#include "lab/command.hpp"
+
+namespace gep::lab {
+
+// Placeholder until the command is built: refuses with status 2.
+void AddBatchCommand(CLI::App& app, int& status) {
+  auto* command = app.add_subcommand("batch", "(not built yet)");
+  command->callback([&status] {
+    std::cerr << "gep-lab batch: not built yet\n";
+    status = 2;
+  });
+}
+
+}  // namespace gep::lab
