@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -42,7 +43,11 @@ bool OpenForAppending(std::ofstream& stream, std::span<char> buffer, const std::
     return false;
   }
   stream.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  errno = 0;
   stream.open(name, std::ios::app);
+  // The C library needs a little memory to open a file; without it the name
+  // is fine and the heap is not.
+  if (!stream.is_open() && errno == ENOMEM) throw std::bad_alloc();
   return stream.is_open();
 }
 
