@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs every test in the developer build (warnings as errors,
-# library assertions), under address and undefined-behaviour sanitizers, and
-# under the thread sanitizer. Stops at the first failure.
+# Builds and runs every test: the developer build (warnings as errors, library
+# assertions), under address and undefined-behaviour sanitizers, under the
+# thread sanitizer, and the optimised build with the benchmarks compiled.
+# Stops at the first failure. Works from any directory.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-"$(dirname "$0")/install-deps.sh"
-for preset in dev asan tsan; do
-  echo "== ${preset}"
-  cmake --preset "${preset}"
-  cmake --build --preset "${preset}"
-  ctest --preset "${preset}"
-done
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "${root}"
+
+# Configures, builds and tests one preset.
+preset() {
+  echo "== $1"
+  cmake --preset "$1"
+  cmake --build --preset "$1"
+  ctest --preset "$1"
+}
+
+./scripts/install-deps.sh --tests
+preset dev
+preset asan
+preset tsan
+preset release-tests

@@ -12,6 +12,9 @@ namespace {
 constexpr int kHeaderDigits = 6;
 constexpr int kListingDigits = 7;
 constexpr std::size_t kMinimumExponentDigits = 3;
+// A listing row is 39 symbols, "-[", the index, "] = " and at most 14
+// characters of fitness; the best-of-run line is 4 characters longer.
+constexpr std::size_t kLineCapacity = 128;
 
 void AppendInteger(std::string& line, int value) {
   std::array<char, 16> digits{};
@@ -58,8 +61,25 @@ void AppendPadded(std::string& line, std::string_view text, std::size_t width) {
   line += text;
 }
 
-ReportWriter::ReportWriter(std::ostream& report, std::ostream& console, std::string reportName)
-    : report_(report), console_(console), reportName_(std::move(reportName)) {}
+void WriteNameForConsole(std::ostream& console, std::string_view name) {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  for (const char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 && code != 0x7F) {
+      console.put(byte);
+      continue;
+    }
+    const char escape[] = {'\\', 'x', kHexDigits[code >> 4U], kHexDigits[code & 0xFU]};
+    console.write(escape, sizeof escape);
+  }
+}
+
+ReportWriter::ReportWriter(std::ostream& report, std::ostream& console,
+                           std::string_view reportName)
+    : report_(report), console_(console), reportName_(reportName) {
+  // Room for the longest line, so that writing the report needs no more memory.
+  line_.reserve(kLineCapacity);
+}
 
 // A failed stream drops every write, so the Write functions skip formatting for it.
 void ReportWriter::EndLine() {
@@ -71,7 +91,9 @@ void ReportWriter::EndLine() {
   report_.flush();
   if (writable && !report_.good() && !lostOutput_) {
     lostOutput_ = true;
-    console_ << "Unable to write to " << reportName_ << ".\n";
+    console_ << "Unable to write to ";
+    WriteNameForConsole(console_, reportName_);
+    console_ << ".\n";
   }
   line_.clear();
 }

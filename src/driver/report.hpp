@@ -19,11 +19,16 @@ void AppendGeneral(std::string& text, double value, int digits);
 // Appends `text` right-aligned in a field of `width` characters.
 void AppendPadded(std::string& line, std::string_view text, std::size_t width);
 
+// Writes `name` for the console: control bytes as \xNN escapes, so that a name
+// cannot drive the terminal; every other byte as it is.
+void WriteNameForConsole(std::ostream& console, std::string_view name);
+
 // Writes the report, one flushed line at a time. The first line that fails to
 // reach a stream that was writable is announced on the console, once.
 class ReportWriter {
  public:
-  ReportWriter(std::ostream& report, std::ostream& console, std::string reportName);
+  // `reportName` is only viewed: it must outlive the writer.
+  ReportWriter(std::ostream& report, std::ostream& console, std::string_view reportName);
 
   // The 40 header lines: fitness cases, symbols and run parameters.
   void WriteReportHeader(const genome::FitnessCases& fitnessCases,
@@ -44,7 +49,7 @@ class ReportWriter {
 
   std::ostream& report_;
   std::ostream& console_;
-  std::string reportName_;
+  std::string_view reportName_;
   std::string line_;
   bool lostOutput_ = false;
 };

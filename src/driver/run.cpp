@@ -1,7 +1,13 @@
 #include "driver/run.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <fstream>
+#include <iostream>
+#include <new>
+#include <span>
+#include <string_view>
 
 #include "expression/evaluate.hpp"
 #include "genome/population.hpp"
@@ -16,23 +22,87 @@ namespace gep::driver {
 
 namespace {
 
+// Enough for the longest name in one allocation; a longer one grows as it is read.
+constexpr std::size_t kNameCapacity = 256;
+// Every report line is flushed, so the file buffer only ever holds one line.
+constexpr std::size_t kReportBufferSize = 512;
+
+void WriteUnableToOpen(std::ostream& console, std::string_view name) {
+  console << "Unable to open ";
+  WriteNameForConsole(console, name);
+  console << " for appending.\n";
+}
+
+// Opens `name` for appending into a buffer the caller owns, so that opening
+// needs no memory of its own. A name with a NUL byte names no file (the file
+// system would see only the part before it), so it is refused like any name
+// that cannot be opened: the stream is left failed.
+bool OpenForAppending(std::ofstream& stream, std::span<char> buffer, const std::string& name) {
+  if (name.find('\0') != std::string::npos) {
+    stream.setstate(std::ios::failbit);
+    return false;
+  }
+  stream.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  errno = 0;
+  stream.open(name, std::ios::app);
+  // The C library needs a little memory to open a file; without it the name
+  // is fine and the heap is not.
+  if (!stream.is_open() && errno == ENOMEM) throw std::bad_alloc();
+  return stream.is_open();
+}
+
 // The initial population holds the report file open beside the driver's
 // stream while it works, and says so on the console when it cannot.
 class ReportFileReopener final : public genome::ReportReopener {
  public:
-  ReportFileReopener(std::string name, std::ostream& console)
-      : name_(std::move(name)), console_(console) {}
+  ReportFileReopener(const std::string& name, std::ostream& console)
+      : name_(name), console_(console) {}
   void Open() override {
-    stream_.open(name_, std::ios::app);
-    if (!stream_.is_open()) console_ << "Unable to open " << name_ << " for appending.\n";
+    if (!OpenForAppending(stream_, buffer_, name_)) WriteUnableToOpen(console_, name_);
   }
   void Close() override { stream_.close(); }
 
  private:
-  std::string name_;
+  const std::string& name_;
   std::ostream& console_;
+  std::array<char, 1> buffer_{};  // nothing is written through this stream
   std::ofstream stream_;
 };
+
+// One word, as the report name. A read that stops part-way (the name could not
+// grow) would leave a shorter name that points at another file: it is a
+// failure, not a name.
+std::string ReadReportName(std::istream& input) {
+  std::string name;
+  name.reserve(kNameCapacity);
+  input >> name;
+  if (input.bad()) throw std::bad_alloc();
+  return name;
+}
+
+void WriteOutOfMemoryLine(std::ostream& errors) {
+  errors << "gep: out of memory\n";
+  errors.flush();
+}
+
+int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& errors,
+                 std::uint32_t seed, genome::AllocationPolicy& allocation) {
+  console << "Enter file name: ";
+  console.flush();
+  const std::string reportName = ReadReportName(input);
+  std::array<char, kReportBufferSize> reportBuffer;  // outlives the stream
+  std::ofstream reportFile;
+  if (!OpenForAppending(reportFile, reportBuffer, reportName)) {
+    WriteUnableToOpen(console, reportName);
+  }
+  ReportWriter report(reportFile, console, reportName);
+  ReportFileReopener reopener(reportName, console);
+  const RunSummary summary = RunToCompletion(
+      seed, RunContext{console, report, reopener, allocation, nullptr, &errors});
+  reportFile.close();
+  if (summary.ending == RunEnding::kOutOfMemory) return 1;
+  return report.lostOutput() ? 2 : 0;
+}
 
 }  // namespace
 
@@ -158,33 +228,33 @@ void Run::Vary(const selection::FitnessResult& fitness) {
 }
 
 RunSummary RunToCompletion(std::uint32_t seed, const RunContext& context) {
+  RunSummary outOfMemory;
+  outOfMemory.ending = RunEnding::kOutOfMemory;
   try {
     Run run(seed, context);
     return run.Execute();
   } catch (const genome::OutOfMemory& failure) {
-    context.console << failure.Message();
+    failure.WriteMessage(context.console);
     context.console.flush();
-    RunSummary summary;
-    summary.ending = RunEnding::kOutOfMemory;
-    return summary;
+  } catch (const std::bad_alloc&) {
+    WriteOutOfMemoryLine(context.errors == nullptr ? std::cerr : *context.errors);
+  }
+  return outOfMemory;
+}
+
+int RunProgram(std::istream& input, std::ostream& console, std::ostream& errors,
+               std::uint32_t seed, genome::AllocationPolicy& allocation) {
+  try {
+    return PromptAndRun(input, console, errors, seed, allocation);
+  } catch (const std::bad_alloc&) {
+    WriteOutOfMemoryLine(errors);
+    return 1;
   }
 }
 
 int RunProgram(std::istream& input, std::ostream& console, std::uint32_t seed,
                genome::AllocationPolicy& allocation) {
-  console << "Enter file name: ";
-  console.flush();
-  std::string reportName;
-  input >> reportName;
-  std::ofstream reportFile(reportName, std::ios::app);
-  if (!reportFile.is_open()) console << "Unable to open " << reportName << " for appending.\n";
-  ReportWriter report(reportFile, console, reportName);
-  ReportFileReopener reopener(reportName, console);
-  const RunSummary summary =
-      RunToCompletion(seed, RunContext{console, report, reopener, allocation});
-  reportFile.close();
-  if (summary.ending == RunEnding::kOutOfMemory) return 1;
-  return report.lostOutput() ? 2 : 0;
+  return RunProgram(input, console, std::cerr, seed, allocation);
 }
 
 }  // namespace gep::driver

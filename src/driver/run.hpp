@@ -36,6 +36,7 @@ struct RunContext {
   genome::ReportReopener& reopener;
   genome::AllocationPolicy& allocation;
   ScoringCases* scoringCases = nullptr;  // nullptr: the fixed cases
+  std::ostream* errors = nullptr;        // for "gep: out of memory"; nullptr: std::cerr
 };
 
 enum class RunEnding { kMaxFitness, kLastGeneration, kExtinction, kOutOfMemory };
@@ -54,7 +55,8 @@ class Run {
   Run(std::uint32_t seed, const RunContext& context);
 
   // Writes the header and runs every generation. Throws genome::OutOfMemory
-  // when a named buffer cannot be created.
+  // when a named buffer cannot be created, std::bad_alloc when any other
+  // allocation fails.
   RunSummary Execute();
 
  private:
@@ -86,13 +88,19 @@ class Run {
   int evaluations_ = 0;
 };
 
-// Executes one run; a buffer that cannot be created ends it at once with the
-// program's memory message on the console and RunEnding::kOutOfMemory.
+// Executes one run and never throws for lack of memory: a named buffer that
+// cannot be created ends it at once with the program's memory message on the
+// console, any other failed allocation with "gep: out of memory" on the error
+// stream; both return RunEnding::kOutOfMemory. The report stays line-complete.
 RunSummary RunToCompletion(std::uint32_t seed, const RunContext& context);
 
 // Everything the program does once: prompt for the report name, open it for
 // appending, run the search and report it. Returns the exit status: 0 after a
-// run, 1 when a buffer could not be created, 2 when the report lost lines.
+// run, 1 when memory ran out (a failed read of the name included), 2 when the
+// report lost lines.
+int RunProgram(std::istream& input, std::ostream& console, std::ostream& errors,
+               std::uint32_t seed, genome::AllocationPolicy& allocation);
+// The same, with "gep: out of memory" going to std::cerr.
 int RunProgram(std::istream& input, std::ostream& console, std::uint32_t seed,
                genome::AllocationPolicy& allocation);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,16 +11,20 @@
 namespace gep::genome {
 
 // Thrown when a named buffer cannot be created; the run's entry point turns it
-// into the program's memory message.
+// into the program's memory message. It holds only a view of the name, which is
+// a string literal, so that reporting a full heap does not need the heap.
 class OutOfMemory {
  public:
-  explicit OutOfMemory(std::string_view bufferName) : bufferName_(bufferName) {}
-  const std::string& bufferName() const { return bufferName_; }
-  // The console text, for example "Error! No memory for pParseTree!!".
-  std::string Message() const { return "Error! No memory for " + bufferName_ + "!!"; }
+  explicit OutOfMemory(std::string_view bufferName) noexcept : bufferName_(bufferName) {}
+  std::string_view bufferName() const noexcept { return bufferName_; }
+  // Writes the console text, for example "Error! No memory for pParseTree!!",
+  // piece by piece.
+  void WriteMessage(std::ostream& out) const {
+    out << "Error! No memory for " << bufferName_ << "!!";
+  }
 
  private:
-  std::string bufferName_;
+  std::string_view bufferName_;
 };
 
 // Decides whether a named buffer may be created; tests use it to make a chosen

@@ -191,5 +191,32 @@ TEST(ReportWriterFailureTest, AStreamThatNeverOpenedDropsLinesSilently) {
   EXPECT_EQ(console.str(), "");
 }
 
+// Control bytes are escaped; everything else, UTF-8 included, stays as it is.
+TEST(ConsoleNameTest, EscapesOnlyControlBytes) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"run.txt", "run.txt"},
+      {"dir/r\xC3\xA9sum\xC3\xA9 ~!\\x1b.txt", "dir/r\xC3\xA9sum\xC3\xA9 ~!\\x1b.txt"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1b[2J\x7f\n\t\x1f", "\\x1b[2J\\x7f\\x0a\\x09\\x1f"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.shown);
+    std::ostringstream console;
+    WriteNameForConsole(console, c.name);
+    EXPECT_EQ(console.str(), c.shown);
+  }
+  // The lost-line message shows the name the same way.
+  FillingBuffer disk(0);
+  std::ostream report(&disk);
+  std::ostringstream console;
+  ReportWriter writer(report, console, "full\x1b.txt");
+  writer.WriteExtinctionLine();
+  EXPECT_EQ(console.str(), "Unable to write to full\\x1b.txt.\n");
+}
+
 }  // namespace
 }  // namespace gep::driver

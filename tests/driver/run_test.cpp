@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <thread>
 
@@ -124,6 +126,34 @@ TEST_F(ProgramTest, LostReportLinesAreAnnouncedOnceAndEndWithStatusTwo) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.console,
             "Enter file name: Unable to write to /dev/full.\n" + GenerationLines(0, 33));
+}
+
+// Hands out the first bytes of a name, then fails as a stream does when it
+// cannot grow what it reads into.
+class FailingPartWay final : public std::streambuf {
+ public:
+  explicit FailingPartWay(std::string start) : start_(std::move(start)) {
+    setg(start_.data(), start_.data(), start_.data() + start_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::bad_alloc(); }
+
+ private:
+  std::string start_;
+};
+
+TEST_F(ProgramTest, NameWhoseReadFailsPartWayIsAMemoryFailure) {
+  const std::string start = ReportPath("ab");
+  FailingPartWay buffer(start);
+  std::istream input(&buffer);
+  std::ostringstream console;
+  std::ostringstream errors;
+  genome::HeapAllocation heap;
+  EXPECT_EQ(RunProgram(input, console, errors, 1, heap), 1);
+  EXPECT_EQ(console.str(), "Enter file name: ");
+  EXPECT_EQ(errors.str(), "gep: out of memory\n");
+  EXPECT_FALSE(fs::exists(start));
 }
 
 // The report up to, not including, the listing of `generation`.
@@ -248,6 +278,57 @@ TEST(RunTest, LaterGenerationThatScoresNothingEndsInExtinction) {
   EXPECT_EQ(run.report, ReportBefore(Fixture("seed_1_report.txt"), 1) +
                             "Popula\xE7\xE3o exclu\xED"
                             "da!\n\n");
+}
+
+TEST(RunTest, SummaryTellsHowTheSeededRunsEnded) {
+  struct Case {
+    std::uint32_t seed;
+    RunEnding ending;
+    int generationsListed;
+    int bestIndex;
+    double bestFitness;
+  };
+  constexpr Case kCases[] = {{1, RunEnding::kMaxFitness, 34, 5, 1000.0},
+                             {117, RunEnding::kLastGeneration, 50, 0, 532.67568011558399}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.seed);
+    const RunSummary summary = RunInMemory(c.seed).summary;
+    EXPECT_EQ(summary.ending, c.ending);
+    EXPECT_EQ(summary.generationsListed, c.generationsListed);
+    EXPECT_EQ(summary.bestIndex, c.bestIndex);
+    EXPECT_EQ(summary.bestFitness, c.bestFitness);
+  }
+}
+
+// Stands for any allocation of the run that is not a named buffer.
+class OutOfMemoryAt final : public ScoringCases {
+ public:
+  explicit OutOfMemoryAt(int evaluation) : evaluation_(evaluation) {}
+  const genome::FitnessCases& CasesFor(int evaluation,
+                                       const genome::FitnessCases& fixedCases) override {
+    if (evaluation == evaluation_) throw std::bad_alloc();
+    return fixedCases;
+  }
+
+ private:
+  int evaluation_;
+};
+
+// A run inside a larger process ends with a status, never with the process.
+TEST(RunTest, UnnamedFailedAllocationEndsOnlyTheRun) {
+  std::ostringstream report;
+  std::ostringstream console;
+  std::ostringstream errors;
+  ReportWriter writer(report, console, "memory");
+  CountingReopener reopener;
+  genome::HeapAllocation heap;
+  OutOfMemoryAt secondGeneration(1);
+  const RunSummary summary = RunToCompletion(
+      1, RunContext{console, writer, reopener, heap, &secondGeneration, &errors});
+  EXPECT_EQ(summary.ending, RunEnding::kOutOfMemory);
+  EXPECT_EQ(console.str(), GenerationLines(0, 1));
+  EXPECT_EQ(errors.str(), "gep: out of memory\n");
+  EXPECT_EQ(report.str(), ReportBefore(Fixture("seed_1_report.txt"), 1));
 }
 
 TEST(RunTest, SameSeedGivesTheSameReport) {

@@ -37,28 +37,23 @@ TEST(FitnessCaseTest, CasesAreTheFixedTableInOrder) {
   }
 }
 
-// f(a) = ((pow(a, 4) + pow(a, 3)) + pow(a, 2)) + a: the powers by the library's
-// pow and the sums in this order, to the last bit.
-TEST(FitnessCaseTest, TargetsFollowTheFormulaInItsOrder) {
-  for (const FitnessCase& fitnessCase : MakeFitnessCases()) {
-    SCOPED_TRACE(fitnessCase.a);
-    const double a = fitnessCase.a;
-    const double expected = ((std::pow(a, 4.0) + std::pow(a, 3.0)) + std::pow(a, 2.0)) + a;
-    EXPECT_EQ(fitnessCase.target, expected);
+// f(a) = ((pow(a, 4) + pow(a, 3)) + pow(a, 2)) + a to the last bit. Summing
+// from the right changes cases 2, 3 and 6; multiplying instead of the library's
+// pow changes cases 0 and 2.
+TEST(FitnessCaseTest, TargetsAreExactToTheLastBit) {
+  constexpr double kTargets[] = {0x1.dcd3c448af466p+5,  0x1.bf4a5f1c80b8ep+12, 0x1.b00893586d11bp+10,
+                                 0x1.ec2593de2af11p+2,  0x1.5ddc727d8cb2dp+7,  0x1.9e289aa65ff76p+3,
+                                 0x1.1996675949a6dp+10, 0x1.f78b90cc9be85p+6,  0x1.7cd98895d342p+10,
+                                 0x1.20fa60bd2b9e4p+4};
+  const FitnessCases cases = MakeFitnessCases();
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(cases[k].target, kTargets[k]);
   }
 }
 
-TEST(FitnessCaseTest, KnownTargetToTheLastBit) {
-  // Case 1 to the last bit.
-  EXPECT_EQ(MakeFitnessCases()[1].target, 7156.648220541783);
-}
-
 TEST(FitnessCaseTest, OverflowLimitIsPositiveInfinity) {
-  const double limit = ComputeOverflowLimit();
-  EXPECT_TRUE(std::isinf(limit));
-  EXPECT_GT(limit, 0.0);
-  EXPECT_EQ(limit, std::numeric_limits<double>::infinity());
-  EXPECT_NE(-std::numeric_limits<double>::infinity(), limit);
+  EXPECT_EQ(ComputeOverflowLimit(), std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

@@ -172,17 +172,19 @@ TEST(InitialPopulationTest, OverwritesEveryElementOfBothOutputs) {
   EXPECT_EQ(std::ranges::count(outputs.symbols, '#'), 0);
 }
 
-TEST(InitialPopulationTest, AdvancesTheSharedGenerator) {
+// Every later draw of the run depends on how many steps the population takes
+// from the shared generator: seed 1 gives the first population of its kept
+// report after 1066 steps.
+TEST(InitialPopulationTest, TakesItsDrawsFromTheSharedGenerator) {
   random::GeneratorState state(1);
   RecordingReopener report;
   Outputs outputs;
   Generate(state, report, outputs);
-  EXPECT_NE(state.value(), 1U);
-  // The next draw of the run continues the same sequence: a second population
-  // from the advanced state differs from the first.
-  Outputs second;
-  Generate(state, report, second);
-  EXPECT_NE(second.symbols, outputs.symbols);
+  EXPECT_EQ(outputs.SymbolsOf(0), "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
+  EXPECT_EQ(outputs.SymbolsOf(1), "++*-a/aaaaaaa/-*a/+aaaaaaa*-+*aaaaaaaaa");
+  random::GeneratorState counter(1);
+  for (int step = 0; step < 1066; ++step) counter.Advance();
+  EXPECT_EQ(state.value(), counter.value());
 }
 
 }  // namespace

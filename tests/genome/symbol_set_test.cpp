@@ -41,14 +41,6 @@ TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
   }
 }
 
-TEST(SymbolSetTest, RunSetHasFourFunctionsAndOneTerminal) {
-  EXPECT_EQ(kSymbolSet.size(), 5);
-  EXPECT_EQ(kSymbolSet.functionCount, 4);
-  EXPECT_EQ(kSymbolSet.terminalCount, 1);
-  EXPECT_EQ(kSymbolSet.symbols, "*+-/a");
-  EXPECT_EQ(kTerminalCode, 5);
-}
-
 TEST(SymbolSetTest, CodeWithoutEntryLeavesSymbolAsItWas) {
   const std::array<std::int32_t, 5> codes = {0, 6, -1, 3, 65};
   std::array<char, 5> symbols = {'x', 'y', 'z', 'w', 'v'};

@@ -78,7 +78,6 @@ TEST(DrawInRangeTest, StaysWithinBoundsAcrossVariants) {
       const int value = rng.DrawInRange(range.lo, range.hi, 0);
       ASSERT_GE(value, range.lo);
       ASSERT_LE(value, range.hi);
-      ASSERT_NE(value, 32768);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -111,7 +112,9 @@ std::string OutOfMemoryMessage(Action action) {
   try {
     action();
   } catch (const genome::OutOfMemory& error) {
-    return error.Message();
+    std::ostringstream message;
+    error.WriteMessage(message);
+    return message.str();
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,7 +121,9 @@ std::string OutOfMemoryMessage(Action&& action) {
   try {
     std::forward<Action>(action)();
   } catch (const genome::OutOfMemory& error) {
-    return error.Message();
+    std::ostringstream message;
+    error.WriteMessage(message);
+    return message.str();
   }
   return "(no OutOfMemory thrown)";
 }
