@@ -60,10 +60,12 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
       return 2;
     }
   }
-  // Without --report the stream stays closed, hence failed, and the writer
-  // formats nothing.
+  // Without --report the report goes to a stream with no buffer, failed from
+  // the start, so the writer formats nothing and reports no lost lines.
+  std::ostream noReport(nullptr);
   const std::string reportName = options.report.value_or("");
-  driver::ReportWriter writer(reportFile, out, reportName);
+  driver::ReportWriter writer(options.report ? static_cast<std::ostream&>(reportFile) : noReport,
+                              out, reportName);
   ReportFileReopener fileReopener(reportName, out);
   NoReopening noReopening;
   genome::ReportReopener& reopener =

@@ -27,9 +27,9 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err);
 struct BatchOptions {
   std::string runs;
   std::string firstSeed = "1";
-  std::optional<std::string> shard;
+  std::optional<std::string> shard{};
   std::string jobs = "0";
-  std::optional<std::string> out;
+  std::optional<std::string> out{};
   bool force = false;
   Progress::Style progress = Progress::Style::kQuiet;
 };
