@@ -13,17 +13,8 @@ namespace {
 struct Folded {
   study::StudySummary summary;
   study::SeedCoverage coverage;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> repeated;  // seeds met twice, as ranges
+  study::SeedCoverage repeated;  // seeds met more than once
 };
-
-void NoteRepeated(std::vector<std::pair<std::uint32_t, std::uint32_t>>& repeated,
-                  std::uint32_t seed) {
-  if (!repeated.empty() && repeated.back().second + 1 == seed) {
-    repeated.back().second = seed;
-  } else {
-    repeated.emplace_back(seed, seed);
-  }
-}
 
 // Folds every result of one file; a repeated seed is counted once, at its
 // first appearance. Returns false with a message on `err` for a bad file.
@@ -47,7 +38,7 @@ bool FoldFile(const std::string& name, Folded& folded, std::ostream& err) {
     if (folded.coverage.Add(result->seed)) {
       folded.summary.Add(*result);
     } else {
-      NoteRepeated(folded.repeated, result->seed);
+      folded.repeated.Add(result->seed);
     }
   }
   if (file.bad()) {
@@ -65,16 +56,17 @@ int Summarize(const std::vector<std::string>& files, std::ostream& out, std::ost
     if (!FoldFile(name, folded, err)) return 2;
   }
   const auto gaps = folded.coverage.Gaps();
-  if (!folded.repeated.empty()) {
+  const auto repeated = folded.repeated.Ranges();
+  if (!repeated.empty()) {
     err << "gep-lab summarize: warning: seeds found more than once, counted once: "
-        << study::FormatSeedRanges(folded.repeated) << '\n';
+        << study::FormatSeedRanges(repeated) << '\n';
   }
   if (!gaps.empty()) {
     err << "gep-lab summarize: warning: seeds missing: " << study::FormatSeedRanges(gaps) << '\n';
   }
   out << study::FormatSummary(folded.summary);
   out.flush();
-  return folded.repeated.empty() && gaps.empty() ? 0 : 1;
+  return repeated.empty() && gaps.empty() ? 0 : 1;
 }
 
 void AddSummarizeCommand(CLI::App& app, int& status) {

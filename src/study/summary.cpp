@@ -164,6 +164,10 @@ bool SeedCoverage::Add(std::uint32_t seed) {
   return true;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SeedCoverage::Ranges() const {
+  return {ranges_.begin(), ranges_.end()};
+}
+
 std::vector<std::pair<std::uint32_t, std::uint32_t>> SeedCoverage::Gaps() const {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> gaps;
   for (auto range = ranges_.begin(); range != ranges_.end(); ++range) {

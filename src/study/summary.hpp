@@ -34,6 +34,8 @@ class SeedCoverage {
  public:
   // Returns false, and records nothing, when the seed was met before.
   bool Add(std::uint32_t seed);
+  // The seeds met, as ranges in increasing order.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Ranges() const;
   // The seeds between the smallest and the largest that were not met.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Gaps() const;
 

@@ -159,10 +159,12 @@ TEST_F(StudyCommandsTest, SummarizeWarnsOfRepeatedAndMissingSeeds) {
   ASSERT_EQ(RunBatch({.runs = "3", .firstSeed = "1", .out = Path("a.jsonl")}).status, 0);
   ASSERT_EQ(RunBatch({.runs = "3", .firstSeed = "2", .out = Path("b.jsonl")}).status, 0);
   ASSERT_EQ(RunBatch({.runs = "2", .firstSeed = "9", .out = Path("c.jsonl")}).status, 0);
-  const Output result = RunSummarize({Path("a.jsonl"), Path("b.jsonl"), Path("c.jsonl")});
+  // Seed 1 comes twice, seeds 2 and 3 three times: each is counted and named once.
+  const Output result =
+      RunSummarize({Path("a.jsonl"), Path("b.jsonl"), Path("c.jsonl"), Path("a.jsonl")});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "gep-lab summarize: warning: seeds found more than once, counted once: 2 to 3\n"
+            "gep-lab summarize: warning: seeds found more than once, counted once: 1 to 3\n"
             "gep-lab summarize: warning: seeds missing: 5 to 8\n");
   EXPECT_NE(result.out.find("Runs: 6 (seeds 1 to 10)\n"), std::string::npos) << result.out;
 }
