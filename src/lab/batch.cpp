@@ -145,13 +145,17 @@ void AddBatchCommand(CLI::App& app, int& status) {
   auto shard = std::make_shared<std::string>();
   auto outFile = std::make_shared<std::string>();
   auto quiet = std::make_shared<bool>(false);
-  command->add_option("--runs", options->runs, "Number of runs N")->required();
-  command->add_option("--first-seed", options->firstSeed, "First seed S (default 1)");
+  command->add_option("--runs", options->runs, "Number of runs N")->type_name("N")->required();
+  command->add_option("--first-seed", options->firstSeed, "First seed S (default 1)")
+      ->type_name("S");
   auto* shardOption = command->add_option(
       "--shard", *shard, "Take slice I of K equal contiguous slices of the seeds, as I/K");
-  command->add_option("--jobs", options->jobs, "Worker threads (default, or 0: every core)");
+  shardOption->type_name("I/K");
+  command->add_option("--jobs", options->jobs, "Worker threads (default, or 0: every core)")
+      ->type_name("J");
   auto* outOption =
       command->add_option("--out", *outFile, "Write one JSON line per run to this file");
+  outOption->type_name("FILE");
   command->add_flag("--force", options->force, "Replace an existing --out file");
   command->add_flag("--quiet", *quiet, "Show no progress on standard error");
   command->callback([&status, options, shard, outFile, quiet, shardOption, outOption] {

@@ -74,6 +74,7 @@ void AddSummarizeCommand(CLI::App& app, int& status) {
       "summarize", "Summarise result files of batches, such as the shards of one study");
   auto files = std::make_shared<std::vector<std::string>>();
   command->add_option("files", *files, "Result files (JSON lines) written by batch --out")
+      ->type_name("FILE.jsonl")
       ->required();
   command->callback([&status, files] { status = Summarize(*files, std::cout, std::cerr); });
 }
