@@ -3,6 +3,8 @@
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -68,27 +70,17 @@ SeedOutcome RunSeedSilently(std::uint32_t seed, bool withFormula) {
   }
 }
 
-}  // namespace
-
-int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
-  const auto settings = CheckOptions(options, err);
-  if (!settings) return 2;
-  std::unique_ptr<ResultFile> resultFile;
-  if (options.out) {
-    std::string error;
-    resultFile = ResultFile::Create(*options.out, options.force, error);
-    if (!resultFile) {
-      err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
-      return 2;
-    }
-  }
-  const bool withFormula = resultFile != nullptr;
-  study::StudySummary summary;
+// Runs every seed of `seeds` on `jobs` workers and hands each result to
+// `take` in seed order. Returns the memory message of the first run, in seed
+// order, that could not create a buffer; no later result is taken then.
+std::optional<std::string> RunSeeds(const SeedRange& seeds, int jobs, bool withFormula,
+                                    const std::function<void(const study::RunResult&)>& take) {
+  std::uint64_t next = seeds.first;
+  const std::uint64_t end = seeds.first + seeds.count;
+  // Set by the output stage, read by the input stage on another thread.
+  std::atomic<bool> failed = false;
   std::optional<std::string> memoryMessage;
-  Progress progress(err, settings->seeds.count, options.progress);
-  std::uint64_t next = settings->seeds.first;
-  const std::uint64_t end = settings->seeds.first + settings->seeds.count;
-  tbb::task_arena arena(settings->jobs > 0 ? settings->jobs : tbb::task_arena::automatic);
+  tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
   const auto tokens = kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency());
   // Seeds enter in order, runs go in parallel, results leave in seed order:
   // the file and the summary are the same for any number of workers.
@@ -98,7 +90,7 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
         tbb::make_filter<void, std::uint32_t>(
             tbb::filter_mode::serial_in_order,
             [&](tbb::flow_control& control) -> std::uint32_t {
-              if (next == end || memoryMessage) {
+              if (next == end || failed) {
                 control.stop();
                 return 0;
               }
@@ -113,24 +105,48 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
                   if (outcome.memoryMessage) {
                     memoryMessage = fmt::format("seed {}: {}", outcome.result.seed,
                                                 *outcome.memoryMessage);
+                    failed = true;
                     return;
                   }
-                  summary.Add(outcome.result);
-                  if (resultFile) resultFile->stream() << study::FormatResultLine(outcome.result) << '\n';
-                  progress.Update(summary.runs);
+                  take(outcome.result);
                 }));
   });
+  return memoryMessage;
+}
+
+}  // namespace
+
+int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
+  const auto settings = CheckOptions(options, err);
+  if (!settings) return 2;
+  std::unique_ptr<ResultFile> resultFile;
+  std::string error;
+  if (options.out) {
+    resultFile = ResultFile::Create(*options.out, options.force, error);
+    if (!resultFile) {
+      err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
+      return 2;
+    }
+  }
+  study::StudySummary summary;
+  Progress progress(err, settings->seeds.count, options.progress);
+  const auto memoryMessage = RunSeeds(settings->seeds, settings->jobs, resultFile != nullptr,
+                                      [&](const study::RunResult& result) {
+                                        summary.Add(result);
+                                        if (resultFile) {
+                                          resultFile->stream()
+                                              << study::FormatResultLine(result) << '\n';
+                                        }
+                                        progress.Update(summary.runs);
+                                      });
   progress.Finish(summary.runs);
   if (memoryMessage) {
     err << "gep-lab batch: " << *memoryMessage << '\n';
     return 1;
   }
-  if (resultFile) {
-    std::string error;
-    if (!resultFile->Commit(error)) {
-      err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
-      return 2;
-    }
+  if (resultFile && !resultFile->Commit(error)) {
+    err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
+    return 2;
   }
   out << study::FormatSummary(summary);
   out << fmt::format("Runs per second: {:.0f}\n", progress.Rate(summary.runs));
