@@ -1,0 +1,121 @@
+#include "study/seed_search.hpp"
+
+#include <sstream>
+
+#include "driver/report.hpp"
+#include "driver/run.hpp"
+#include "genome/buffer.hpp"
+#include "genome/initial_population.hpp"
+#include "genome/symbol_set.hpp"
+#include "random/generator.hpp"
+
+namespace gep::study {
+
+namespace {
+
+constexpr auto kGeneLength = static_cast<std::size_t>(genome::kGeneLength);
+constexpr auto kGeneCount = static_cast<std::size_t>(genome::kGeneCount);
+
+// The replay needs no second handle on a report file.
+class NoReopener final : public genome::ReportReopener {
+ public:
+  void Open() override {}
+  void Close() override {}
+};
+
+// Calls `test` for each candidate from the centre outwards, the earlier seed
+// first at each distance, until it returns true; returns that candidate.
+template <typename Test>
+std::optional<std::uint32_t> SearchOutwards(const SeedWindow& window, Test test) {
+  const std::uint32_t first = window.first();
+  const std::uint32_t last = window.last();
+  const std::uint32_t centre = window.centre;
+  for (std::uint64_t distance = 0;; ++distance) {
+    const bool below = distance <= centre - first;
+    const bool above = distance <= last - centre;
+    if (!below && !above) return std::nullopt;
+    const auto offset = static_cast<std::uint32_t>(distance);
+    if (below && test(centre - offset)) return centre - offset;
+    if (above && distance > 0 && test(centre + offset)) return centre + offset;
+  }
+}
+
+}  // namespace
+
+std::optional<FirstBatchRoots> RootsOfFirstListing(const GenerationListing& listing) {
+  FirstBatchRoots roots{};
+  for (std::size_t gene = 0; gene < roots.size(); ++gene) {
+    const std::string& symbols = listing.chromosomes[gene / kGeneCount].symbols;
+    const char root = symbols[(gene % kGeneCount) * kGeneLength];
+    const std::size_t entry = genome::kSymbolSet.symbols.find(root);
+    if (entry == std::string_view::npos) return std::nullopt;
+    const int code = genome::kSymbolSet.codes[entry];
+    if (code < 1 || code > genome::kRunParameters.functionCount) return std::nullopt;
+    roots[gene] = code;
+  }
+  return roots;
+}
+
+bool DrawsRoots(std::uint32_t state, const FirstBatchRoots& roots) {
+  random::GeneratorState generator(state);
+  random::RandomSource rng(generator);
+  int previous = 0;
+  for (const int root : roots) {
+    previous = rng.DrawInRange(1, genome::kRunParameters.functionCount, previous);
+    if (previous != root) return false;
+  }
+  return true;
+}
+
+std::uint32_t StateAfterPopulation(std::uint32_t state) {
+  random::GeneratorState generator(state);
+  random::RandomSource rng(generator);
+  NoReopener reopener;
+  std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
+  std::array<char, genome::kPopulationCodeCount> symbols{};
+  genome::GenerateInitialPopulation(rng, reopener, genome::kRunParameters, genome::kSymbolSet,
+                                    codes, symbols);
+  return generator.value();
+}
+
+std::string ReplayReport(std::uint32_t seed) {
+  std::ostringstream report;
+  std::ostream console(nullptr);
+  driver::ReportWriter writer(report, console, "replay");
+  NoReopener reopener;
+  genome::HeapAllocation heap;
+  driver::RunToCompletion(seed, driver::RunContext{console, writer, reopener, heap});
+  return std::move(report).str();
+}
+
+bool ReproducesRun(std::uint32_t seed, const ReportRun& run) {
+  const std::string replay = ReplayReport(seed);
+  if (run.ending == ReportEnding::kUnfinished) return replay.starts_with(run.text);
+  return replay == run.text;
+}
+
+std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window) {
+  if (run.listings.empty()) return std::nullopt;
+  const std::optional<FirstBatchRoots> roots = RootsOfFirstListing(run.listings.front());
+  if (!roots) return std::nullopt;
+  const auto direct = SearchOutwards(window, [&](std::uint32_t seed) {
+    return DrawsRoots(seed, *roots) && ReproducesRun(seed, run);
+  });
+  if (direct) return FoundSeed{*direct, 0};
+  int recreations = 0;
+  const auto recreated = SearchOutwards(window, [&](std::uint32_t seed) {
+    std::uint32_t state = seed;
+    for (int count = 1; count <= kMaxRecreations; ++count) {
+      state = StateAfterPopulation(state);
+      if (DrawsRoots(state, *roots) && ReproducesRun(seed, run)) {
+        recreations = count;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (recreated) return FoundSeed{*recreated, recreations};
+  return std::nullopt;
+}
+
+}  // namespace gep::study
