@@ -23,6 +23,25 @@ class NoReopener final : public genome::ReportReopener {
   void Close() override {}
 };
 
+// The generator's step, inlined: skipping a population takes over a thousand
+// steps, and the search skips one for every candidate of the slower pass.
+constexpr std::uint32_t kMultiplier = 214013U;
+constexpr std::uint32_t kIncrement = 2531011U;
+
+// Advances `state` past `count` draws from 1 to `hi` (at most 9): each draw
+// takes steps until the last decimal digit of a raw value falls in range.
+// Counting without a branch on the digit keeps the loop short.
+std::uint32_t SkipDraws(std::uint32_t state, int count, int hi) {
+  const auto span = static_cast<std::uint32_t>(hi);
+  int accepted = 0;
+  while (accepted < count) {
+    state = state * kMultiplier + kIncrement;
+    const std::uint32_t digit = ((state >> 16) & 0x7FFFU) % 10U;
+    accepted += digit - 1U < span ? 1 : 0;
+  }
+  return state;
+}
+
 // Calls `test` for each candidate from the centre outwards, the earlier seed
 // first at each distance, until it returns true; returns that candidate.
 template <typename Test>
@@ -68,14 +87,15 @@ bool DrawsRoots(std::uint32_t state, const FirstBatchRoots& roots) {
 }
 
 std::uint32_t StateAfterPopulation(std::uint32_t state) {
-  random::GeneratorState generator(state);
-  random::RandomSource rng(generator);
-  NoReopener reopener;
-  std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
-  std::array<char, genome::kPopulationCodeCount> symbols{};
-  genome::GenerateInitialPopulation(rng, reopener, genome::kRunParameters, genome::kSymbolSet,
-                                    codes, symbols);
-  return generator.value();
+  constexpr genome::RunParameters params = genome::kRunParameters;
+  // With one terminal the tails are filled without a draw.
+  static_assert(params.terminalCount == 1);
+  for (int batch = 0; batch < params.geneCount; ++batch) {
+    state = SkipDraws(state, params.populationSize, params.functionCount);
+    state = SkipDraws(state, params.populationSize * (params.headLength - 1),
+                      params.functionCount + params.terminalCount);
+  }
+  return state;
 }
 
 std::string ReplayReport(std::uint32_t seed) {
