@@ -142,10 +142,11 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
     return 2;
   }
   int status = 0;
-  int number = 0;
-  for (const study::ReportRun& run : input.report.runs) {
-    ++number;
-    const auto found = study::FindSeed(run, input.window);
+  const auto seeds = study::FindSeeds(input.report.runs, input.window);
+  for (std::size_t index = 0; index < seeds.size(); ++index) {
+    const study::ReportRun& run = input.report.runs[index];
+    const std::size_t number = index + 1;
+    const auto& found = seeds[index];
     if (!found) {
       status = 1;
       out << fmt::format("run {}: not found between {} and {}{}\n", number, input.window.first(),

@@ -1,6 +1,8 @@
 #include "study/seed_search.hpp"
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "driver/report.hpp"
 #include "driver/run.hpp"
@@ -114,28 +116,44 @@ bool ReproducesRun(std::uint32_t seed, const ReportRun& run) {
   return replay == run.text;
 }
 
-std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window) {
-  if (run.listings.empty()) return std::nullopt;
-  const std::optional<FirstBatchRoots> roots = RootsOfFirstListing(run.listings.front());
-  if (!roots) return std::nullopt;
-  const auto direct = SearchOutwards(window, [&](std::uint32_t seed) {
-    return DrawsRoots(seed, *roots) && ReproducesRun(seed, run);
-  });
-  if (direct) return FoundSeed{*direct, 0};
-  int recreations = 0;
-  const auto recreated = SearchOutwards(window, [&](std::uint32_t seed) {
-    std::uint32_t state = seed;
-    for (int count = 1; count <= kMaxRecreations; ++count) {
-      state = StateAfterPopulation(state);
-      if (DrawsRoots(state, *roots) && ReproducesRun(seed, run)) {
-        recreations = count;
-        return true;
-      }
+std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
+                                                const SeedWindow& window) {
+  std::vector<std::optional<FoundSeed>> found(runs.size());
+  std::vector<std::pair<std::size_t, FirstBatchRoots>> unmatched;
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    const ReportRun& run = runs[index];
+    if (run.listings.empty()) continue;
+    const std::optional<FirstBatchRoots> roots = RootsOfFirstListing(run.listings.front());
+    if (!roots) continue;
+    const auto seed = SearchOutwards(window, [&](std::uint32_t candidate) {
+      return DrawsRoots(candidate, *roots) && ReproducesRun(candidate, run);
+    });
+    if (seed) {
+      found[index] = FoundSeed{*seed, 0};
+    } else {
+      unmatched.emplace_back(index, *roots);
     }
-    return false;
-  });
-  if (recreated) return FoundSeed{*recreated, recreations};
-  return std::nullopt;
+  }
+  // One sweep serves every run the first pass missed: skipping a population
+  // costs far more than comparing roots.
+  for (int recreations = 1; recreations <= kMaxRecreations && !unmatched.empty(); ++recreations) {
+    SearchOutwards(window, [&](std::uint32_t candidate) {
+      std::uint32_t state = candidate;
+      for (int count = 0; count < recreations; ++count) state = StateAfterPopulation(state);
+      std::erase_if(unmatched, [&](const auto& entry) {
+        const auto& [index, roots] = entry;
+        if (!DrawsRoots(state, roots) || !ReproducesRun(candidate, runs[index])) return false;
+        found[index] = FoundSeed{candidate, recreations};
+        return true;
+      });
+      return unmatched.empty();
+    });
+  }
+  return found;
+}
+
+std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window) {
+  return FindSeeds(std::span<const ReportRun>(&run, 1), window).front();
 }
 
 }  // namespace gep::study

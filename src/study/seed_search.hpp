@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "genome/parameters.hpp"
 #include "study/report_file.hpp"
@@ -13,9 +15,10 @@ namespace gep::study {
 // Seeds are the program's clock reading: unsigned 32-bit.
 inline constexpr std::uint32_t kLastSeed = 0xFFFFFFFFU;
 
-// Re-creations of generation 0 that the slower pass follows. Generation 0 of
-// a run scores nothing rarely, and twice in a row far more rarely still.
-inline constexpr int kMaxRecreations = 3;
+// Re-creations of generation 0 that the slower pass follows. Generation 0
+// scores nothing very rarely (no seed from 1 to 200,000 does), twice in a row
+// rarer still, and each one followed costs a population's draws per candidate.
+inline constexpr int kMaxRecreations = 1;
 
 // The candidate seeds: centre - window to centre + window, clipped to 0 and 2^32 - 1.
 struct SeedWindow {
@@ -51,10 +54,15 @@ struct FoundSeed {
   int recreations = 0;  // times generation 0 scored nothing and was made again
 };
 
-// The seed nearest the window's centre (the earlier of two at the same
-// distance) that reproduces the whole run. Candidates whose first draws
-// cannot make the run's first listing are rejected without a replay; a
-// second pass allows for up to kMaxRecreations re-created generations 0.
+// For each run, the seed nearest the window's centre (the earlier of two at
+// the same distance) that reproduces the whole run. Candidates whose first
+// draws cannot make the run's first listing are rejected without a replay; a
+// slower pass, for the runs the first one missed, allows for up to
+// kMaxRecreations re-created generations 0.
+std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
+                                                const SeedWindow& window);
+
+// FindSeeds for one run.
 std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window);
 
 }  // namespace gep::study
