@@ -171,7 +171,7 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
       ++compared;
     }
   }
-  EXPECT_GT(compared, 900);  // of 1200: the rest divide by zero
+  EXPECT_GT(compared, 900);  // of 1200; the others are not viable
 }
 
 }  // namespace
