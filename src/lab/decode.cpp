@@ -120,9 +120,24 @@ void AddDecodeCommand(CLI::App& app, int& status) {
       "decode", "Show a chromosome's formula, its simplified form, its value at each fitness "
                 "case and its fitness");
   auto chromosome = std::make_shared<std::string>();
-  command->add_option("CHROMOSOME", *chromosome, "39 symbols of \"*+-/a\"; spaces are ignored")
-      ->required();
-  command->callback([&status, chromosome] { status = Decode(*chromosome, std::cout, std::cerr); });
+  command->add_option("CHROMOSOME", *chromosome, "39 symbols of \"*+-/a\"; spaces are ignored");
+  // Many chromosomes begin with '-', which the command line takes for an
+  // option and may split in two ("-a" and the rest): such pieces are kept
+  // aside and joined back into the chromosome.
+  command->allow_extras();
+  command->callback([&status, chromosome, command] {
+    std::string symbols = *chromosome;
+    for (const std::string& piece : command->remaining()) {
+      if (piece == "--") continue;
+      if (piece.starts_with("--")) {
+        std::cerr << "gep-lab decode: unknown option " << piece << '\n';
+        status = 2;
+        return;
+      }
+      symbols += piece;
+    }
+    status = Decode(symbols, std::cout, std::cerr);
+  });
 }
 
 }  // namespace gep::lab

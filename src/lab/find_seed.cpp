@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -84,9 +85,13 @@ struct Input {
   study::SeedWindow window;
 };
 
-// Reads the options and the report; on a fault, the one line that explains it.
-std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& input) {
-  std::uint32_t window = kDefaultWindowSeconds;
+std::string SystemReason() { return std::error_code(errno, std::generic_category()).message(); }
+
+// The window the options ask for; the centre stays empty when --around is not given.
+std::optional<std::string> ReadWindow(const FindSeedOptions& options,
+                                      std::optional<std::uint32_t>& centre,
+                                      std::uint32_t& window) {
+  window = kDefaultWindowSeconds;
   if (options.window) {
     const auto seconds = ParseSeconds(*options.window);
     if (!seconds) {
@@ -95,7 +100,6 @@ std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& inpu
     }
     window = *seconds;
   }
-  std::optional<std::uint32_t> centre;
   if (options.around) {
     centre = ParseSeconds(*options.around);
     if (!centre) centre = ParseDateTime(*options.around);
@@ -105,30 +109,44 @@ std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& inpu
                          *options.around, study::kLastSeed);
     }
   }
+  return std::nullopt;
+}
+
+// The report's text and, when no centre was given, its modification time as the centre.
+std::optional<std::string> ReadReport(const std::string& path, std::string& text,
+                                      std::optional<std::uint32_t>& centre) {
   struct stat status {};
-  if (::stat(options.report.c_str(), &status) != 0) {
-    return fmt::format("{}: cannot read the report: {}", options.report,
-                       std::error_code(errno, std::generic_category()).message());
+  if (::stat(path.c_str(), &status) != 0) {
+    return fmt::format("{}: cannot read the report: {}", path, SystemReason());
   }
   if (!S_ISREG(status.st_mode)) {
-    return fmt::format("{}: cannot read the report: not a regular file", options.report);
+    return fmt::format("{}: cannot read the report: not a regular file", path);
   }
-  std::ifstream file(options.report, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (!file.is_open() || file.bad()) {
-    return fmt::format("{}: cannot read the report", options.report);
-  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) return fmt::format("{}: cannot read the report: {}", path, SystemReason());
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) return fmt::format("{}: cannot read the report", path);
   if (!centre) {
     if (status.st_mtime < 0 || status.st_mtime > static_cast<time_t>(study::kLastSeed)) {
-      return fmt::format("{}: its modification time is not a seed; give --around", options.report);
+      return fmt::format("{}: its modification time is not a seed; give --around", path);
     }
     centre = static_cast<std::uint32_t>(status.st_mtime);
   }
+  return std::nullopt;
+}
+
+// Reads the options and the report; on a fault, the one line that explains it.
+std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& input) {
+  std::optional<std::uint32_t> centre;
+  std::uint32_t window = 0;
+  std::string text;
+  if (auto fault = ReadWindow(options, centre, window)) return fault;
+  if (auto fault = ReadReport(options.report, text, centre)) return fault;
   input.window = {*centre, window};
   input.report = study::ParseReport(text);
   if (!input.report.error.empty()) return fmt::format("{}: {}", options.report, input.report.error);
-  bool anyListing = false;
-  for (const study::ReportRun& run : input.report.runs) anyListing |= !run.listings.empty();
+  const bool anyListing = std::ranges::any_of(
+      input.report.runs, [](const study::ReportRun& run) { return !run.listings.empty(); });
   if (!anyListing) return fmt::format("{}: no generation listing to search with", options.report);
   return std::nullopt;
 }

@@ -38,24 +38,9 @@ std::string PopulationAround(std::string_view symbols) {
   return population;
 }
 
-}  // namespace
-
-ChromosomeScore ScoreChromosome(std::string_view symbols) {
-  assert(symbols.size() == genome::kRowLength);
-  genome::HeapAllocation heap;
-  std::string population = PopulationAround(symbols);
-  std::vector<std::int32_t> codes(genome::kPopulationCodes, 0);
-  genome::SymbolsToCodes(population, codes, genome::kSymbolSet);
-  std::vector<char> parseTree(expression::kParseTreeCells);
-  auto shapes = std::make_unique<expression::TreeShapes>();
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
-  const double overflowLimit = genome::ComputeOverflowLimit();
-
-  auto values = expression::TranslateToParseTree(heap, population, codes, parseTree, *shapes);
-  expression::Evaluation evaluation = expression::EvaluateParseTrees(
-      heap, parseTree, std::move(values), *shapes, cases, overflowLimit);
-
-  ChromosomeScore score;
+// Gene g alone sits in row 1 + g, so its values are there even when another
+// gene makes row 0 non-viable.
+void ReadGenesAlone(const expression::Evaluation& evaluation, ChromosomeScore& score) {
   for (std::size_t gene = 0; gene < kGenes; ++gene) {
     score.geneViable[gene] = evaluation.marks[1 + gene] == expression::kViable;
     if (!score.geneViable[gene]) continue;
@@ -63,17 +48,41 @@ ChromosomeScore ScoreChromosome(std::string_view symbols) {
       score.geneValues[gene][k] = evaluation.geneValues[expression::GeneValueIndex(1 + gene, 0, k)];
     }
   }
-  const bool evaluated = evaluation.marks[0] == expression::kViable;
-  for (std::size_t k = 0; evaluated && k < kCases; ++k) {
+}
+
+// Links row 0's genes in the program's order, ((0 + gene 0) + gene 1) + gene 2.
+void LinkRowZero(const expression::Evaluation& evaluation, ChromosomeScore& score) {
+  for (std::size_t k = 0; k < kCases; ++k) {
     double sum = 0.0;
     for (std::size_t gene = 0; gene < kGenes; ++gene) {
       sum += evaluation.geneValues[expression::GeneValueIndex(0, gene, k)];
     }
     score.linkedValues[k] = sum;
   }
-  const selection::FitnessResult fitness =
-      selection::ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
-  score.fitness = fitness.fitnesses[0];
+}
+
+}  // namespace
+
+ChromosomeScore ScoreChromosome(std::string_view symbols) {
+  assert(symbols.size() == genome::kRowLength);
+  genome::HeapAllocation heap;
+  const std::string population = PopulationAround(symbols);
+  std::vector<std::int32_t> codes(genome::kPopulationCodes, 0);
+  genome::SymbolsToCodes(population, codes, genome::kSymbolSet);
+  std::vector<char> parseTree(expression::kParseTreeCells);
+  auto shapes = std::make_unique<expression::TreeShapes>();
+  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  const double overflowLimit = genome::ComputeOverflowLimit();
+  auto values = expression::TranslateToParseTree(heap, population, codes, parseTree, *shapes);
+  expression::Evaluation evaluation = expression::EvaluateParseTrees(
+      heap, parseTree, std::move(values), *shapes, cases, overflowLimit);
+
+  ChromosomeScore score;
+  ReadGenesAlone(evaluation, score);
+  const bool evaluated = evaluation.marks[0] == expression::kViable;
+  if (evaluated) LinkRowZero(evaluation, score);
+  score.fitness =
+      selection::ComputeFitness(heap, std::move(evaluation), cases, overflowLimit).fitnesses[0];
   // Linking can still reject a chromosome whose genes all evaluated.
   score.viable = evaluated && std::ranges::none_of(score.linkedValues, [&](double value) {
                    return value == overflowLimit || std::isnan(value);

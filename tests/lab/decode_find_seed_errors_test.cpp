@@ -51,6 +51,9 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
        "gep-lab decode: symbol 'b' at position 38 is not one of \"*+-/a\"\n"},
       {"decode '**+*a/aaaaaaa++-*-+aaaaaa***a+-*aaaaaaa'",
        "gep-lab decode: position 25 is in the tail of gene 1, which holds only 'a', not '*'\n"},
+      {"decode", "gep-lab decode: a chromosome is 39 symbols, not 0\n"},
+      {"decode --frob aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       "gep-lab decode: unknown option --frob\n"},
       {"find-seed " + dir + "/missing.txt",
        "gep-lab find-seed: " + dir + "/missing.txt: cannot read the report: No such file or "
        "directory\n"},
@@ -89,6 +92,11 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.errors, c.error);
   }
+  // A chromosome may begin with '-' although options do too.
+  const Outcome leadingMinus = GepLab("decode '-a*aaaaaaaaaa  aaaaaaaaaaaaa  aaaaaaaaaaaaa'");
+  EXPECT_EQ(leadingMinus.status, 0);
+  EXPECT_TRUE(leadingMinus.out.starts_with("Chromosome: -a*aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+                                           "Gene 0: a-a*a\n"));
   // Options the tool does not know are refused by the command line itself.
   const Outcome unknown = GepLab("find-seed " + dir + "/good.txt --fast");
   EXPECT_EQ(unknown.status, 2);
