@@ -76,11 +76,11 @@ std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char 
   const int own = Precedence(nodes[index].symbol);
   const int outer = Precedence(parent);
   std::string text = Render(nodes, index);
-  // A right operand of equal strength needs parentheses under an operator that
-  // does not associate: a-(a-a), a/(a*a); powers group to the right instead.
-  const bool needs = own != 0 && (own < outer || (own == outer && parent == 'P' && !rightSide) ||
-                                  (own == outer && rightSide && parent != '+' && parent != '*' &&
-                                   parent != 'P'));
+  // Operators of equal strength group from the left (powers from the right),
+  // so an operand on the other side is bracketed: a-(a-a), and also a*(a/a),
+  // which is the same number in exact arithmetic but not in floating point.
+  const bool groupsAgainst = parent == 'P' ? !rightSide : rightSide;
+  const bool needs = own != 0 && (own < outer || (own == outer && groupsAgainst));
   return needs ? "(" + text + ")" : text;
 }
 

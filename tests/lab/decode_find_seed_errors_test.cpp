@@ -102,7 +102,7 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.errors.substr(0, unknown.errors.find('\n')),
-            "The following argument was not expected: --fast");
+            "gep-lab: The following argument was not expected: --fast (see --help)");
 }
 
 }  // namespace

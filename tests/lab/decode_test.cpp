@@ -58,8 +58,8 @@ TEST(DecodeTest, NamesFormulasOfKnownChromosomes) {
   constexpr Case kCases[] = {
       // The best of run of seed 1, pasted with its genes set apart.
       {"**+*a/aaaaaaa  ++-*-+aaaaaaa  **a+-*aaaaaaa",
-       "Gene 0: a*a*a*(a/a+a)\nGene 1: a*a+a-a+a+a-a\nGene 2: (a*a+a)*(a-a)*a\n"
-       "Sum: a*a*a*(a/a+a) + (a*a+a-a+a+a-a) + (a*a+a)*(a-a)*a\n"
+       "Gene 0: a*a*a*(a/a+a)\nGene 1: a*a+(a-a)+(a+a-a)\nGene 2: (a*a+a)*(a-a)*a\n"
+       "Sum: a*a*a*(a/a+a) + (a*a+(a-a)+(a+a-a)) + (a*a+a)*(a-a)*a\n"
        "Simplified: a^4 + a^3 + a^2 + a\n",
        "Fitness: 1000\n"},
       {"/aaaaaaaaaaaa/a+aaaaaaaaaa/a*aaaaaaaaaa",

@@ -106,7 +106,7 @@ TEST_F(StudyCommandsTest, RunSummaryLineAndNoReportWithoutTheOption) {
   for (int g = 0; g <= 33; ++g) expected += "Gen. N: " + std::to_string(g) + "\n";
   expected +=
       "seed 1: solved, last generation 33, best fitness 1000, best chromosome "
-      "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa, formula a*a*a*(a/a+a) + (a*a+a-a+a+a-a) + "
+      "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa, formula a*a*a*(a/a+a) + (a*a+(a-a)+(a+a-a)) + "
       "(a*a+a)*(a-a)*a\n";
   EXPECT_EQ(console.str(), expected);
   EXPECT_TRUE(fs::is_empty(directory_));

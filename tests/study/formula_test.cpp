@@ -29,7 +29,8 @@ TEST(FormulaTest, WritesGenesInInfixWithOnlyTheNeededParentheses) {
       {"-a/a*aaaaaaaa", "a-a/(a*a)"},  // the level-order example: a - (a / (a * a))
       {"*+-aaaaaaaaaa", "(a+a)*(a-a)"},
       {"-a-aaaaaaaaaa", "a-(a-a)"},
-      {"******aaaaaaa", "a*a*a*a*a*a*a"},
+      {"******aaaaaaa", "a*a*(a*a)*(a*a*a)"},  // the tree's own grouping, as it computes
+      {"*a/aaaaaaaaaa", "a*(a/a)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.gene);
