@@ -1,16 +1,200 @@
+#include "lab/find_seed.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <iterator>
+#include <system_error>
+#include <string_view>
 
 #include "lab/command.hpp"
+#include "study/report_file.hpp"
+#include "study/seed_search.hpp"
 
 namespace gep::lab {
 
-// Placeholder until the command is built: refuses with status 2.
+namespace {
+
+namespace chrono = std::chrono;
+
+// A whole number of seconds from 0 to 2^32 - 1, digits only.
+std::optional<std::uint32_t> ParseSeconds(std::string_view text) {
+  std::uint32_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int> Digits(std::string_view text, std::size_t position, std::size_t count) {
+  int value = 0;
+  for (const char c : text.substr(position, count)) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// "YYYY-MM-DDTHH:MM:SS", a space allowed for the T and a Z after it, in UTC.
+std::optional<std::uint32_t> ParseDateTime(std::string_view text) {
+  if (text.ends_with('Z')) text.remove_suffix(1);
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' ||
+      (text[10] != 'T' && text[10] != ' ') || text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto year = Digits(text, 0, 4);
+  const auto month = Digits(text, 5, 2);
+  const auto day = Digits(text, 8, 2);
+  const auto hour = Digits(text, 11, 2);
+  const auto minute = Digits(text, 14, 2);
+  const auto second = Digits(text, 17, 2);
+  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+  const chrono::year_month_day date{chrono::year{*year}, chrono::month{static_cast<unsigned>(*month)},
+                                    chrono::day{static_cast<unsigned>(*day)}};
+  if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
+  const auto seconds = chrono::sys_days{date}.time_since_epoch() / chrono::seconds{1} +
+                       *hour * 3600LL + *minute * 60LL + *second;
+  if (seconds < 0 || seconds > static_cast<long long>(study::kLastSeed)) return std::nullopt;
+  return static_cast<std::uint32_t>(seconds);
+}
+
+std::string UtcText(std::uint32_t seconds) {
+  const chrono::sys_seconds time{chrono::seconds{seconds}};
+  const auto day = chrono::floor<chrono::days>(time);
+  const chrono::year_month_day date{day};
+  const chrono::hh_mm_ss clock{time - day};
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} UTC", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                     clock.hours().count(), clock.minutes().count(), clock.seconds().count());
+}
+
+struct Input {
+  study::ParsedReport report;
+  study::SeedWindow window;
+};
+
+std::string SystemReason() { return std::error_code(errno, std::generic_category()).message(); }
+
+// The window the options ask for; the centre stays empty when --around is not given.
+std::optional<std::string> ReadWindow(const FindSeedOptions& options,
+                                      std::optional<std::uint32_t>& centre,
+                                      std::uint32_t& window) {
+  window = kDefaultWindowSeconds;
+  if (options.window) {
+    const auto seconds = ParseSeconds(*options.window);
+    if (!seconds) {
+      return fmt::format("--window {}: expected a whole number of seconds from 0 to {}",
+                         *options.window, study::kLastSeed);
+    }
+    window = *seconds;
+  }
+  if (options.around) {
+    centre = ParseSeconds(*options.around);
+    if (!centre) centre = ParseDateTime(*options.around);
+    if (!centre) {
+      return fmt::format("--around {}: expected seconds since 1970 (0 to {}) or a UTC time "
+                         "YYYY-MM-DDTHH:MM:SS",
+                         *options.around, study::kLastSeed);
+    }
+  }
+  return std::nullopt;
+}
+
+// The report's text and, when no centre was given, its modification time as the centre.
+std::optional<std::string> ReadReport(const std::string& path, std::string& text,
+                                      std::optional<std::uint32_t>& centre) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return fmt::format("{}: cannot read the report: {}", path, SystemReason());
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return fmt::format("{}: cannot read the report: not a regular file", path);
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) return fmt::format("{}: cannot read the report: {}", path, SystemReason());
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) return fmt::format("{}: cannot read the report", path);
+  if (!centre) {
+    if (status.st_mtime < 0 || status.st_mtime > static_cast<time_t>(study::kLastSeed)) {
+      return fmt::format("{}: its modification time is not a seed; give --around", path);
+    }
+    centre = static_cast<std::uint32_t>(status.st_mtime);
+  }
+  return std::nullopt;
+}
+
+// Reads the options and the report; on a fault, the one line that explains it.
+std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& input) {
+  std::optional<std::uint32_t> centre;
+  std::uint32_t window = 0;
+  std::string text;
+  if (auto fault = ReadWindow(options, centre, window)) return fault;
+  if (auto fault = ReadReport(options.report, text, centre)) return fault;
+  input.window = {*centre, window};
+  input.report = study::ParseReport(text);
+  if (!input.report.error.empty()) return fmt::format("{}: {}", options.report, input.report.error);
+  const bool anyListing = std::ranges::any_of(
+      input.report.runs, [](const study::ReportRun& run) { return !run.listings.empty(); });
+  if (!anyListing) return fmt::format("{}: no generation listing to search with", options.report);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors) {
+  Input input;
+  if (const auto fault = ReadInput(options, input)) {
+    errors << "gep-lab find-seed: " << *fault << '\n';
+    return 2;
+  }
+  int status = 0;
+  const auto seeds = study::FindSeeds(input.report.runs, input.window);
+  for (std::size_t index = 0; index < seeds.size(); ++index) {
+    const study::ReportRun& run = input.report.runs[index];
+    const std::size_t number = index + 1;
+    const auto& found = seeds[index];
+    if (!found) {
+      status = 1;
+      out << fmt::format("run {}: not found between {} and {}{}\n", number, input.window.first(),
+                         input.window.last(),
+                         run.listings.empty() ? " (the run has no generation listing)" : "");
+      continue;
+    }
+    out << fmt::format("run {}: seed {} ({}", number, found->seed, UtcText(found->seed));
+    if (found->recreations > 0) {
+      out << fmt::format("; generation 0 made {} times", found->recreations + 1);
+    }
+    out << ")\n";
+  }
+  return status;
+}
+
 void AddFindSeedCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand("find-seed", "(not built yet)");
-  command->callback([&status] {
-    std::cerr << "gep-lab find-seed: not built yet\n";
-    status = 2;
-  });
+  auto* command = app.add_subcommand(
+      "find-seed", "Find the seed of each run in a report file, searched around the file's "
+                   "modification time; exit status 1 when a run is not found");
+  auto options = std::make_shared<FindSeedOptions>();
+  command->add_option("REPORT", options->report, "A report file written by gep")->required();
+  command->add_option_function<std::string>(
+      "--around", [options](const std::string& value) { options->around = value; },
+                      "Centre of the search: seconds since 1970 or a UTC time "
+                      "YYYY-MM-DDTHH:MM:SS (default: the file's modification time)");
+  command->add_option_function<std::string>(
+      "--window", [options](const std::string& value) { options->window = value; },
+                      "Seconds searched either way of the centre (default: 172800, two days)");
+  command->callback([&status, options] { status = FindSeed(*options, std::cout, std::cerr); });
 }
 
 }  // namespace gep::lab

@@ -69,7 +69,8 @@ std::string GnuplotScript(const Chart& chart, ImageFormat format) {
   std::string script = format == ImageFormat::kSvg
                            ? "set terminal svg size 800,480 dynamic background rgb 'white'\n"
                            : "set terminal pngcairo size 800,480\n";
-  script += "set output\n";  // standard output: the caller writes the file
+  // Plain text: a file name's underscores must not turn into subscripts.
+  script += "set termoption noenhanced\nset output\n";  // standard output: the caller writes the file
   script += fmt::format("set title {}\nset xlabel {}\nset ylabel {}\n", Quoted(chart.title),
                         Quoted(chart.xLabel), Quoted(chart.yLabel));
   script += "set key outside bottom center horizontal\nset grid\n";

@@ -1,5 +1,7 @@
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+
 #include "lab/command.hpp"
 
 int main(int argc, char** argv) {
@@ -17,7 +19,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : 2;
+    if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
+    // One line, like every other refusal of the tool.
+    std::cerr << "gep-lab: " << error.what() << " (see --help)\n";
+    return 2;
   }
   return status;
 }

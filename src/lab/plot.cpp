@@ -1,16 +1,209 @@
-#include <iostream>
+#include "lab/plot.hpp"
 
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "genome/parameters.hpp"
 #include "lab/command.hpp"
+#include "lab/gnuplot.hpp"
+#include "lab/options.hpp"
+#include "lab/result_file.hpp"
+#include "study/report_file.hpp"
+#include "study/result.hpp"
+#include "study/success.hpp"
+#include "study/summary.hpp"
 
 namespace gep::lab {
 
-// Placeholder until the command is built: refuses with status 2.
+namespace {
+
+// A chart, or the reason there is none.
+struct ChartOrError {
+  Chart chart;
+  std::string error;
+};
+
+std::optional<std::string> ReadWholeFile(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  if (!file.is_open()) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+ChartSeries Series(std::string title, std::vector<double> x, std::vector<double> y) {
+  ChartSeries series;
+  series.title = std::move(title);
+  series.x = std::move(x);
+  series.y = std::move(y);
+  return series;
+}
+
+ChartOrError RunChart(const std::string& name, const std::optional<std::string>& runText) {
+  ChartOrError made;
+  const auto text = ReadWholeFile(name);
+  if (!text) return {{}, fmt::format("{}: cannot be read", name)};
+  const study::ParsedReport parsed = study::ParseReport(*text);
+  if (!parsed.error.empty()) return {{}, fmt::format("{}: {}", name, parsed.error)};
+  if (parsed.runs.empty()) return {{}, fmt::format("{}: holds no run", name)};
+  std::size_t runNumber = parsed.runs.size();
+  if (runText) {
+    std::string error;
+    const auto chosen = ParseWholeNumber(*runText, 1, parsed.runs.size(), error);
+    if (!chosen) return {{}, fmt::format("--run: {}", error)};
+    runNumber = static_cast<std::size_t>(*chosen);
+  }
+  const study::ReportRun& run = parsed.runs[runNumber - 1];
+  if (run.listings.empty()) return {{}, fmt::format("{}: run {} has no listing", name, runNumber)};
+  std::vector<double> generations;
+  for (const study::GenerationListing& listing : run.listings) {
+    generations.push_back(listing.generation);
+  }
+  made.chart.title = fmt::format("Run {} of {}", runNumber, name);
+  made.chart.xLabel = "generation";
+  made.chart.yLabel = "fitness";
+  ChartSeries best = Series("best", generations, study::BestFitnessByGeneration(run));
+  best.style = "linespoints pointtype 7 pointsize 0.5 linewidth 2 linecolor rgb '#08519c'";
+  ChartSeries average = Series("average", generations, study::AverageFitnessByGeneration(run));
+  average.style = "linespoints pointtype 7 pointsize 0.5 linecolor rgb '#d94801'";
+  made.chart.series.push_back(std::move(best));
+  made.chart.series.push_back(std::move(average));
+  return made;
+}
+
+// Folds every result of the files; a seed met twice counts once, as in summarize.
+std::optional<study::StudySummary> FoldResults(const std::vector<std::string>& names,
+                                               std::string& error) {
+  study::StudySummary summary;
+  study::SeedCoverage coverage;
+  for (const std::string& name : names) {
+    std::ifstream file(name, std::ios::binary);
+    if (!file.is_open()) {
+      error = fmt::format("{}: cannot be read", name);
+      return std::nullopt;
+    }
+    std::string line;
+    for (std::uint64_t lineNumber = 1; std::getline(file, line); ++lineNumber) {
+      std::string reason;
+      const auto result = study::ParseResultLine(line, reason);
+      if (!result) {
+        error = fmt::format("{}: line {} is not a result: {}", name, lineNumber, reason);
+        return std::nullopt;
+      }
+      if (coverage.Add(result->seed)) summary.Add(*result);
+    }
+  }
+  if (summary.runs == 0) {
+    error = "the result files hold no result";
+    return std::nullopt;
+  }
+  return summary;
+}
+
+Chart SuccessChart(const study::StudySummary& summary) {
+  const std::vector<double> success =
+      study::CumulativeSuccess(summary.solvedAtGeneration, summary.runs);
+  std::vector<double> generations;
+  std::vector<double> generationsWithEffort;
+  std::vector<double> individuals;
+  ChartSeries band = Series("95% interval (Clopper-Pearson)", {}, {});
+  band.style = "filledcurves fillcolor rgb '#c6dbef'";
+  std::uint64_t solvedSoFar = 0;
+  for (std::size_t g = 0; g < success.size(); ++g) {
+    solvedSoFar += summary.solvedAtGeneration[g];
+    const study::Interval interval = study::ClopperPearsonInterval(solvedSoFar, summary.runs);
+    generations.push_back(static_cast<double>(g));
+    band.x.push_back(static_cast<double>(g));
+    band.y.push_back(interval.lower);
+    band.yHigh.push_back(interval.upper);
+    const auto processed = study::IndividualsToProcess(static_cast<int>(g), success[g],
+                                                       genome::kPopulationSize);
+    if (processed) {
+      generationsWithEffort.push_back(static_cast<double>(g));
+      individuals.push_back(static_cast<double>(*processed));
+    }
+  }
+  Chart chart;
+  const auto effort = study::ComputationalEffort(success, genome::kPopulationSize);
+  chart.title = effort ? fmt::format("{} runs; effort E = {} at generation {}", summary.runs,
+                                     effort->individuals, effort->generation)
+                       : fmt::format("{} runs; none solved", summary.runs);
+  chart.xLabel = "generation";
+  chart.yLabel = "P(g), probability of success by generation g";
+  chart.series.push_back(std::move(band));
+  ChartSeries successCurve = Series("P(g)", generations, success);
+  successCurve.style = "lines linewidth 2 linecolor rgb '#08519c'";
+  chart.series.push_back(std::move(successCurve));
+  if (!individuals.empty()) {
+    chart.rightLabel = "I(g), individuals to process";
+    ChartSeries effortCurve = Series("I(g)", generationsWithEffort, individuals);
+    effortCurve.rightAxis = true;
+    effortCurve.style = "linespoints pointtype 7 pointsize 0.5 linecolor rgb '#d94801'";
+    chart.series.push_back(std::move(effortCurve));
+  }
+  return chart;
+}
+
+ChartOrError ResultsChart(const std::vector<std::string>& names) {
+  std::string error;
+  const auto summary = FoldResults(names, error);
+  if (!summary) return {{}, error};
+  return {SuccessChart(*summary), ""};
+}
+
+bool WriteImage(const std::string& target, const std::string& image, std::string& error) {
+  const auto file = ResultFile::Create(target, /*replace=*/true, error);
+  if (file == nullptr) return false;
+  file->stream().write(image.data(), static_cast<std::streamsize>(image.size()));
+  return file->Commit(error);
+}
+
+}  // namespace
+
+int Plot(const PlotOptions& options, std::ostream& err) {
+  const auto fail = [&err](const std::string& message) {
+    err << "gep-lab plot: " << message << '\n';
+    return 2;
+  };
+  if (options.report.has_value() == !options.results.empty()) {
+    return fail("give either a report file or --results, not both or neither");
+  }
+  if (options.run && !options.report) return fail("--run applies to a report file only");
+  const auto format = ImageFormatFor(options.output);
+  if (!format) return fail(fmt::format("-o {}: the name must end in .svg or .png", options.output));
+  const ChartOrError made =
+      options.report ? RunChart(*options.report, options.run) : ResultsChart(options.results);
+  if (!made.error.empty()) return fail(made.error);
+  const RenderResult rendered = RunGnuplot(GnuplotScript(made.chart, *format));
+  if (!rendered.error.empty()) return fail(rendered.error);
+  std::string error;
+  if (!WriteImage(options.output, rendered.image, error)) {
+    return fail(fmt::format("-o {}: {}", options.output, error));
+  }
+  return 0;
+}
+
 void AddPlotCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand("plot", "(not built yet)");
-  command->callback([&status] {
-    std::cerr << "gep-lab plot: not built yet\n";
-    status = 2;
-  });
+  auto* command = app.add_subcommand(
+      "plot", "Draw a run's best and average fitness by generation, or a study's P(g) and effort");
+  auto options = std::make_shared<PlotOptions>();
+  command->add_option("report", options->report, "A report file written by gep or gep-lab run")
+      ->type_name("REPORT");
+  command->add_option("--results", options->results, "Result files written by batch --out")
+      ->type_name("FILE.jsonl");
+  command->add_option("-o,--output", options->output, "The image to write: .svg or .png")
+      ->type_name("FILE")
+      ->required();
+  command->add_option("--run", options->run,
+                      "Which run of the report, counting from 1 (default: the last)")
+      ->type_name("K");
+  command->callback([&status, options] { status = Plot(*options, std::cerr); });
 }
 
 }  // namespace gep::lab

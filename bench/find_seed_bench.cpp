@@ -1,0 +1,59 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "driver/report.hpp"
+#include "driver/run.hpp"
+#include "genome/buffer.hpp"
+#include "genome/initial_population.hpp"
+#include "study/report_file.hpp"
+#include "study/seed_search.hpp"
+
+namespace {
+
+class NoReopener final : public gep::genome::ReportReopener {
+ public:
+  void Open() override {}
+  void Close() override {}
+};
+
+constexpr std::uint32_t kSeed = 1797000000;
+constexpr std::uint32_t kTwoDays = 2 * 24 * 60 * 60;
+
+gep::study::ParsedReport ReportOfSeed() {
+  std::ostringstream report;
+  std::ostream console(nullptr);
+  gep::driver::ReportWriter writer(report, console, "bench");
+  NoReopener reopener;
+  gep::genome::HeapAllocation heap;
+  gep::driver::RunToCompletion(kSeed, gep::driver::RunContext{console, writer, reopener, heap});
+  return gep::study::ParseReport(report.str());
+}
+
+// The search over a two-day window either way (345,600 candidates) when the
+// centre is `offset` seconds after the seed.
+void SearchTwoDays(benchmark::State& state, std::uint32_t offset) {
+  const gep::study::ParsedReport report = ReportOfSeed();
+  const gep::study::SeedWindow window{kSeed + offset, kTwoDays};
+  for (auto _ : state) {
+    const auto found = gep::study::FindSeeds(report.runs, window);
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+// The file was written a minute after the run started: the usual case.
+void BM_FindSeedNearCentre(benchmark::State& state) { SearchTwoDays(state, 60); }
+BENCHMARK(BM_FindSeedNearCentre)->Unit(benchmark::kMillisecond);
+
+// The seed is the last candidate of the first pass.
+void BM_FindSeedAtWindowEdge(benchmark::State& state) { SearchTwoDays(state, kTwoDays); }
+BENCHMARK(BM_FindSeedAtWindowEdge)->Unit(benchmark::kMillisecond);
+
+// No seed in the window: both passes over every candidate.
+void BM_FindSeedNotInWindow(benchmark::State& state) { SearchTwoDays(state, 10 * kTwoDays); }
+BENCHMARK(BM_FindSeedNotInWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace gep::lab {
+
+struct FindSeedOptions {
+  std::string report;
+  std::optional<std::string> around;  // seconds since 1970 or YYYY-MM-DDTHH:MM:SS (UTC)
+  std::optional<std::string> window;  // seconds either way of the centre
+};
+
+// Two days either way.
+inline constexpr unsigned kDefaultWindowSeconds = 2 * 24 * 60 * 60;
+
+// Writes, for each run of the report, the seed that reproduces it. Returns 0
+// when every run was found, 1 when one was not, and 2 with one line on
+// `errors` for an option or a file it cannot use.
+int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors);
+
+}  // namespace gep::lab

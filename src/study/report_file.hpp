@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gep::study {
+
+// One row of a generation listing: the chromosome's 39 symbols and its fitness
+// as printed (7 significant digits) and as read back.
+struct ListedChromosome {
+  std::string symbols;
+  std::string fitnessText;
+  double fitness = 0.0;
+};
+
+// The report's listing of one scored generation: all 30 chromosomes in index order.
+struct GenerationListing {
+  int generation = 0;
+  int firstLine = 0;  // line number of "Generation N: ", from 1
+  std::vector<ListedChromosome> chromosomes;
+};
+
+// The "Best of run: " block: the chromosome (without the spaces between its
+// genes), its index in the last listing and its fitness as printed.
+struct BestOfRun {
+  std::string symbols;
+  int index = 0;
+  std::string fitnessText;
+  double fitness = 0.0;
+};
+
+// How a run's report ends: with the best of run, with the extinction line, or
+// nowhere (the program was stopped, or a buffer could not be created).
+enum class ReportEnding { kBestOfRun, kExtinction, kUnfinished };
+
+// One run of a report file, from its header line to the next run's header.
+struct ReportRun {
+  int firstLine = 0;  // line number of "Fitness cases: ", from 1
+  std::string text;   // every byte of the run, as the program wrote it
+  std::vector<GenerationListing> listings;
+  ReportEnding ending = ReportEnding::kUnfinished;
+  std::optional<BestOfRun> best;
+};
+
+// A report file split into its runs, or the first reason it could not be.
+struct ParsedReport {
+  std::vector<ReportRun> runs;
+  std::string error;  // empty when the text parsed; otherwise "line N: reason"
+};
+
+// Splits a report's text into runs and each run into its header, listings and
+// ending. Every line must be one the program writes, in the order it writes
+// them; a run may stop early only after a complete line group.
+ParsedReport ParseReport(std::string_view text);
+
+// The best fitness of each listed generation of a run, in generation order,
+// from the printed values.
+std::vector<double> BestFitnessByGeneration(const ReportRun& run);
+
+// The average fitness of each listed generation of a run, in generation order,
+// from the printed values (so within the rounding of 7 significant digits).
+std::vector<double> AverageFitnessByGeneration(const ReportRun& run);
+
+}  // namespace gep::study

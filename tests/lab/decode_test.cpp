@@ -1,0 +1,81 @@
+#include "lab/decode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace gep::lab {
+namespace {
+
+struct Decoded {
+  int status;
+  std::string out;
+  std::string errors;
+};
+
+Decoded DecodeText(const std::string& chromosome) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  const int status = Decode(chromosome, out, errors);
+  return {status, out.str(), errors.str()};
+}
+
+// 3a: every value and error can be checked by hand against the targets.
+TEST(DecodeTest, WritesFormulasValuesErrorsAndFitness) {
+  const Decoded decoded = DecodeText("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.errors, "");
+  EXPECT_EQ(decoded.out,
+            "Chromosome: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+            "Gene 0: a\n"
+            "Gene 1: a\n"
+            "Gene 2: a\n"
+            "Sum: a + a + a\n"
+            "Simplified: 3*a\n"
+            "\n"
+            "case         a              target               value         error  hit\n"
+            "   0     2.455       59.6034017256               7.365       52.2384  no\n"
+            "   1   -9.4326       7156.64822054            -28.2978       7184.95  no\n"
+            "   2   -6.6773       1728.13399325            -20.0319       1748.17  no\n"
+            "   3    1.2794       7.68979355522              3.8382       3.85159  no\n"
+            "   4   -3.8569       174.930560993            -11.5707       186.501  no\n"
+            "   5    1.5304       12.9424565553              4.5912       8.35126  no\n"
+            "   6   -6.0212       1126.35005791            -18.0636       1144.41  no\n"
+            "   7    3.0407       125.886294553              9.1221       116.764  no\n"
+            "   8    5.9687        1523.3989615             17.9061       1505.49  no\n"
+            "   9   -2.2792       18.0611274137             -6.8376       24.8987  no\n"
+            "\n"
+            "Fitness: 310.66\n");
+}
+
+TEST(DecodeTest, NamesFormulasOfKnownChromosomes) {
+  struct Case {
+    const char* chromosome;
+    const char* lines;  // consecutive lines the output holds
+    const char* fitness;
+  };
+  constexpr Case kCases[] = {
+      // The best of run of seed 1, pasted with its genes set apart.
+      {"**+*a/aaaaaaa  ++-*-+aaaaaaa  **a+-*aaaaaaa",
+       "Gene 0: a*a*a*(a/a+a)\nGene 1: a*a+(a-a)+(a+a-a)\nGene 2: (a*a+a)*(a-a)*a\n"
+       "Sum: a*a*a*(a/a+a) + (a*a+(a-a)+(a+a-a)) + (a*a+a)*(a-a)*a\n"
+       "Simplified: a^4 + a^3 + a^2 + a\n",
+       "Fitness: 1000\n"},
+      {"/aaaaaaaaaaaa/a+aaaaaaaaaa/a*aaaaaaaaaa",
+       "Sum: a/a + a/(a+a) + a/(a*a)\nSimplified: (3*a + 2)/(2*a)\n", "Fitness: 309.1068\n"},
+      {"/a-aaaaaaaaaa+aaaaaaaaaaaa*a/aaaaaaaaaa",
+       "Gene 0: a/(a-a)   (not viable: divides by exactly zero)\nGene 1: a+a\n",
+       "Not viable: a function rejects its arguments, so every case scores 0.\n\nFitness: 0\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chromosome);
+    const Decoded decoded = DecodeText(c.chromosome);
+    EXPECT_EQ(decoded.status, 0);
+    EXPECT_NE(decoded.out.find(c.lines), std::string::npos) << decoded.out;
+    EXPECT_TRUE(decoded.out.ends_with(c.fitness)) << decoded.out;
+  }
+}
+
+}  // namespace
+}  // namespace gep::lab

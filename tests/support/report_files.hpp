@@ -1,0 +1,89 @@
+#pragma once
+
+// Helpers for the study tool's tests: kept reports, reports made in memory
+// from a seed, and a scratch directory per test.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver/report.hpp"
+#include "driver/run.hpp"
+#include "genome/buffer.hpp"
+#include "genome/initial_population.hpp"
+
+namespace gep::test_support {
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+}
+
+inline std::string Fixture(const std::string& name) {
+  return ReadFile(std::filesystem::path(GEP_FIXTURE_DIR) / name);
+}
+
+class NoReopener final : public genome::ReportReopener {
+ public:
+  void Open() override {}
+  void Close() override {}
+};
+
+// The report the program writes for `seed`; `scoringCases` may make chosen
+// generations score nothing.
+inline std::string ReportOf(std::uint32_t seed, driver::ScoringCases* scoringCases = nullptr) {
+  std::ostringstream report;
+  std::ostream console(nullptr);
+  driver::ReportWriter writer(report, console, "memory");
+  NoReopener reopener;
+  genome::HeapAllocation heap;
+  driver::RunToCompletion(seed, driver::RunContext{console, writer, reopener, heap, scoringCases});
+  return report.str();
+}
+
+// Scores the chosen evaluation against targets nobody can come near, so that
+// every chromosome of that generation scores 0.
+class UnreachableAt final : public driver::ScoringCases {
+ public:
+  explicit UnreachableAt(int evaluation) : evaluation_(evaluation) {
+    for (auto& fitnessCase : unreachable_) fitnessCase = {1.0, 1e12};
+  }
+  const genome::FitnessCases& CasesFor(int evaluation,
+                                       const genome::FitnessCases& fixedCases) override {
+    return evaluation == evaluation_ ? unreachable_ : fixedCases;
+  }
+
+ private:
+  int evaluation_;
+  genome::FitnessCases unreachable_{};
+};
+
+// A directory of its own for each test, removed afterwards.
+class ScratchDirectoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = std::filesystem::temp_directory_path() /
+                 (std::string("gep_lab_") + info->test_suite_name() + "_" + info->name() + "_" +
+                  std::to_string(::getpid()));
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::filesystem::path directory_;
+};
+
+}  // namespace gep::test_support
