@@ -66,7 +66,7 @@ SeedOutcome RunSeedSilently(std::uint32_t seed, bool withFormula) {
   } catch (const genome::OutOfMemory& failure) {
     study::RunResult unfinished;
     unfinished.seed = seed;
-    return {unfinished, failure.Message()};
+    return {unfinished, "Error! No memory for " + std::string(failure.bufferName()) + "!!"};
   }
 }
 
