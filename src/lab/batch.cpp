@@ -87,15 +87,14 @@ std::optional<std::string> RunSeeds(const SeedRange& seeds, int jobs, bool withF
   arena.execute([&] {
     tbb::parallel_pipeline(
         tokens,
-        tbb::make_filter<void, std::uint32_t>(
-            tbb::filter_mode::serial_in_order,
-            [&](tbb::flow_control& control) -> std::uint32_t {
-              if (next == end || failed) {
-                control.stop();
-                return 0;
-              }
-              return static_cast<std::uint32_t>(next++);
-            }) &
+        tbb::make_filter<void, std::uint32_t>(tbb::filter_mode::serial_in_order,
+                                              [&](tbb::flow_control& control) -> std::uint32_t {
+                                                if (next == end || failed) {
+                                                  control.stop();
+                                                  return 0;
+                                                }
+                                                return static_cast<std::uint32_t>(next++);
+                                              }) &
             tbb::make_filter<std::uint32_t, SeedOutcome>(
                 tbb::filter_mode::parallel,
                 [withFormula](std::uint32_t seed) { return RunSeedSilently(seed, withFormula); }) &
@@ -103,8 +102,8 @@ std::optional<std::string> RunSeeds(const SeedRange& seeds, int jobs, bool withF
                 tbb::filter_mode::serial_in_order, [&](const SeedOutcome& outcome) {
                   if (memoryMessage) return;
                   if (outcome.memoryMessage) {
-                    memoryMessage = fmt::format("seed {}: {}", outcome.result.seed,
-                                                *outcome.memoryMessage);
+                    memoryMessage =
+                        fmt::format("seed {}: {}", outcome.result.seed, *outcome.memoryMessage);
                     failed = true;
                     return;
                   }
@@ -130,15 +129,14 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
   }
   study::StudySummary summary;
   Progress progress(err, settings->seeds.count, options.progress);
-  const auto memoryMessage = RunSeeds(settings->seeds, settings->jobs, resultFile != nullptr,
-                                      [&](const study::RunResult& result) {
-                                        summary.Add(result);
-                                        if (resultFile) {
-                                          resultFile->stream()
-                                              << study::FormatResultLine(result) << '\n';
-                                        }
-                                        progress.Update(summary.runs);
-                                      });
+  const auto memoryMessage = RunSeeds(
+      settings->seeds, settings->jobs, resultFile != nullptr, [&](const study::RunResult& result) {
+        summary.Add(result);
+        if (resultFile) {
+          resultFile->stream() << study::FormatResultLine(result) << '\n';
+        }
+        progress.Update(summary.runs);
+      });
   progress.Finish(summary.runs);
   if (memoryMessage) {
     err << "gep-lab batch: " << *memoryMessage << '\n';
