@@ -7,8 +7,8 @@
 namespace gep::lab {
 namespace {
 
-// Updates draw only when their interval has passed, so a quick batch shows
-// just the closing state, in the form its style asks for.
+// Updates draw only when their interval has passed; the closing state is
+// always drawn, in the form the style asks for.
 TEST(ProgressTest, EachStyleClosesInItsOwnForm) {
   struct Case {
     Progress::Style style;
@@ -27,7 +27,10 @@ TEST(ProgressTest, EachStyleClosesInItsOwnForm) {
     for (std::uint64_t done = 1; done <= 20; ++done) progress.Update(done);
     progress.Finish(20);
     const std::string text = stream.str();
-    EXPECT_EQ(text.substr(0, c.start.size()), c.start);
+    // A slow machine may draw the bar once more before its end, never a line.
+    const std::size_t closing = c.style == Progress::Style::kBar ? text.rfind('\r') : 0;
+    ASSERT_NE(closing, std::string::npos);
+    EXPECT_EQ(text.substr(closing, c.start.size()), c.start);
     ASSERT_GE(text.size(), c.end.size());
     EXPECT_EQ(text.substr(text.size() - c.end.size()), c.end);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
