@@ -31,8 +31,8 @@ bool FoldFile(const std::string& name, Folded& folded, std::ostream& err) {
     std::string error;
     const auto result = study::ParseResultLine(line, error);
     if (!result) {
-      err << "gep-lab summarize: " << name << ": line " << lineNumber << " is not a result: "
-          << error << '\n';
+      err << "gep-lab summarize: " << name << ": line " << lineNumber
+          << " is not a result: " << error << '\n';
       return false;
     }
     if (folded.coverage.Add(result->seed)) {
