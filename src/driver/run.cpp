@@ -116,11 +116,11 @@ selection::FitnessResult Run::Score() {
           ? fitnessCases_
           : context_.scoringCases->CasesFor(evaluations_, fitnessCases_);
   ++evaluations_;
-  auto values = expression::TranslateToParseTree(context_.allocation, symbols_.span(),
-                                                 codes_.span(), parseTree_.span(), treeShapes_);
-  auto evaluation =
-      expression::EvaluateParseTrees(context_.allocation, parseTree_.span(), std::move(values),
-                                     treeShapes_, cases, overflowLimit_);
+  auto values =
+      expression::TranslateToParseTree(context_.allocation, symbols_.span(), treeShapes_);
+  auto evaluation = expression::EvaluateParseTrees(context_.allocation, std::move(values),
+                                                   treeShapes_, cases, overflowLimit_,
+                                                   geneValueCache_);
   return selection::ComputeFitness(context_.allocation, std::move(evaluation), cases,
                                    overflowLimit_);
 }

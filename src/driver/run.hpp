@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/report.hpp"
+#include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
@@ -79,8 +80,11 @@ class Run {
   genome::Buffer<std::int32_t> codes_;  // pCromossomaNumerico
   genome::Buffer<char> symbols_;        // pCromossomaSimbolico
   selection::RunStatistics statistics_;
-  genome::Buffer<char> parseTree_;  // pParseTree
+  // pParseTree: created for the run, as ever, but left unfilled; evaluation
+  // works from the trees that translation reads.
+  genome::Buffer<char> parseTree_;
   expression::TreeShapes treeShapes_;
+  expression::GeneValueCache geneValueCache_;
   RunSummary summary_;
   int generation_ = 0;
   int evaluations_ = 0;

@@ -258,14 +258,13 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
     population.Set(i, population_builder::kSeedOnePopulation[i]);
   }
   genome::HeapAllocation heap;
-  std::array<char, expression::kParseTreeCells> parseTree{};
   expression::TreeShapes shapes;
-  auto values = expression::TranslateToParseTree(heap, population.symbols, population.codes,
-                                                 parseTree, shapes);
+  expression::GeneValueCache cache;
+  auto values = expression::TranslateToParseTree(heap, population.symbols, shapes);
   const double overflowLimit = genome::ComputeOverflowLimit();
   const genome::FitnessCases cases = genome::MakeFitnessCases();
-  auto evaluation = expression::EvaluateParseTrees(heap, parseTree, std::move(values), shapes,
-                                                   cases, overflowLimit);
+  auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), shapes, cases,
+                                                   overflowLimit, cache);
   const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     SCOPED_TRACE(i);
