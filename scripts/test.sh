@@ -11,3 +11,4 @@ for preset in dev asan tsan; do
   cmake --build --preset "${preset}"
   ctest --preset "${preset}"
 done
+"$(dirname "$0")/fuzz.sh" 60
