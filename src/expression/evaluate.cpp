@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace gep::expression {
 
@@ -11,28 +12,61 @@ namespace {
 
 constexpr double kRemainderBound = 2147483647.0;
 
-// Each function is a loop over the ten cases with the case innermost, so the
-// arithmetic and the tests compile to packed instructions. A lane's result is
-// the same operation on the same operands as a case-by-case evaluation, so the
-// values agree to the bit. Domain tests run over all cases before anything is
-// computed, because a rejected case may hold operands that must not be computed
-// on (a remainder of a value beyond the integer range).
+// Each function works on the ten cases together, two at a time in one SSE2
+// register, so the arithmetic and the tests are packed instructions. A lane's
+// result is the same IEEE operation on the same operands as in a case-by-case
+// evaluation, so the values agree to the bit. Domain tests run over all cases
+// before anything is computed, because a rejected case may hold operands that
+// must not be computed on (a remainder of a value beyond the integer range).
 
-// A result equal to the limit (+infinity) or unordered with it (NaN) is rejected;
-// negative infinity passes.
-unsigned Overflows(double value, double overflowLimit) {
-  return static_cast<unsigned>(value == overflowLimit) | static_cast<unsigned>(std::isnan(value));
+// Two neighbouring cases. The vector types are the compiler's own, which keeps
+// the code free of instruction-set intrinsics.
+typedef double CasePair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+constexpr std::size_t kPairCount = kCaseCount / 2;
+static_assert(kCaseCount % 2 == 0);
+
+CasePair LoadPair(const CaseValues& values, std::size_t pair) {
+  CasePair loaded;
+  std::memcpy(&loaded, values.data() + 2 * pair, sizeof loaded);
+  return loaded;
+}
+
+void StorePair(CaseValues& values, std::size_t pair, CasePair stored) {
+  std::memcpy(values.data() + 2 * pair, &stored, sizeof stored);
+}
+
+bool AnyLane(PairMask mask) { return (mask[0] | mask[1]) != 0; }
+
+// A result equal to the limit (+infinity) or unordered with it (NaN) is
+// rejected; negative infinity passes. `value != value` holds exactly for NaN.
+PairMask Overflows(CasePair value, CasePair limit) {
+  return (value == limit) | (value != value);
 }
 
 template <typename Operation>
 bool Checked(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result,
              Operation operation) {
-  unsigned rejected = 0;
+  const CasePair limit = {overflowLimit, overflowLimit};
+  PairMask rejected = {0, 0};
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    const CasePair value = operation(LoadPair(x, pair), LoadPair(y, pair));
+    StorePair(result, pair, value);
+    rejected |= Overflows(value, limit);
+  }
+  return !AnyLane(rejected);
+}
+
+// The library functions, one case at a time.
+template <typename Operation>
+bool CheckedEach(const CaseValues& x, const CaseValues& y, double overflowLimit,
+                 CaseValues& result, Operation operation) {
+  bool rejected = false;
   for (std::size_t k = 0; k < kCaseCount; ++k) {
     result[k] = operation(x[k], y[k]);
-    rejected |= Overflows(result[k], overflowLimit);
+    rejected = rejected || result[k] == overflowLimit || std::isnan(result[k]);
   }
-  return rejected == 0;
+  return !rejected;
 }
 
 template <typename Operation>
@@ -61,8 +95,14 @@ bool FitsRemainderRange(double value) {
 }
 
 bool Divide(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result) {
-  if (AnyOutside(y, [](double v) { return v == 0.0 || std::isnan(v); })) return false;
-  return Checked(x, y, overflowLimit, result, [](double u, double v) { return u / v; });
+  const CasePair zero = {0.0, 0.0};
+  PairMask outside = {0, 0};
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    const CasePair divisor = LoadPair(y, pair);
+    outside |= (divisor == zero) | (divisor != divisor);
+  }
+  if (AnyLane(outside)) return false;
+  return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u / v; });
 }
 
 bool Remainder(const CaseValues& x, const CaseValues& y, CaseValues& result) {
@@ -85,13 +125,14 @@ bool Power(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseV
     if (baseZero && exponentNegative) return false;
     if (baseNegative && HasFractionalPart(y[k])) return false;
   }
-  return Checked(x, y, overflowLimit, result, [](double u, double v) { return std::pow(u, v); });
+  return CheckedEach(x, y, overflowLimit, result,
+                     [](double u, double v) { return std::pow(u, v); });
 }
 
 bool Exponential(const CaseValues& x, double overflowLimit, CaseValues& result) {
   // e to an infinite power, of either sign, is taken as NaN and rejected.
   if (AnyOutside(x, [](double v) { return std::isinf(v); })) return false;
-  return Checked(x, x, overflowLimit, result, [](double u, double) { return std::exp(u); });
+  return CheckedEach(x, x, overflowLimit, result, [](double u, double) { return std::exp(u); });
 }
 
 // Symbols that are neither a function nor the terminal end a tree's evaluation.
@@ -104,11 +145,11 @@ bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, dou
                       CaseValues& result) {
   switch (symbol) {
     case '+':
-      return Checked(x, y, overflowLimit, result, [](double u, double v) { return u + v; });
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u + v; });
     case '-':
-      return Checked(x, y, overflowLimit, result, [](double u, double v) { return u - v; });
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u - v; });
     case '*':
-      return Checked(x, y, overflowLimit, result, [](double u, double v) { return u * v; });
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u * v; });
     case '/': return Divide(x, y, overflowLimit, result);
     case 'Q':
       if (AnyOutside(x, [](double v) { return v < 0.0 || std::isnan(v); })) return false;
@@ -215,8 +256,8 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
         evaluation.marks[chromosome] = kNonViable;
         break;
       }
-      std::ranges::copy(entry.values,
-                        evaluation.geneValues.data() + GeneValueIndex(chromosome, gene, 0));
+      double* const values = evaluation.geneValues.data() + GeneValueIndex(chromosome, gene, 0);
+      for (std::size_t k = 0; k < kCaseCount; ++k) values[k] = entry.values[k];
     }
   }
   parseTreeValues = {};

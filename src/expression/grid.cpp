@@ -5,24 +5,6 @@
 
 namespace gep::expression {
 
-namespace {
-
-// A table rather than a switch: translation looks up every symbol it reads.
-constexpr std::array<std::uint8_t, 256> MakeArityTable() {
-  std::array<std::uint8_t, 256> arities{};
-  for (const char symbol : {'Q', 'F', 'T', 'E', 'L'})
-    arities[static_cast<unsigned char>(symbol)] = 1;
-  for (const char symbol : {'*', '/', '%', 'P', '+', '-'})
-    arities[static_cast<unsigned char>(symbol)] = 2;
-  return arities;
-}
-
-constexpr std::array<std::uint8_t, 256> kArities = MakeArityTable();
-
-}  // namespace
-
-int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbol)]; }
-
 // Reading row by row and reading on until every argument has its symbol are the
 // same walk: a row of terminals is reached exactly when the symbols read so far
 // are as many as the root and all the arguments of the functions among them.

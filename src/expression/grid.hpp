@@ -44,9 +44,21 @@ struct TreeShapes {
   std::array<TreeKey, kGridCount> trees{};
 };
 
+// A table rather than a switch: translation looks up every symbol it reads.
+constexpr std::array<std::uint8_t, 256> MakeArityTable() {
+  std::array<std::uint8_t, 256> arities{};
+  for (const char symbol : {'Q', 'F', 'T', 'E', 'L'})
+    arities[static_cast<unsigned char>(symbol)] = 1;
+  for (const char symbol : {'*', '/', '%', 'P', '+', '-'})
+    arities[static_cast<unsigned char>(symbol)] = 2;
+  return arities;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kArities = MakeArityTable();
+
 // How many arguments the function written as `symbol` takes; 0 for terminals
 // and for characters outside the vocabulary.
-int Arity(char symbol);
+inline int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbol)]; }
 
 // Reads one gene in level order up to the row that holds terminals only; the
 // symbols after it are not read.
