@@ -76,6 +76,9 @@ class Run {
   double overflowLimit_;
   random::GeneratorState generator_;
   RunContext context_;
+  // The context's policy decides every creation; the storage of released
+  // buffers is reused, so it is declared before every buffer it serves.
+  genome::RecyclingAllocation allocation_;
 
   genome::Buffer<std::int32_t> codes_;  // pCromossomaNumerico
   genome::Buffer<char> symbols_;        // pCromossomaSimbolico
