@@ -168,17 +168,38 @@ bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, dou
   }
 }
 
-// Positions are visited from the last to the first: every argument of a
+namespace {
+
+// The run's four functions without a call: most trees hold nothing else.
+inline bool Apply(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
+                  CaseValues& result) {
+  switch (symbol) {
+    case '+':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u + v; });
+    case '-':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u - v; });
+    case '*':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u * v; });
+    case '/': return Divide(x, y, overflowLimit, result);
+    default: return ApplyAtEveryCase(symbol, x, y, overflowLimit, result);
+  }
+}
+
+}  // namespace
+
+// The first pass reads the tree: the symbols up to the one where every argument
+// has its symbol, which is where the level-order reading of the gene stops.
+// Positions are then visited from the last to the first: every argument of a
 // function lies after it in level order, so it has its values by then. The
 // order of the functions does not change any value, and a rejection anywhere
 // marks the chromosome whichever function is met first.
-bool EvaluateTree(const TreeKey& tree, const CaseValues& a, double overflowLimit,
+bool EvaluateTree(const GeneKey& gene, const CaseValues& a, double overflowLimit,
                   CaseValues& value) {
   std::array<std::uint8_t, kMaxTreeSymbols> firstArgument{};
   std::size_t symbolCount = 0;
   for (std::size_t needed = 1; symbolCount < needed; ++symbolCount) {
     if (symbolCount == kMaxTreeSymbols) return false;  // a tree cut short by its gene's end
-    const char symbol = tree[symbolCount];
+    const char symbol = gene[symbolCount];
     const int arity = Arity(symbol);
     if (arity == 0 && !IsKnownLeaf(symbol)) return false;
     firstArgument[symbolCount] = static_cast<std::uint8_t>(needed);
@@ -186,15 +207,15 @@ bool EvaluateTree(const TreeKey& tree, const CaseValues& a, double overflowLimit
   }
   std::array<CaseValues, kMaxTreeSymbols> cells;
   const auto valuesAt = [&](std::size_t position) -> const CaseValues& {
-    return IsKnownLeaf(tree[position]) ? a : cells[position];
+    return IsKnownLeaf(gene[position]) ? a : cells[position];
   };
   for (std::size_t position = symbolCount; position-- > 0;) {
-    const char symbol = tree[position];
+    const char symbol = gene[position];
     if (IsKnownLeaf(symbol)) continue;
     const std::size_t argument = firstArgument[position];
     const CaseValues& x = valuesAt(argument);
     const CaseValues& y = Arity(symbol) == 2 ? valuesAt(argument + 1) : x;
-    if (!ApplyAtEveryCase(symbol, x, y, overflowLimit, cells[position])) return false;
+    if (!Apply(symbol, x, y, overflowLimit, cells[position])) return false;
   }
   value = valuesAt(0);
   return true;
@@ -224,15 +245,15 @@ void GeneValueCache::Forget() {
   }
 }
 
-const GeneValueCache::Entry& GeneValueCache::Lookup(const TreeKey& tree) {
-  const auto words = std::bit_cast<std::array<std::uint64_t, 2>>(tree);
+const GeneValueCache::Entry& GeneValueCache::Lookup(const GeneKey& gene) {
+  const auto words = std::bit_cast<std::array<std::uint64_t, 2>>(gene);
   const std::uint64_t hash =
       (words[0] * 0x9E3779B97F4A7C15ULL) ^ (words[1] * 0xC2B2AE3D27D4EB4FULL);
   Entry& entry = entries_[static_cast<std::size_t>(hash >> (64 - kSlotBits))];
-  if (entry.era == era_ && entry.tree == tree) return entry;
-  entry.tree = tree;
+  if (entry.era == era_ && entry.gene == gene) return entry;
+  entry.gene = gene;
   entry.era = era_;
-  entry.rejected = !EvaluateTree(tree, a_, overflowLimit_, entry.values);
+  entry.rejected = !EvaluateTree(gene, a_, overflowLimit_, entry.values);
   return entry;
 }
 
@@ -250,7 +271,7 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
   cache.UseCases(fitnessCases, overflowLimit);
   for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
     for (std::size_t gene = 0; gene < kGenes; ++gene) {
-      const GeneValueCache::Entry& entry = cache.Lookup(shapes.trees[chromosome * kGenes + gene]);
+      const GeneValueCache::Entry& entry = cache.Lookup(shapes.genes[chromosome * kGenes + gene]);
       // The genes after a rejected one are never read, so they are not looked at.
       if (entry.rejected) {
         evaluation.marks[chromosome] = kNonViable;

@@ -40,19 +40,22 @@ using CaseValues = std::array<double, kCaseCount>;
 bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
                       CaseValues& result);
 
-// A tree's value at every case from the values of `a`; false when a function of
-// the tree rejects at any case, or the tree holds a symbol outside the vocabulary.
-bool EvaluateTree(const TreeKey& tree, const CaseValues& a, double overflowLimit,
+// The value at every case, from the values of `a`, of the tree that a gene's
+// symbols spell in level order; false when a function of the tree rejects at any
+// case, or the tree holds a symbol outside the vocabulary.
+bool EvaluateTree(const GeneKey& gene, const CaseValues& a, double overflowLimit,
                   CaseValues& value);
 
-// Gene values kept from one generation to the next: a gene's values depend only
-// on its tree, and the elite and every unchanged gene bring their trees back.
-// One entry per slot, a new tree taking the place of the one it meets there.
+// Gene values kept from one generation to the next: the elite and every gene
+// that selection copies and no operator changes come back unchanged. Keyed by
+// the gene's symbols: taking them costs less than reading the tree, and the
+// genes that share a tree without sharing their unread symbols are few.
+// One entry per slot, a new gene taking the place of the one it meets there.
 class GeneValueCache {
  public:
   struct Entry {
-    TreeKey tree{};
-    std::uint32_t era = 0;  // the entry holds a tree only when this is the cache's era
+    GeneKey gene{};
+    std::uint32_t era = 0;  // the entry holds a gene only when this is the cache's era
     bool rejected = false;
     CaseValues values{};
   };
@@ -62,8 +65,8 @@ class GeneValueCache {
   void UseCases(const genome::FitnessCases& fitnessCases, double overflowLimit);
   // Forgets every entry.
   void Forget();
-  // The entry of `tree`, evaluated now when it is not kept.
-  const Entry& Lookup(const TreeKey& tree);
+  // The entry of `gene`, evaluated now when it is not kept.
+  const Entry& Lookup(const GeneKey& gene);
 
  private:
   static constexpr std::size_t kSlotBits = 9;

@@ -31,17 +31,18 @@ constexpr std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::s
 // A tree never reads more symbols than its gene holds.
 inline constexpr std::size_t kMaxTreeSymbols = static_cast<std::size_t>(genome::kGeneLength);
 
-// A tree's symbols in level order, zero-padded: row 0, then row 1 and so on, each
-// row left to right. The arguments of the function at position p are the next
-// one or two positions after the arguments of every function before p, so the
-// key alone gives the tree; a gene's value at every fitness case follows from it.
-using TreeKey = std::array<char, 16>;
-static_assert(kMaxTreeSymbols <= std::tuple_size_v<TreeKey>);
+// A gene's symbols, zero-padded. Its tree, read in level order, is their
+// beginning: the root, then row 1, row 2 and so on, each row left to right, and
+// the arguments of the function at position p are the next one or two
+// positions after the arguments of every function before p. So a gene's value
+// at every fitness case follows from its key.
+using GeneKey = std::array<char, 16>;
+static_assert(kMaxTreeSymbols <= std::tuple_size_v<GeneKey>);
 
-// What translation hands to evaluation: the tree of every gene of the population,
-// gene g of chromosome i at index 3i + g.
+// What translation hands to evaluation: every gene of the population, gene g of
+// chromosome i at index 3i + g.
 struct TreeShapes {
-  std::array<TreeKey, kGridCount> trees{};
+  std::array<GeneKey, kGridCount> genes{};
 };
 
 // A table rather than a switch: translation looks up every symbol it reads.
@@ -60,13 +61,9 @@ inline constexpr std::array<std::uint8_t, 256> kArities = MakeArityTable();
 // and for characters outside the vocabulary.
 inline int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbol)]; }
 
-// Reads one gene in level order up to the row that holds terminals only; the
-// symbols after it are not read.
-TreeKey ReadTree(std::span<const char> geneSymbols);
-
-// Reads every gene of the population into its tree, and creates the value layer
-// of the grids (pParseTreeNumerica), which evaluation releases. Evaluation works
-// from the trees, so neither layer of the grids is filled.
+// Takes every gene of the population for evaluation, and creates the value layer
+// of the grids (pParseTreeNumerica), which evaluation releases. Evaluation reads
+// each tree from its gene's symbols, so neither layer of the grids is filled.
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols, TreeShapes& shapes);
 

@@ -136,14 +136,6 @@ TEST(TranslateToParseTreeTest, ReadsGenesInLevelOrder) {
     translation.ExpectEmptyOutside(4, 0, c.rows);
     EXPECT_EQ(translation.RowLengths(4, 0), c.rowLengths);
     EXPECT_EQ(translation.RowCount(4, 0), static_cast<int>(c.rows.size()));
-    // The planned evaluation reads the same symbols, row after row.
-    std::string levelOrder;
-    for (const std::string& row : c.rows) levelOrder += row;
-    const std::string gene = population_builder::Gene(c.head);
-    const TreeKey key = ReadTree(gene);
-    EXPECT_EQ(std::string(key.data(), levelOrder.size()), levelOrder);
-    EXPECT_TRUE(std::all_of(key.begin() + static_cast<std::ptrdiff_t>(levelOrder.size()),
-                            key.end(), [](char symbol) { return symbol == 0; }));
   }
 }
 
@@ -272,24 +264,25 @@ TEST(TranslateToParseTreeTest, NamedCreationFailureThrowsItsMessage) {
   EXPECT_NO_THROW(TranslateToParseTree(failSecond, population.symbols, shapes));
 }
 
-// Every gene's tree, gene g of chromosome i at 3i + g; only the value layer is created.
-TEST(TranslateToParseTreeTest, ReadsTheTreeOfEveryGene) {
+// Every gene goes to evaluation whole, gene g of chromosome i at 3i + g; only
+// the value layer is created.
+TEST(TranslateToParseTreeTest, TakesEveryGene) {
   LiteralPopulation population;
   population.Set(0, Chromosome("+aaaaa", "a*****", "-a/a*a"));
   population.Set(29, Chromosome("**a***", "aaaaaa", "P%Laaa"));
   TreeShapes shapes;
+  shapes.genes[1].fill('?');  // whatever the last translation left
   population_builder::RecordingAllocation recording;
   const auto values = TranslateToParseTree(recording, population.symbols, shapes);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pParseTreeNumerica"}));
   EXPECT_EQ(values.size(), kParseTreeCells);
-  const auto text = [&](std::size_t grid) { return std::string(shapes.trees[grid].data()); };
-  EXPECT_EQ(text(0), "+aa");
-  EXPECT_EQ(text(1), "a");
-  EXPECT_EQ(text(2), "-a/a*aa");
-  EXPECT_EQ(text(3), "a");
-  EXPECT_EQ(text(87), "**a***aaaaa");
-  EXPECT_EQ(text(88), "a");
-  EXPECT_EQ(text(89), "P%Laaa");
+  const auto text = [&](std::size_t grid) { return std::string(shapes.genes[grid].data()); };
+  EXPECT_EQ(text(0), population_builder::Gene("+aaaaa"));
+  EXPECT_EQ(text(1), population_builder::Gene("a*****"));
+  EXPECT_EQ(text(2), population_builder::Gene("-a/a*a"));
+  EXPECT_EQ(text(3), population_builder::Gene("aaaaaa"));
+  EXPECT_EQ(text(87), population_builder::Gene("**a***"));
+  EXPECT_EQ(text(89), population_builder::Gene("P%Laaa"));
 }
 
 }  // namespace
