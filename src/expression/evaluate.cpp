@@ -277,8 +277,8 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
         evaluation.marks[chromosome] = kNonViable;
         break;
       }
-      double* const values = evaluation.geneValues.data() + GeneValueIndex(chromosome, gene, 0);
-      for (std::size_t k = 0; k < kCaseCount; ++k) values[k] = entry.values[k];
+      std::memcpy(evaluation.geneValues.data() + GeneValueIndex(chromosome, gene, 0),
+                  entry.values.data(), sizeof entry.values);
     }
   }
   parseTreeValues = {};
