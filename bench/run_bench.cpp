@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <fstream>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
-#include <streambuf>
 
 #include "driver/run.hpp"
 

@@ -72,12 +72,11 @@ RunSummary Run::Execute() {
 void Run::CreateRunBuffers() {
   codes_ = genome::CreateBuffer<std::int32_t>(allocation_, genome::kPopulationCodes,
                                               "pCromossomaNumerico");
-  symbols_ = genome::CreateBuffer<char>(allocation_, genome::kPopulationCodes,
-                                        "pCromossomaSimbolico");
+  symbols_ =
+      genome::CreateBuffer<char>(allocation_, genome::kPopulationCodes, "pCromossomaSimbolico");
   GeneratePopulation();
   statistics_ = selection::CreateRunStatistics(allocation_);
-  parseTree_ =
-      genome::CreateBuffer<char>(allocation_, expression::kParseTreeCells, "pParseTree");
+  parseTree_ = genome::CreateBuffer<char>(allocation_, expression::kParseTreeCells, "pParseTree");
 }
 
 void Run::GeneratePopulation() {
@@ -117,13 +116,10 @@ selection::FitnessResult Run::Score() {
           ? fitnessCases_
           : context_.scoringCases->CasesFor(evaluations_, fitnessCases_);
   ++evaluations_;
-  auto values =
-      expression::TranslateToParseTree(allocation_, symbols_.span(), treeShapes_);
-  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values),
-                                                   treeShapes_, cases, overflowLimit_,
-                                                   geneValueCache_);
-  return selection::ComputeFitness(allocation_, std::move(evaluation), cases,
-                                   overflowLimit_);
+  auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), treeShapes_);
+  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), treeShapes_,
+                                                   cases, overflowLimit_, geneValueCache_);
+  return selection::ComputeFitness(allocation_, std::move(evaluation), cases, overflowLimit_);
 }
 
 void Run::ReportAndRecord(const selection::FitnessResult& fitness) {

@@ -40,9 +40,7 @@ bool AnyLane(PairMask mask) { return (mask[0] | mask[1]) != 0; }
 
 // A result equal to the limit (+infinity) or unordered with it (NaN) is
 // rejected; negative infinity passes. `value != value` holds exactly for NaN.
-PairMask Overflows(CasePair value, CasePair limit) {
-  return (value == limit) | (value != value);
-}
+PairMask Overflows(CasePair value, CasePair limit) { return (value == limit) | (value != value); }
 
 template <typename Operation>
 bool Checked(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result,
@@ -59,8 +57,8 @@ bool Checked(const CaseValues& x, const CaseValues& y, double overflowLimit, Cas
 
 // The library functions, one case at a time.
 template <typename Operation>
-bool CheckedEach(const CaseValues& x, const CaseValues& y, double overflowLimit,
-                 CaseValues& result, Operation operation) {
+bool CheckedEach(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result,
+                 Operation operation) {
   bool rejected = false;
   for (std::size_t k = 0; k < kCaseCount; ++k) {
     result[k] = operation(x[k], y[k]);
@@ -225,11 +223,11 @@ void GeneValueCache::UseCases(const genome::FitnessCases& fitnessCases, double o
   CaseValues a{};
   for (std::size_t k = 0; k < kCaseCount; ++k) a[k] = fitnessCases[k].a;
   // Compared bit for bit: a NaN value of `a` is the same case as itself.
-  const bool same = era_ != 0 &&
-                    std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a) ==
-                        std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a_) &&
-                    std::bit_cast<std::uint64_t>(overflowLimit) ==
-                        std::bit_cast<std::uint64_t>(overflowLimit_);
+  const bool same =
+      era_ != 0 &&
+      std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a) ==
+          std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a_) &&
+      std::bit_cast<std::uint64_t>(overflowLimit) == std::bit_cast<std::uint64_t>(overflowLimit_);
   if (same) return;
   a_ = a;
   overflowLimit_ = overflowLimit;

@@ -9,7 +9,8 @@ bool FailNthCreation::MayCreate(std::string_view bufferName) {
 }
 
 StorageRecycler::~StorageRecycler() {
-  for (std::size_t index = 0; index < blockCount_; ++index) ::operator delete(blocks_[index].storage);
+  for (std::size_t index = 0; index < blockCount_; ++index)
+    ::operator delete(blocks_[index].storage);
 }
 
 void* StorageRecycler::Take(std::size_t bytes) {

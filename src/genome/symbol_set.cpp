@@ -55,7 +55,8 @@ void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols
   for (std::size_t code = 0; code < kTableCodes; ++code) {
     const int entry = smallCodes[code];
     hasEntry[code] = entry != kNoEntry;
-    if (hasEntry[code]) symbolOfSmallCode[code] = symbolSet.symbols[static_cast<std::size_t>(entry)];
+    if (hasEntry[code])
+      symbolOfSmallCode[code] = symbolSet.symbols[static_cast<std::size_t>(entry)];
   }
   for (std::size_t position = 0; position < codes.size(); ++position) {
     const auto code = static_cast<std::uint32_t>(codes[position]);

@@ -85,8 +85,8 @@ void ExpectSameEvaluation(const LiteralPopulation& population, const genome::Fit
   std::array<char, kParseTreeCells> parseTree{};
   const Evaluation expected = reference::EvaluateParseTrees(
       heap, parseTree,
-      reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree),
-      cases, limit);
+      reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree), cases,
+      limit);
   TreeShapes shapes;
   const Evaluation actual = EvaluateParseTrees(
       heap, TranslateToParseTree(heap, population.symbols, shapes), shapes, cases, limit, cache);

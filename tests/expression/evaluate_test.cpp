@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -367,8 +367,8 @@ TEST(ReferenceEvaluationTest, ChromosomeWithoutRootIsNotViable) {
   std::fill_n(parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(4, 0, 0, 0)), kGridCells,
               kEmptyCell);
   const Evaluation evaluation =
-      reference::EvaluateParseTrees(heap, parseTree, std::move(values),
-                                    genome::MakeFitnessCases(), genome::ComputeOverflowLimit());
+      reference::EvaluateParseTrees(heap, parseTree, std::move(values), genome::MakeFitnessCases(),
+                                    genome::ComputeOverflowLimit());
   EXPECT_EQ(evaluation.marks[4], kNonViable);
   EXPECT_EQ(evaluation.marks[3], kViable);
   EXPECT_EQ(evaluation.marks[5], kViable);

@@ -34,8 +34,7 @@ struct Translation {
   }
   void Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    values =
-        reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree);
+    values = reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree);
   }
   // The non-empty prefix of every row of a grid, up to the first empty row.
   Rows RowsOf(std::size_t chromosome, std::size_t gene) const {
@@ -66,8 +65,10 @@ struct Translation {
   std::vector<int> RowLengths(std::size_t chromosome, std::size_t gene) const {
     std::vector<int> lengths;
     for (std::size_t row = 0; row < kGridRows; ++row) {
-      const auto first = parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(chromosome, gene, row, 0));
-      lengths.push_back(static_cast<int>(std::count_if(first, first + kGridColumns, [](char symbol) { return symbol != kEmptyCell; })));
+      const auto first =
+          parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(chromosome, gene, row, 0));
+      lengths.push_back(static_cast<int>(std::count_if(
+          first, first + kGridColumns, [](char symbol) { return symbol != kEmptyCell; })));
     }
     return lengths;
   }

@@ -51,8 +51,8 @@ TEST(RecyclingAllocationTest, AsksTheDeciderAtEveryCreation) {
     SCOPED_TRACE(creation);
     const std::string message = population_builder::OutOfMemoryMessage(
         [&] { CreateBuffer<double>(failing, 30, "pViability"); });
-    EXPECT_EQ(message, creation == 3 ? "Error! No memory for pViability!!"
-                                     : "(no OutOfMemory thrown)");
+    EXPECT_EQ(message,
+              creation == 3 ? "Error! No memory for pViability!!" : "(no OutOfMemory thrown)");
   }
 }
 

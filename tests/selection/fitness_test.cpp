@@ -4,8 +4,8 @@
 
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -267,8 +267,8 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   auto values = expression::TranslateToParseTree(heap, population.symbols, shapes);
   const double overflowLimit = genome::ComputeOverflowLimit();
   const genome::FitnessCases cases = genome::MakeFitnessCases();
-  auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), shapes, cases,
-                                                   overflowLimit, cache);
+  auto evaluation =
+      expression::EvaluateParseTrees(heap, std::move(values), shapes, cases, overflowLimit, cache);
   const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     SCOPED_TRACE(i);
@@ -278,12 +278,10 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   EXPECT_EQ(SevenDigits(result.bestFitness), "409.5758");
 }
 
-
 // A gene value for the differential test: near the targets, on either side of
 // the 0.01 and 100 thresholds, or one of the values linking must reject or pass.
 double DrawGeneValue(random::RandomSource& rng, const genome::FitnessCases& cases, std::size_t k) {
-  constexpr double kSpecial[] = {kInf, -kInf, kNaN, -0.0,
-                                 0.0, 1e308, -1e308, 5e-324};
+  constexpr double kSpecial[] = {kInf, -kInf, kNaN, -0.0, 0.0, 1e308, -1e308, 5e-324};
   const double offsets[] = {0.0, 0.01, -0.01, 0.0100000001, 100.0, -100.0, 100.0000001, 3.5};
   const int kind = rng.DrawInRange(0, 9, 0);
   if (kind < 4) return kSpecial[static_cast<std::size_t>(rng.DrawInRange(0, 7, 0))];

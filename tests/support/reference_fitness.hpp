@@ -29,7 +29,7 @@ constexpr double kOneThirtieth = 0.03333333333333333;
 // Adds the genes in order, ((0 + gene 0) + gene 1) + gene 2, checking every
 // partial sum; returns false when one reaches +infinity or NaN.
 inline bool LinkChromosome(std::span<const double> geneValues, std::size_t chromosome,
-                    double overflowLimit, std::span<double> linkedOutputs) {
+                           double overflowLimit, std::span<double> linkedOutputs) {
   for (std::size_t fitnessCase = 0; fitnessCase < kCases; ++fitnessCase) {
     for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
       linkedOutputs[fitnessCase] +=
@@ -42,7 +42,7 @@ inline bool LinkChromosome(std::span<const double> geneValues, std::size_t chrom
 }
 
 inline void LinkPopulation(const expression::Evaluation& evaluation, double overflowLimit,
-                    std::span<double> linkedOutputs, std::span<char> marks) {
+                           std::span<double> linkedOutputs, std::span<char> marks) {
   for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
     if (marks[chromosome] != expression::kViable) continue;
     if (!LinkChromosome(evaluation.geneValues.span(), chromosome, overflowLimit,
@@ -53,7 +53,8 @@ inline void LinkPopulation(const expression::Evaluation& evaluation, double over
 }
 
 inline void ScorePopulation(std::span<const double> linkedOutputs, std::span<const char> marks,
-                     const genome::FitnessCases& fitnessCases, selection::FitnessResult& result) {
+                            const genome::FitnessCases& fitnessCases,
+                            selection::FitnessResult& result) {
   for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
     const double fitness =
         marks[chromosome] == expression::kViable
@@ -67,7 +68,8 @@ inline void ScorePopulation(std::span<const double> linkedOutputs, std::span<con
   }
 }
 
-inline void ComputeAverageAndViability(genome::AllocationPolicy& allocation, selection::FitnessResult& result) {
+inline void ComputeAverageAndViability(genome::AllocationPolicy& allocation,
+                                       selection::FitnessResult& result) {
   double sum = 0.0;
   for (const double fitness : result.fitnesses.span()) sum += fitness;
   result.averageFitness = sum * kOneThirtieth;
@@ -85,7 +87,7 @@ inline void ComputeAverageAndViability(genome::AllocationPolicy& allocation, sel
 }  // namespace fitness_detail
 
 inline double ScoreChromosome(std::span<const double> linkedOutputs,
-                       const genome::FitnessCases& fitnessCases) {
+                              const genome::FitnessCases& fitnessCases) {
   using namespace fitness_detail;
   double fitness = 0.0;
   for (std::size_t fitnessCase = 0; fitnessCase < kCases; ++fitnessCase) {
@@ -102,17 +104,20 @@ inline double ScoreChromosome(std::span<const double> linkedOutputs,
 }
 
 inline selection::FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
-                             expression::Evaluation evaluation,
-                             const genome::FitnessCases& fitnessCases, double overflowLimit) {
+                                               expression::Evaluation evaluation,
+                                               const genome::FitnessCases& fitnessCases,
+                                               double overflowLimit) {
   using namespace fitness_detail;
   selection::FitnessResult result;
   result.fitnesses = genome::CreateBuffer<double>(allocation, kChromosomes, "pArrayFitnesses");
   auto linkedOutputs =
       genome::CreateBuffer<double>(allocation, kChromosomes * kCases, "pResultadosMultigene");
   std::ranges::fill(linkedOutputs.span(), 0.0);
-  fitness_detail::LinkPopulation(evaluation, overflowLimit, linkedOutputs.span(), evaluation.marks.span());
+  fitness_detail::LinkPopulation(evaluation, overflowLimit, linkedOutputs.span(),
+                                 evaluation.marks.span());
   evaluation.geneValues = {};
-  fitness_detail::ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), fitnessCases, result);
+  fitness_detail::ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), fitnessCases,
+                                  result);
   evaluation.marks = {};
   linkedOutputs = {};
   fitness_detail::ComputeAverageAndViability(allocation, result);

@@ -58,8 +58,8 @@ void ReadGene(std::span<const char> symbols, std::span<const std::int32_t> codes
 }
 
 // One grid for the current case, row pairs from the bottom; false at a rejection.
-bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values,
-                  std::size_t chromosome, std::size_t gene, double overflowLimit) {
+bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values, std::size_t chromosome,
+                  std::size_t gene, double overflowLimit) {
   for (std::size_t row = kGridRows - 1; row >= 1; --row) {
     const auto cell = [&](std::size_t r, std::size_t column) {
       return CellIndex(chromosome, gene, r, column);
