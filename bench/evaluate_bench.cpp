@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/initial_population.hpp"
@@ -15,8 +17,10 @@ class SilentReopener final : public gep::genome::ReportReopener {
 };
 
 // One generation's scoring: translation of the 90 genes, evaluation at the 10
-// fitness cases and fitness, on a random population.
-void BM_ScoreGeneration(benchmark::State& state) {
+// fitness cases and fitness, on a random population. With `keepValues` false
+// every tree is evaluated afresh, as in a generation that meets no tree of the
+// one before; with true every gene value comes from the cache.
+void ScoreGeneration(benchmark::State& state, bool keepValues) {
   using namespace gep;
   random::GeneratorState generator(static_cast<std::uint32_t>(state.range(0)));
   random::RandomSource rng(generator);
@@ -26,19 +30,24 @@ void BM_ScoreGeneration(benchmark::State& state) {
   auto symbols = genome::CreateBuffer<char>(heap, genome::kPopulationCodes, "symbols");
   genome::GenerateInitialPopulation(rng, reopener, genome::kRunParameters, genome::kSymbolSet,
                                     codes.span(), symbols.span());
-  auto parseTree = genome::CreateBuffer<char>(heap, expression::kParseTreeCells, "pParseTree");
   expression::TreeShapes shapes;
+  auto cache = std::make_unique<expression::GeneValueCache>();
   const genome::FitnessCases cases = genome::MakeFitnessCases();
   const double overflowLimit = genome::ComputeOverflowLimit();
   for (auto _ : state) {
-    auto values = expression::TranslateToParseTree(heap, symbols.span(), codes.span(),
-                                                   parseTree.span(), shapes);
-    auto evaluation = expression::EvaluateParseTrees(heap, parseTree.span(), std::move(values),
-                                                     shapes, cases, overflowLimit);
+    if (!keepValues) cache->Forget();
+    auto values = expression::TranslateToParseTree(heap, symbols.span(), shapes);
+    auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), shapes, cases,
+                                                     overflowLimit, *cache);
     auto fitness = selection::ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
     benchmark::DoNotOptimize(fitness.averageFitness);
   }
 }
+
+void BM_ScoreGeneration(benchmark::State& state) { ScoreGeneration(state, false); }
 BENCHMARK(BM_ScoreGeneration)->Arg(1)->Arg(117)->Arg(20261212)->Unit(benchmark::kMicrosecond);
+
+void BM_ScoreGenerationFromCache(benchmark::State& state) { ScoreGeneration(state, true); }
+BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <vector>
 
 #include "driver/run.hpp"
 
@@ -48,5 +52,39 @@ void BM_RunWithFormattedReport(benchmark::State& state) {
   for (auto _ : state) RunOnce(report);
 }
 BENCHMARK(BM_RunWithFormattedReport)->Unit(benchmark::kMicrosecond);
+
+// Where the file benchmarks write: a file of their own in the temporary folder.
+std::string ScratchFile() { return std::string(P_tmpdir) + "/gep_bench_report.txt"; }
+
+// The search with its real report: every line formatted, written to a file and
+// flushed, as the program writes it.
+void BM_RunWithFileReport(benchmark::State& state) {
+  const std::string name = ScratchFile();
+  for (auto _ : state) {
+    std::ofstream report(name, std::ios::trunc);
+    RunOnce(report);
+  }
+  std::remove(name.c_str());
+}
+BENCHMARK(BM_RunWithFileReport)->Unit(benchmark::kMicrosecond);
+
+// The floor under the one above: the same lines (the seed-117 report) written
+// to the same file and flushed one by one, with nothing computed or formatted.
+void BM_WriteReportLinesOnly(benchmark::State& state) {
+  std::ifstream fixture(GEP_FIXTURE_DIR "/seed_117_report.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(fixture, line);) lines.push_back(line + '\n');
+  const std::string name = ScratchFile();
+  for (auto _ : state) {
+    std::ofstream report(name, std::ios::trunc);
+    for (const std::string& line : lines) {
+      report.write(line.data(), static_cast<std::streamsize>(line.size()));
+      report.flush();
+    }
+  }
+  std::remove(name.c_str());
+  state.counters["lines"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_WriteReportLinesOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -20,3 +20,4 @@ preset dev
 preset asan
 preset tsan
 preset release-tests
+./scripts/fuzz.sh 60

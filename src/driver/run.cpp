@@ -110,7 +110,8 @@ Run::Run(std::uint32_t seed, const RunContext& context)
     : fitnessCases_(genome::MakeFitnessCases()),
       overflowLimit_(genome::ComputeOverflowLimit()),
       generator_(seed),
-      context_(context) {}
+      context_(context),
+      allocation_(context.allocation) {}
 
 RunSummary Run::Execute() {
   context_.report.WriteReportHeader(fitnessCases_, symbolSet_, params_);
@@ -140,14 +141,13 @@ RunSummary Run::Execute() {
 }
 
 void Run::CreateRunBuffers() {
-  codes_ = genome::CreateBuffer<std::int32_t>(context_.allocation, genome::kPopulationCodes,
+  codes_ = genome::CreateBuffer<std::int32_t>(allocation_, genome::kPopulationCodes,
                                               "pCromossomaNumerico");
-  symbols_ = genome::CreateBuffer<char>(context_.allocation, genome::kPopulationCodes,
-                                        "pCromossomaSimbolico");
+  symbols_ =
+      genome::CreateBuffer<char>(allocation_, genome::kPopulationCodes, "pCromossomaSimbolico");
   GeneratePopulation();
-  statistics_ = selection::CreateRunStatistics(context_.allocation);
-  parseTree_ =
-      genome::CreateBuffer<char>(context_.allocation, expression::kParseTreeCells, "pParseTree");
+  statistics_ = selection::CreateRunStatistics(allocation_);
+  parseTree_ = genome::CreateBuffer<char>(allocation_, expression::kParseTreeCells, "pParseTree");
 }
 
 void Run::GeneratePopulation() {
@@ -187,13 +187,10 @@ selection::FitnessResult Run::Score() {
           ? fitnessCases_
           : context_.scoringCases->CasesFor(evaluations_, fitnessCases_);
   ++evaluations_;
-  auto values = expression::TranslateToParseTree(context_.allocation, symbols_.span(),
-                                                 codes_.span(), parseTree_.span(), treeShapes_);
-  auto evaluation =
-      expression::EvaluateParseTrees(context_.allocation, parseTree_.span(), std::move(values),
-                                     treeShapes_, cases, overflowLimit_);
-  return selection::ComputeFitness(context_.allocation, std::move(evaluation), cases,
-                                   overflowLimit_);
+  auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), treeShapes_);
+  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), treeShapes_,
+                                                   cases, overflowLimit_, geneValueCache_);
+  return selection::ComputeFitness(allocation_, std::move(evaluation), cases, overflowLimit_);
 }
 
 void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
@@ -219,7 +216,7 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
 // population as the one before it left it.
 void Run::Vary(const selection::FitnessResult& fitness) {
   random::RandomSource rng(generator_);
-  auto& allocation = context_.allocation;
+  auto& allocation = allocation_;
   const auto codes = codes_.span();
   selection::SelectByRoulette(rng, allocation, fitness, codes);
   operators::TransposeRisElements(rng, allocation, codes);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/report.hpp"
+#include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
@@ -85,12 +86,18 @@ class Run {
   double overflowLimit_;
   random::GeneratorState generator_;
   RunContext context_;
+  // The context's policy decides every creation; the storage of released
+  // buffers is reused, so it is declared before every buffer it serves.
+  genome::RecyclingAllocation allocation_;
 
   genome::Buffer<std::int32_t> codes_;  // pCromossomaNumerico
   genome::Buffer<char> symbols_;        // pCromossomaSimbolico
   selection::RunStatistics statistics_;
-  genome::Buffer<char> parseTree_;  // pParseTree
+  // pParseTree: created for the run, as ever, but left unfilled; evaluation
+  // works from the trees that translation reads.
+  genome::Buffer<char> parseTree_;
   expression::TreeShapes treeShapes_;
+  expression::GeneValueCache geneValueCache_;
   RunSummary summary_;
   int generation_ = 0;
   int evaluations_ = 0;

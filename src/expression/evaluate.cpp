@@ -1,10 +1,10 @@
 #include "expression/evaluate.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cassert>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace gep::expression {
 
@@ -12,10 +12,72 @@ namespace {
 
 constexpr double kRemainderBound = 2147483647.0;
 
-// A result equal to the limit (+infinity) or unordered with it (NaN) is rejected;
-// negative infinity passes.
-bool Overflows(double value, double overflowLimit) {
-  return value == overflowLimit || std::isnan(value);
+// Each function works on the ten cases together, two at a time in one SSE2
+// register, so the arithmetic and the tests are packed instructions. A lane's
+// result is the same IEEE operation on the same operands as in a case-by-case
+// evaluation, so the values agree to the bit. Domain tests run over all cases
+// before anything is computed, because a rejected case may hold operands that
+// must not be computed on (a remainder of a value beyond the integer range).
+
+// Two neighbouring cases. The vector types are the compiler's own, which keeps
+// the code free of instruction-set intrinsics.
+typedef double CasePair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+constexpr std::size_t kPairCount = kCaseCount / 2;
+static_assert(kCaseCount % 2 == 0);
+
+CasePair LoadPair(const CaseValues& values, std::size_t pair) {
+  CasePair loaded;
+  std::memcpy(&loaded, values.data() + 2 * pair, sizeof loaded);
+  return loaded;
+}
+
+void StorePair(CaseValues& values, std::size_t pair, CasePair stored) {
+  std::memcpy(values.data() + 2 * pair, &stored, sizeof stored);
+}
+
+bool AnyLane(PairMask mask) { return (mask[0] | mask[1]) != 0; }
+
+// A result equal to the limit (+infinity) or unordered with it (NaN) is
+// rejected; negative infinity passes. `value != value` holds exactly for NaN.
+PairMask Overflows(CasePair value, CasePair limit) { return (value == limit) | (value != value); }
+
+template <typename Operation>
+bool Checked(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result,
+             Operation operation) {
+  const CasePair limit = {overflowLimit, overflowLimit};
+  PairMask rejected = {0, 0};
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    const CasePair value = operation(LoadPair(x, pair), LoadPair(y, pair));
+    StorePair(result, pair, value);
+    rejected |= Overflows(value, limit);
+  }
+  return !AnyLane(rejected);
+}
+
+// The library functions, one case at a time.
+template <typename Operation>
+bool CheckedEach(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result,
+                 Operation operation) {
+  bool rejected = false;
+  for (std::size_t k = 0; k < kCaseCount; ++k) {
+    result[k] = operation(x[k], y[k]);
+    rejected = rejected || result[k] == overflowLimit || std::isnan(result[k]);
+  }
+  return !rejected;
+}
+
+template <typename Operation>
+void Unchecked(const CaseValues& x, CaseValues& result, Operation operation) {
+  for (std::size_t k = 0; k < kCaseCount; ++k) result[k] = operation(x[k]);
+}
+
+// True when `outside` holds for the argument of any case.
+template <typename Test>
+bool AnyOutside(const CaseValues& x, Test outside) {
+  unsigned found = 0;
+  for (std::size_t k = 0; k < kCaseCount; ++k) found |= static_cast<unsigned>(outside(x[k]));
+  return found != 0;
 }
 
 bool IsWholeNumber(double value) { return std::fmod(value, 1.0) == 0.0; }
@@ -30,159 +92,194 @@ bool FitsRemainderRange(double value) {
   return IsWholeNumber(value) && value >= -kRemainderBound && value <= kRemainderBound;
 }
 
-bool Remainder(double x, double y, double& result) {
-  if (!FitsRemainderRange(x) || !FitsRemainderRange(y) || y == 0.0) return false;
-  result = static_cast<double>(static_cast<std::int32_t>(x) % static_cast<std::int32_t>(y));
+bool Divide(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result) {
+  const CasePair zero = {0.0, 0.0};
+  PairMask outside = {0, 0};
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    const CasePair divisor = LoadPair(y, pair);
+    outside |= (divisor == zero) | (divisor != divisor);
+  }
+  if (AnyLane(outside)) return false;
+  return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u / v; });
+}
+
+bool Remainder(const CaseValues& x, const CaseValues& y, CaseValues& result) {
+  for (std::size_t k = 0; k < kCaseCount; ++k) {
+    if (!FitsRemainderRange(x[k]) || !FitsRemainderRange(y[k]) || y[k] == 0.0) return false;
+  }
+  for (std::size_t k = 0; k < kCaseCount; ++k) {
+    result[k] =
+        static_cast<double>(static_cast<std::int32_t>(x[k]) % static_cast<std::int32_t>(y[k]));
+  }
   return true;
 }
 
 // A NaN base counts both as zero and as negative, a NaN exponent as negative.
-bool Power(double x, double y, double overflowLimit, double& result) {
-  const bool baseZero = x == 0.0 || std::isnan(x);
-  const bool baseNegative = x < 0.0 || std::isnan(x);
-  const bool exponentNegative = y < 0.0 || std::isnan(y);
-  if (baseZero && exponentNegative) return false;
-  if (baseNegative && HasFractionalPart(y)) return false;
-  result = std::pow(x, y);
-  return !Overflows(result, overflowLimit);
+bool Power(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result) {
+  for (std::size_t k = 0; k < kCaseCount; ++k) {
+    const bool baseZero = x[k] == 0.0 || std::isnan(x[k]);
+    const bool baseNegative = x[k] < 0.0 || std::isnan(x[k]);
+    const bool exponentNegative = y[k] < 0.0 || std::isnan(y[k]);
+    if (baseZero && exponentNegative) return false;
+    if (baseNegative && HasFractionalPart(y[k])) return false;
+  }
+  return CheckedEach(x, y, overflowLimit, result,
+                     [](double u, double v) { return std::pow(u, v); });
 }
 
-bool Checked(double value, double overflowLimit, double& result) {
-  result = value;
-  return !Overflows(value, overflowLimit);
+bool Exponential(const CaseValues& x, double overflowLimit, CaseValues& result) {
+  // e to an infinite power, of either sign, is taken as NaN and rejected.
+  if (AnyOutside(x, [](double v) { return std::isinf(v); })) return false;
+  return CheckedEach(x, x, overflowLimit, result, [](double u, double) { return std::exp(u); });
 }
+
+// Symbols that are neither a function nor the terminal end a tree's evaluation.
+constexpr bool IsKnownLeaf(char symbol) { return symbol == 'a'; }
+
+}  // namespace
 
 // The run's four functions come first so that the common path stays short.
-inline bool Apply(char symbol, double x, double y, double overflowLimit, double& result) {
+bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
+                      CaseValues& result) {
   switch (symbol) {
-    case '+': return Checked(x + y, overflowLimit, result);
-    case '-': return Checked(x - y, overflowLimit, result);
-    case '*': return Checked(x * y, overflowLimit, result);
-    case '/':
-      if (y == 0.0 || std::isnan(y)) return false;
-      return Checked(x / y, overflowLimit, result);
+    case '+':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u + v; });
+    case '-':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u - v; });
+    case '*':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u * v; });
+    case '/': return Divide(x, y, overflowLimit, result);
     case 'Q':
-      if (x < 0.0 || std::isnan(x)) return false;
-      result = std::sqrt(x);
+      if (AnyOutside(x, [](double v) { return v < 0.0 || std::isnan(v); })) return false;
+      Unchecked(x, result, [](double v) { return std::sqrt(v); });
       return true;
     case 'L':
-      if (x <= 0.0 || std::isnan(x)) return false;
-      result = std::log(x);
+      if (AnyOutside(x, [](double v) { return v <= 0.0 || std::isnan(v); })) return false;
+      Unchecked(x, result, [](double v) { return std::log(v); });
       return true;
-    case 'F': result = std::floor(x); return true;
-    case 'T': result = std::ceil(x); return true;
-    case 'E':
-      // e to an infinite power, of either sign, is taken as NaN and rejected.
-      if (std::isinf(x)) return false;
-      return Checked(std::exp(x), overflowLimit, result);
+    case 'F': Unchecked(x, result, [](double v) { return std::floor(v); }); return true;
+    case 'T': Unchecked(x, result, [](double v) { return std::ceil(v); }); return true;
+    case 'E': return Exponential(x, overflowLimit, result);
     case '%': return Remainder(x, y, result);
     case 'P': return Power(x, y, overflowLimit, result);
     default: return false;
   }
 }
 
-// Applies the grid's functions in plan order; false at the first rejection.
-bool EvaluateGrid(const GridPlan& plan, std::span<double> values, double overflowLimit) {
-  for (std::size_t index = 0; index < plan.stepCount; ++index) {
-    const GridStep& step = plan.steps[index];
-    const double x = values[step.firstChild];
-    const double y = step.arity == 2 ? values[step.firstChild + 1U] : 0.0;
-    if (!Apply(step.function, x, y, overflowLimit, values[step.parent])) return false;
+namespace {
+
+// The run's four functions without a call: most trees hold nothing else.
+inline bool Apply(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
+                  CaseValues& result) {
+  switch (symbol) {
+    case '+':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u + v; });
+    case '-':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u - v; });
+    case '*':
+      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u * v; });
+    case '/': return Divide(x, y, overflowLimit, result);
+    default: return ApplyAtEveryCase(symbol, x, y, overflowLimit, result);
   }
-  return true;
-}
-
-void FillTerminals(const GridPlan& plan, std::span<double> values, double a) {
-  for (std::size_t index = 0; index < plan.terminalCount; ++index)
-    values[plan.terminalCells[index]] = a;
-}
-
-// A chromosome whose first grid has no root is never evaluated.
-void MarkRootlessChromosomes(std::span<const char> parseTree, std::span<char> marks) {
-  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
-    if (parseTree[CellIndex(chromosome, 0, 0, 0)] == kEmptyCell) marks[chromosome] = kNonViable;
-  }
-}
-
-enum class GeneOutcome : std::uint8_t { kNotEvaluated, kEvaluated, kRejected };
-
-struct EvaluationState {
-  std::span<double> values;
-  const TreeShapes& shapes;
-  const genome::FitnessCases& fitnessCases;
-  double overflowLimit;
-  std::span<double> geneValues;
-  std::array<GeneOutcome, kGridCount> outcomes{};
-};
-
-// Evaluates one grid at every case; false at the first rejection. The value
-// of a gene at a case depends only on its tree and on a, so visiting one gene
-// at all ten cases gives the same values and rejects the same chromosomes as
-// visiting case by case, and keeps one tree's functions in a row. Every cell
-// read has been written earlier for the same case, by the terminal fill or by
-// its function, so nothing is cleared between cases.
-bool EvaluateGeneAtEveryCase(EvaluationState& state, std::size_t grid) {
-  const GridPlan& plan = state.shapes.plans[grid];
-  const auto values = state.values.subspan(grid * kGridCells, kGridCells);
-  const std::size_t chromosome = grid / genome::kGeneCount;
-  const std::size_t gene = grid % genome::kGeneCount;
-  for (std::size_t fitnessCase = 0; fitnessCase < state.fitnessCases.size(); ++fitnessCase) {
-    FillTerminals(plan, values, state.fitnessCases[fitnessCase].a);
-    if (!EvaluateGrid(plan, values, state.overflowLimit)) return false;
-    state.geneValues[GeneValueIndex(chromosome, gene, fitnessCase)] = values[0];
-  }
-  return true;
-}
-
-// The ten values of the gene whose grid is `grid`.
-std::span<double> ValuesOfGene(const EvaluationState& state, std::size_t grid) {
-  return state.geneValues.subspan(grid * genome::kFitnessCaseCount, genome::kFitnessCaseCount);
-}
-
-// Evaluates the genes of one chromosome in order; false at the first rejection.
-bool EvaluateChromosome(EvaluationState& state, std::size_t chromosome) {
-  for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-    const std::size_t grid = chromosome * genome::kGeneCount + gene;
-    const std::size_t sameTree = state.shapes.firstSameTree[grid];
-    GeneOutcome& outcome = state.outcomes[grid];
-    if (state.outcomes[sameTree] == GeneOutcome::kEvaluated) {
-      // An earlier gene with the same tree has the same values and the same fate.
-      std::ranges::copy(ValuesOfGene(state, sameTree), ValuesOfGene(state, grid).begin());
-      outcome = GeneOutcome::kEvaluated;
-    } else if (state.outcomes[sameTree] == GeneOutcome::kRejected) {
-      outcome = GeneOutcome::kRejected;
-    } else {
-      outcome =
-          EvaluateGeneAtEveryCase(state, grid) ? GeneOutcome::kEvaluated : GeneOutcome::kRejected;
-    }
-    if (outcome == GeneOutcome::kRejected) return false;
-  }
-  return true;
 }
 
 }  // namespace
 
-bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result) {
-  return Apply(symbol, x, y, overflowLimit, result);
+// The first pass reads the tree: the symbols up to the one where every argument
+// has its symbol, which is where the level-order reading of the gene stops.
+// Positions are then visited from the last to the first: every argument of a
+// function lies after it in level order, so it has its values by then. The
+// order of the functions does not change any value, and a rejection anywhere
+// marks the chromosome whichever function is met first.
+bool EvaluateTree(const GeneKey& gene, const CaseValues& a, double overflowLimit,
+                  CaseValues& value) {
+  std::array<std::uint8_t, kMaxTreeSymbols> firstArgument{};
+  std::size_t symbolCount = 0;
+  for (std::size_t needed = 1; symbolCount < needed; ++symbolCount) {
+    if (symbolCount == kMaxTreeSymbols) return false;  // a tree cut short by its gene's end
+    const char symbol = gene[symbolCount];
+    const int arity = Arity(symbol);
+    if (arity == 0 && !IsKnownLeaf(symbol)) return false;
+    firstArgument[symbolCount] = static_cast<std::uint8_t>(needed);
+    needed += static_cast<std::size_t>(arity);
+  }
+  std::array<CaseValues, kMaxTreeSymbols> cells;
+  const auto valuesAt = [&](std::size_t position) -> const CaseValues& {
+    return IsKnownLeaf(gene[position]) ? a : cells[position];
+  };
+  for (std::size_t position = symbolCount; position-- > 0;) {
+    const char symbol = gene[position];
+    if (IsKnownLeaf(symbol)) continue;
+    const std::size_t argument = firstArgument[position];
+    const CaseValues& x = valuesAt(argument);
+    const CaseValues& y = Arity(symbol) == 2 ? valuesAt(argument + 1) : x;
+    if (!Apply(symbol, x, y, overflowLimit, cells[position])) return false;
+  }
+  value = valuesAt(0);
+  return true;
 }
 
-Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation, std::span<const char> parseTree,
+void GeneValueCache::UseCases(const genome::FitnessCases& fitnessCases, double overflowLimit) {
+  CaseValues a{};
+  for (std::size_t k = 0; k < kCaseCount; ++k) a[k] = fitnessCases[k].a;
+  // Compared bit for bit: a NaN value of `a` is the same case as itself.
+  const bool same =
+      era_ != 0 &&
+      std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a) ==
+          std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a_) &&
+      std::bit_cast<std::uint64_t>(overflowLimit) == std::bit_cast<std::uint64_t>(overflowLimit_);
+  if (same) return;
+  a_ = a;
+  overflowLimit_ = overflowLimit;
+  Forget();
+}
+
+void GeneValueCache::Forget() {
+  ++era_;
+  // After 2^32 eras the count would meet the entries of earlier ones again.
+  if (era_ == 0) {
+    for (Entry& entry : entries_) entry.era = 0;
+    era_ = 1;
+  }
+}
+
+const GeneValueCache::Entry& GeneValueCache::Lookup(const GeneKey& gene) {
+  const auto words = std::bit_cast<std::array<std::uint64_t, 2>>(gene);
+  const std::uint64_t hash =
+      (words[0] * 0x9E3779B97F4A7C15ULL) ^ (words[1] * 0xC2B2AE3D27D4EB4FULL);
+  Entry& entry = entries_[static_cast<std::size_t>(hash >> (64 - kSlotBits))];
+  if (entry.era == era_ && entry.gene == gene) return entry;
+  entry.gene = gene;
+  entry.era = era_;
+  entry.rejected = !EvaluateTree(gene, a_, overflowLimit_, entry.values);
+  return entry;
+}
+
+Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               genome::Buffer<double> parseTreeValues, const TreeShapes& shapes,
-                              const genome::FitnessCases& fitnessCases, double overflowLimit) {
+                              const genome::FitnessCases& fitnessCases, double overflowLimit,
+                              GeneValueCache& cache) {
   constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
+  constexpr auto kGenes = static_cast<std::size_t>(genome::kGeneCount);
   Evaluation evaluation{
-      genome::CreateBuffer<double>(allocation,
-                                   kChromosomes * genome::kGeneCount * genome::kFitnessCaseCount,
+      genome::CreateBuffer<double>(allocation, kChromosomes * kGenes * kCaseCount,
                                    "pResultadosModelo"),
       genome::CreateBuffer<char>(allocation, kChromosomes, "pResultadosSimbolicos")};
   std::ranges::fill(evaluation.marks.span(), kViable);
-  MarkRootlessChromosomes(parseTree, evaluation.marks.span());
-  EvaluationState state{parseTreeValues.span(), shapes, fitnessCases, overflowLimit,
-                        evaluation.geneValues.span()};
+  cache.UseCases(fitnessCases, overflowLimit);
   for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
-    if (evaluation.marks[chromosome] != kViable) continue;
-    if (!EvaluateChromosome(state, chromosome)) evaluation.marks[chromosome] = kNonViable;
+    for (std::size_t gene = 0; gene < kGenes; ++gene) {
+      const GeneValueCache::Entry& entry = cache.Lookup(shapes.genes[chromosome * kGenes + gene]);
+      // The genes after a rejected one are never read, so they are not looked at.
+      if (entry.rejected) {
+        evaluation.marks[chromosome] = kNonViable;
+        break;
+      }
+      std::memcpy(evaluation.geneValues.data() + GeneValueIndex(chromosome, gene, 0),
+                  entry.values.data(), sizeof entry.values);
+    }
   }
+  parseTreeValues = {};
   return evaluation;
 }
 

@@ -8,7 +8,6 @@
 
 #include "genome/buffer.hpp"
 #include "genome/parameters.hpp"
-#include "genome/symbol_set.hpp"
 
 namespace gep::expression {
 
@@ -29,55 +28,43 @@ constexpr std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::s
   return ((chromosome * genome::kGeneCount + gene) * kGridRows + row) * kGridColumns + column;
 }
 
-// One function application of a grid, in evaluation order: the function in
-// cell `parent` takes its arguments from cell `firstChild` (and the next one).
-struct GridStep {
-  char function = kEmptyCell;
-  std::uint8_t arity = 0;
-  std::uint8_t parent = 0;
-  std::uint8_t firstChild = 0;
-};
-
-// The order in which evaluation visits one grid, worked out once per
-// generation: the cells that hold the terminal, and the function applications
-// bottom row first, each row's parents left to right. A tree never reads more
-// symbols than its gene holds.
+// A tree never reads more symbols than its gene holds.
 inline constexpr std::size_t kMaxTreeSymbols = static_cast<std::size_t>(genome::kGeneLength);
 
-// A tree's symbols in reading order, zero-padded. A gene's tree, and so its
-// value at every fitness case, is fixed by the symbols it reads.
-using TreeKey = std::array<char, 16>;
-static_assert(kMaxTreeSymbols <= std::tuple_size_v<TreeKey>);
+// A gene's symbols, zero-padded. Its tree, read in level order, is their
+// beginning: the root, then row 1, row 2 and so on, each row left to right, and
+// the arguments of the function at position p are the next one or two
+// positions after the arguments of every function before p. So a gene's value
+// at every fitness case follows from its key.
+using GeneKey = std::array<char, 16>;
+static_assert(kMaxTreeSymbols <= std::tuple_size_v<GeneKey>);
 
-struct GridPlan {
-  TreeKey key;
-  std::array<std::uint8_t, kMaxTreeSymbols> terminalCells;
-  std::array<GridStep, kMaxTreeSymbols> steps;
-  std::uint8_t terminalCount = 0;
-  std::uint8_t stepCount = 0;
-};
-
-// What the translation learns about every grid besides its two layers: how
-// many cells each row holds (rows fill from cell 0 without gaps, and a row of
-// length 0 ends the tree) and the evaluation plan, so that evaluation visits
-// only the cells a tree occupies.
+// What translation hands to evaluation: every gene of the population, gene g of
+// chromosome i at index 3i + g.
 struct TreeShapes {
-  std::array<std::array<std::uint8_t, kGridRows>, kGridCount> rowLengths{};
-  std::array<std::uint8_t, kGridCount> rowCounts{};
-  std::array<GridPlan, kGridCount> plans{};
-  // For every grid, the first grid of the population with the same tree (the
-  // grid itself when none comes before it): evaluating one of them is enough.
-  std::array<std::uint8_t, kGridCount> firstSameTree{};
+  std::array<GeneKey, kGridCount> genes{};
 };
 
-// How many arguments the function written as `symbol` takes; 0 for terminals.
-int Arity(char symbol);
+// A table rather than a switch: translation looks up every symbol it reads.
+constexpr std::array<std::uint8_t, 256> MakeArityTable() {
+  std::array<std::uint8_t, 256> arities{};
+  for (const char symbol : {'Q', 'F', 'T', 'E', 'L'})
+    arities[static_cast<unsigned char>(symbol)] = 1;
+  for (const char symbol : {'*', '/', '%', 'P', '+', '-'})
+    arities[static_cast<unsigned char>(symbol)] = 2;
+  return arities;
+}
 
-// Reads every gene in level order into its grid: the symbols into `parseTree`,
-// and the codes, as doubles, into the value layer that it creates and returns.
+inline constexpr std::array<std::uint8_t, 256> kArities = MakeArityTable();
+
+// How many arguments the function written as `symbol` takes; 0 for terminals
+// and for characters outside the vocabulary.
+inline int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbol)]; }
+
+// Takes every gene of the population for evaluation, and creates the value layer
+// of the grids (pParseTreeNumerica), which evaluation releases. Evaluation reads
+// each tree from its gene's symbols, so neither layer of the grids is filled.
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
-                                            std::span<const char> symbols,
-                                            std::span<const std::int32_t> codes,
-                                            std::span<char> parseTree, TreeShapes& shapes);
+                                            std::span<const char> symbols, TreeShapes& shapes);
 
 }  // namespace gep::expression

@@ -49,7 +49,21 @@ void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols
                     const SymbolSet& symbolSet) {
   assert(codes.size() == symbols.size());
   const auto smallCodes = EntriesOfSmallCodes(symbolSet);
+  // The symbol of every small code, looked up once for the whole population.
+  std::array<char, kTableCodes> symbolOfSmallCode{};
+  std::array<bool, kTableCodes> hasEntry{};
+  for (std::size_t code = 0; code < kTableCodes; ++code) {
+    const int entry = smallCodes[code];
+    hasEntry[code] = entry != kNoEntry;
+    if (hasEntry[code])
+      symbolOfSmallCode[code] = symbolSet.symbols[static_cast<std::size_t>(entry)];
+  }
   for (std::size_t position = 0; position < codes.size(); ++position) {
+    const auto code = static_cast<std::uint32_t>(codes[position]);
+    if (code < static_cast<std::uint32_t>(kTableCodes)) {
+      if (hasEntry[code]) symbols[position] = symbolOfSmallCode[code];
+      continue;
+    }
     const int entry = EntryOfCode(codes[position], symbolSet, smallCodes);
     if (entry != kNoEntry) symbols[position] = symbolSet.symbols[static_cast<std::size_t>(entry)];
   }

@@ -1,7 +1,9 @@
 #include "selection/fitness.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "genome/parameters.hpp"
 
@@ -17,19 +19,37 @@ constexpr double kPrecision = genome::kRunParameters.precision;
 // and the two differ in the last bit for some sums.
 constexpr double kOneThirtieth = 0.03333333333333333;
 
+// The ten cases are worked two at a time in one SSE2 register, with the same
+// IEEE operations per case as one case at a time, so every sum and distance is
+// the same to the bit. The vector types are the compiler's own.
+typedef double CasePair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+constexpr std::size_t kPairCount = kCases / 2;
+static_assert(kCases % 2 == 0);
+
+CasePair LoadPair(const double* values) {
+  CasePair loaded;
+  std::memcpy(&loaded, values, sizeof loaded);
+  return loaded;
+}
+
+void StorePair(double* values, CasePair stored) { std::memcpy(values, &stored, sizeof stored); }
+
 // Adds the genes in order, ((0 + gene 0) + gene 1) + gene 2, checking every
 // partial sum; returns false when one reaches +infinity or NaN.
 bool LinkChromosome(std::span<const double> geneValues, std::size_t chromosome,
                     double overflowLimit, std::span<double> linkedOutputs) {
-  for (std::size_t fitnessCase = 0; fitnessCase < kCases; ++fitnessCase) {
+  const CasePair limit = {overflowLimit, overflowLimit};
+  PairMask rejected = {0, 0};
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    CasePair sum = {0.0, 0.0};
     for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-      linkedOutputs[fitnessCase] +=
-          geneValues[expression::GeneValueIndex(chromosome, gene, fitnessCase)];
-      const double sum = linkedOutputs[fitnessCase];
-      if (sum == overflowLimit || std::isnan(sum)) return false;
+      sum += LoadPair(&geneValues[expression::GeneValueIndex(chromosome, gene, 2 * pair)]);
+      rejected |= (sum == limit) | (sum != sum);
     }
+    StorePair(&linkedOutputs[2 * pair], sum);
   }
-  return true;
+  return (rejected[0] | rejected[1]) == 0;
 }
 
 void LinkPopulation(const expression::Evaluation& evaluation, double overflowLimit,
@@ -77,17 +97,21 @@ void ComputeAverageAndViability(genome::AllocationPolicy& allocation, FitnessRes
 
 double ScoreChromosome(std::span<const double> linkedOutputs,
                        const genome::FitnessCases& fitnessCases) {
-  double fitness = 0.0;
-  for (std::size_t fitnessCase = 0; fitnessCase < kCases; ++fitnessCase) {
-    double distance = fitnessCases[fitnessCase].target - linkedOutputs[fitnessCase];
-    if (distance < 0.0) distance = -distance;
-    if (distance > kSelectionRange) {
-      distance = kSelectionRange;
-    } else if (!(distance > kPrecision)) {  // "not above", so an unordered distance is a hit
-      distance = 0.0;
-    }
-    fitness += kSelectionRange - distance;
+  const CasePair range = {kSelectionRange, kSelectionRange};
+  const CasePair precision = {kPrecision, kPrecision};
+  const CasePair zero = {0.0, 0.0};
+  std::array<double, kCases> contributions{};
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    const CasePair targets = {fitnessCases[2 * pair].target, fitnessCases[2 * pair + 1].target};
+    CasePair distance = targets - LoadPair(&linkedOutputs[2 * pair]);
+    distance = distance < zero ? -distance : distance;
+    // "Not above" the precision, so an unordered distance is a hit.
+    distance = distance > range ? range : (distance > precision ? distance : zero);
+    StorePair(&contributions[2 * pair], range - distance);
   }
+  // The contributions are added in case order, as one case at a time would.
+  double fitness = 0.0;
+  for (const double contribution : contributions) fitness += contribution;
   return fitness;
 }
 
@@ -96,9 +120,9 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
                              const genome::FitnessCases& fitnessCases, double overflowLimit) {
   FitnessResult result;
   result.fitnesses = genome::CreateBuffer<double>(allocation, kChromosomes, "pArrayFitnesses");
+  // Linking writes every output that scoring reads, so the buffer is not cleared.
   auto linkedOutputs =
       genome::CreateBuffer<double>(allocation, kChromosomes * kCases, "pResultadosMultigene");
-  std::ranges::fill(linkedOutputs.span(), 0.0);
   LinkPopulation(evaluation, overflowLimit, linkedOutputs.span(), evaluation.marks.span());
   evaluation.geneValues = {};
   ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), fitnessCases, result);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
 #include "support/population_builder.hpp"
+#include "support/reference_grid.hpp"
 
 namespace gep::expression {
 namespace {
@@ -144,13 +147,45 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   for (const Case& c : kTable) {
     SCOPED_TRACE(testing::Message() << c.symbol << "(" << c.x << ", " << c.y << ")");
     double result = 12345.0;
-    const bool accepted = ApplyFunction(c.symbol, c.x, c.y, limit, result);
+    const bool accepted = reference::ApplyFunction(c.symbol, c.x, c.y, limit, result);
     EXPECT_EQ(accepted, c.accepted);
+    // The same arguments at every case give the same verdict and result in every lane.
+    CaseValues x{}, y{}, results{};
+    x.fill(c.x);
+    y.fill(c.y);
+    EXPECT_EQ(ApplyAtEveryCase(c.symbol, x, y, limit, results), c.accepted);
     if (!accepted || !c.accepted) continue;
     if (std::isnan(c.result)) {
       EXPECT_TRUE(std::isnan(result)) << result;
     } else {
       EXPECT_EQ(result, c.result);
+    }
+    for (const double lane : results) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(result));
+    }
+  }
+}
+
+// One case outside a function's domain rejects the function, whichever case it is.
+TEST(ApplyAtEveryCaseTest, OneRejectedCaseRejectsAll) {
+  struct Case {
+    char symbol;
+    double x, y;
+  };
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  constexpr Case kTable[] = {{'/', 1.0, 0.0}, {'+', kInfinity, 1.0}, {'Q', -1.0, 0.0},
+                             {'L', 0.0, 0.0}, {'E', 1000.0, 0.0},    {'%', 7.5, 2.0},
+                             {'%', 7.0, 0.0}, {'P', -8.0, 0.5},      {'*', 1e200, 1e200}};
+  const double limit = genome::ComputeOverflowLimit();
+  for (const Case& c : kTable) {
+    for (std::size_t bad = 0; bad < kCases; ++bad) {
+      SCOPED_TRACE(testing::Message() << c.symbol << " at case " << bad);
+      CaseValues x{}, y{}, results{};
+      x.fill(2.0);
+      y.fill(3.0);
+      x[bad] = c.x;
+      y[bad] = c.y;
+      EXPECT_FALSE(ApplyAtEveryCase(c.symbol, x, y, limit, results));
     }
   }
 }
@@ -171,27 +206,21 @@ class EvaluateParseTreesTest : public testing::Test {
  protected:
   genome::Buffer<double> Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    return TranslateToParseTree(heap, population.symbols, population.codes, parseTree_, shapes_);
+    return TranslateToParseTree(heap, population.symbols, shapes_);
   }
   Evaluation EvaluateTranslated(genome::Buffer<double> values,
                                 genome::AllocationPolicy& allocation) {
-    return EvaluateParseTrees(allocation, parseTree_, std::move(values), shapes_, cases_,
-                              overflowLimit_);
+    return EvaluateParseTrees(allocation, std::move(values), shapes_, cases_, overflowLimit_,
+                              cache_);
   }
   Evaluation Evaluate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
     return EvaluateTranslated(Translate(population), heap);
   }
-  // Empties the symbol layer of one grid, as for a gene that has no root.
-  void EmptyGridSymbols(std::size_t chromosome, std::size_t gene) {
-    for (std::size_t cell = 0; cell < kGridCells; ++cell) {
-      parseTree_[CellIndex(chromosome, gene, 0, 0) + cell] = kEmptyCell;
-    }
-  }
   double A(std::size_t fitnessCase) const { return cases_[fitnessCase].a; }
 
-  std::array<char, kParseTreeCells> parseTree_{};
   TreeShapes shapes_;
+  GeneValueCache cache_;  // kept from one evaluation to the next, as a run keeps it
   const genome::FitnessCases cases_ = genome::MakeFitnessCases();
   const double overflowLimit_ = genome::ComputeOverflowLimit();
 };
@@ -328,12 +357,18 @@ TEST_F(EvaluateParseTreesTest, MarksStartOverEveryGeneration) {
   }
 }
 
-TEST_F(EvaluateParseTreesTest, ChromosomeWithoutRootIsNotViable) {
+// Only grids edited by hand lack a root; the reference marks their chromosome.
+TEST(ReferenceEvaluationTest, ChromosomeWithoutRootIsNotViable) {
   const LiteralPopulation population;
-  auto values = Translate(population);
-  EmptyGridSymbols(4, 0);
+  std::array<char, kParseTreeCells> parseTree{};
   genome::HeapAllocation heap;
-  const Evaluation evaluation = EvaluateTranslated(std::move(values), heap);
+  auto values =
+      reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree);
+  std::fill_n(parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(4, 0, 0, 0)), kGridCells,
+              kEmptyCell);
+  const Evaluation evaluation =
+      reference::EvaluateParseTrees(heap, parseTree, std::move(values), genome::MakeFitnessCases(),
+                                    genome::ComputeOverflowLimit());
   EXPECT_EQ(evaluation.marks[4], kNonViable);
   EXPECT_EQ(evaluation.marks[3], kViable);
   EXPECT_EQ(evaluation.marks[5], kViable);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/population_builder.hpp"
+#include "support/reference_grid.hpp"
 
 namespace gep::expression {
 namespace {
@@ -21,10 +22,10 @@ using population_builder::LiteralPopulation;
 // The rows of a grid, top down, up to the first empty row: "-", "a/", "a*", "aa".
 using Rows = std::vector<std::string>;
 
-// The symbol layer and shapes of one translation, with its value layer.
+// Both layers of the grids as the reference translation fills them; the
+// planned evaluation is held to the evaluation of these grids.
 struct Translation {
   std::array<char, kParseTreeCells> parseTree{};
-  TreeShapes shapes;
   genome::Buffer<double> values;
 
   explicit Translation(const LiteralPopulation& population) {
@@ -33,7 +34,7 @@ struct Translation {
   }
   void Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    values = TranslateToParseTree(heap, population.symbols, population.codes, parseTree, shapes);
+    values = reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree);
   }
   // The non-empty prefix of every row of a grid, up to the first empty row.
   Rows RowsOf(std::size_t chromosome, std::size_t gene) const {
@@ -60,12 +61,19 @@ struct Translation {
       }
     }
   }
+  // The number of filled cells of every row.
   std::vector<int> RowLengths(std::size_t chromosome, std::size_t gene) const {
-    const auto& lengths = shapes.rowLengths[chromosome * genome::kGeneCount + gene];
-    return {lengths.begin(), lengths.end()};
+    std::vector<int> lengths;
+    for (std::size_t row = 0; row < kGridRows; ++row) {
+      const auto first =
+          parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(chromosome, gene, row, 0));
+      lengths.push_back(static_cast<int>(std::count_if(
+          first, first + kGridColumns, [](char symbol) { return symbol != kEmptyCell; })));
+    }
+    return lengths;
   }
   int RowCount(std::size_t chromosome, std::size_t gene) const {
-    return shapes.rowCounts[chromosome * genome::kGeneCount + gene];
+    return static_cast<int>(RowsOf(chromosome, gene).size());
   }
 };
 
@@ -248,29 +256,34 @@ TEST(TranslateToParseTreeTest, FirstTranslationClearsWhateverTheLayerHeld) {
 
 TEST(TranslateToParseTreeTest, NamedCreationFailureThrowsItsMessage) {
   LiteralPopulation population;
-  std::array<char, kParseTreeCells> parseTree{};
   TreeShapes shapes;
   genome::FailNthCreation failSecond("pParseTreeNumerica", 2);
-  EXPECT_NO_THROW(
-      TranslateToParseTree(failSecond, population.symbols, population.codes, parseTree, shapes));
-  EXPECT_EQ(population_builder::OutOfMemoryMessage([&] {
-              TranslateToParseTree(failSecond, population.symbols, population.codes, parseTree,
-                                   shapes);
-            }),
+  EXPECT_NO_THROW(TranslateToParseTree(failSecond, population.symbols, shapes));
+  EXPECT_EQ(population_builder::OutOfMemoryMessage(
+                [&] { TranslateToParseTree(failSecond, population.symbols, shapes); }),
             "Error! No memory for pParseTreeNumerica!!");
-  EXPECT_NO_THROW(
-      TranslateToParseTree(failSecond, population.symbols, population.codes, parseTree, shapes));
+  EXPECT_NO_THROW(TranslateToParseTree(failSecond, population.symbols, shapes));
 }
 
-TEST(TranslateToParseTreeTest, CreatesOnlyTheValueLayer) {
+// Every gene goes to evaluation whole, gene g of chromosome i at 3i + g; only
+// the value layer is created.
+TEST(TranslateToParseTreeTest, TakesEveryGene) {
   LiteralPopulation population;
-  std::array<char, kParseTreeCells> parseTree{};
+  population.Set(0, Chromosome("+aaaaa", "a*****", "-a/a*a"));
+  population.Set(29, Chromosome("**a***", "aaaaaa", "P%Laaa"));
   TreeShapes shapes;
+  shapes.genes[1].fill('?');  // whatever the last translation left
   population_builder::RecordingAllocation recording;
-  const auto values =
-      TranslateToParseTree(recording, population.symbols, population.codes, parseTree, shapes);
+  const auto values = TranslateToParseTree(recording, population.symbols, shapes);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pParseTreeNumerica"}));
   EXPECT_EQ(values.size(), kParseTreeCells);
+  const auto text = [&](std::size_t grid) { return std::string(shapes.genes[grid].data()); };
+  EXPECT_EQ(text(0), population_builder::Gene("+aaaaa"));
+  EXPECT_EQ(text(1), population_builder::Gene("a*****"));
+  EXPECT_EQ(text(2), population_builder::Gene("-a/a*a"));
+  EXPECT_EQ(text(3), population_builder::Gene("aaaaaa"));
+  EXPECT_EQ(text(87), population_builder::Gene("**a***"));
+  EXPECT_EQ(text(89), population_builder::Gene("P%Laaa"));
 }
 
 }  // namespace

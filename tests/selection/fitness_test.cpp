@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -13,7 +15,9 @@
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
+#include "random/generator.hpp"
 #include "support/population_builder.hpp"
+#include "support/reference_fitness.hpp"
 
 namespace gep::selection {
 namespace {
@@ -258,14 +262,13 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
     population.Set(i, population_builder::kSeedOnePopulation[i]);
   }
   genome::HeapAllocation heap;
-  std::array<char, expression::kParseTreeCells> parseTree{};
   expression::TreeShapes shapes;
-  auto values = expression::TranslateToParseTree(heap, population.symbols, population.codes,
-                                                 parseTree, shapes);
+  expression::GeneValueCache cache;
+  auto values = expression::TranslateToParseTree(heap, population.symbols, shapes);
   const double overflowLimit = genome::ComputeOverflowLimit();
   const genome::FitnessCases cases = genome::MakeFitnessCases();
-  auto evaluation = expression::EvaluateParseTrees(heap, parseTree, std::move(values), shapes,
-                                                   cases, overflowLimit);
+  auto evaluation =
+      expression::EvaluateParseTrees(heap, std::move(values), shapes, cases, overflowLimit, cache);
   const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     SCOPED_TRACE(i);
@@ -273,6 +276,74 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   }
   EXPECT_EQ(result.bestIndex, 17);
   EXPECT_EQ(SevenDigits(result.bestFitness), "409.5758");
+}
+
+// A gene value for the differential test: near the targets, on either side of
+// the 0.01 and 100 thresholds, or one of the values linking must reject or pass.
+double DrawGeneValue(random::RandomSource& rng, const genome::FitnessCases& cases, std::size_t k) {
+  constexpr double kSpecial[] = {kInf, -kInf, kNaN, -0.0, 0.0, 1e308, -1e308, 5e-324};
+  const double offsets[] = {0.0, 0.01, -0.01, 0.0100000001, 100.0, -100.0, 100.0000001, 3.5};
+  const int kind = rng.DrawInRange(0, 9, 0);
+  if (kind < 4) return kSpecial[static_cast<std::size_t>(rng.DrawInRange(0, 7, 0))];
+  if (kind < 8) {
+    // Gene 0 carries the target; the other genes of such a case draw 0.
+    return cases[k].target + offsets[static_cast<std::size_t>(rng.DrawInRange(0, 7, 0))];
+  }
+  return (rng.DrawInRange(0, 20000, 0) - 10000) * 0.37;
+}
+
+void ExpectSameBits(double actual, double expected) {
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
+      << actual << " vs " << expected;
+}
+
+// Packed linking and scoring against one case at a time, bit for bit.
+TEST(FitnessDifferentialTest, MatchesTheReference) {
+  random::GeneratorState state(4242);
+  random::RandomSource rng(state);
+  // Zero targets let a distance be exactly 0.01 or 100.
+  const genome::FitnessCases caseSets[] = {genome::MakeFitnessCases(), ZeroTargets()};
+  const double overflowLimit = genome::ComputeOverflowLimit();
+  int scored = 0;
+  for (int round = 0; round < 400; ++round) {
+    const genome::FitnessCases& cases = caseSets[round % 2];
+    expression::Evaluation expected = population_builder::MakeEvaluation();
+    for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+      if (rng.DrawInRange(0, 9, 0) == 0) expected.marks[i] = expression::kNonViable;
+      const bool special = rng.DrawInRange(0, 3, 0) == 0;
+      for (std::size_t k = 0; k < kCaseCount; ++k) {
+        const bool hit = !special && rng.DrawInRange(0, 1, 0) == 0;
+        for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
+          population_builder::GeneValue(expected, i, gene, k) =
+              hit ? (gene == 0 ? cases[k].target : 0.0)
+                  : (special || gene == 0 ? DrawGeneValue(rng, cases, k) : 0.0);
+        }
+      }
+    }
+    expression::Evaluation actual = population_builder::MakeEvaluation();
+    std::ranges::copy(expected.geneValues.span(), actual.geneValues.span().begin());
+    std::ranges::copy(expected.marks.span(), actual.marks.span().begin());
+    genome::HeapAllocation heap;
+    const FitnessResult want =
+        reference::ComputeFitness(heap, std::move(expected), cases, overflowLimit);
+    const FitnessResult got = ComputeFitness(heap, std::move(actual), cases, overflowLimit);
+    SCOPED_TRACE(round);
+    for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+      ExpectSameBits(got.fitnesses[i], want.fitnesses[i]);
+    }
+    EXPECT_EQ(got.bestIndex, want.bestIndex);
+    ExpectSameBits(got.bestFitness, want.bestFitness);
+    ExpectSameBits(got.averageFitness, want.averageFitness);
+    if (want.averageFitness > 0.0) {
+      ++scored;
+      for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+        ExpectSameBits(got.viability[i], want.viability[i]);
+      }
+      ExpectSameBits(got.viabilitySum, want.viabilitySum);
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(scored, 0);
 }
 
 }  // namespace

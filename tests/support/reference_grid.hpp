@@ -1,0 +1,38 @@
+#pragma once
+
+// The expression grids translated and evaluated exactly as first written: every
+// cell of both layers cleared and filled, every case evaluated grid by grid,
+// bottom row first, with a parent and a child cursor. Tests and the fuzz target
+// hold the planned evaluation of src/expression to it, bit for bit.
+
+#include <cstdint>
+#include <span>
+
+#include "expression/evaluate.hpp"
+#include "expression/grid.hpp"
+#include "genome/buffer.hpp"
+#include "genome/fitness_case.hpp"
+#include "genome/population.hpp"
+
+namespace gep::reference {
+
+// Applies the function written as `symbol` to x (and y for two arguments).
+// Returns false when the function rejects its arguments or its result.
+bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result);
+
+// Reads every gene in level order into its grid: the symbols into `parseTree`,
+// and the codes, as doubles, into the value layer that it creates and returns.
+genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
+                                            std::span<const char> symbols,
+                                            std::span<const std::int32_t> codes,
+                                            std::span<char> parseTree);
+
+// Evaluates every grid for case 0, then case 1 and so on; the first rejected
+// function marks its chromosome 'E' and ends its evaluation for the generation.
+expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
+                                          std::span<const char> parseTree,
+                                          genome::Buffer<double> parseTreeValues,
+                                          const genome::FitnessCases& fitnessCases,
+                                          double overflowLimit);
+
+}  // namespace gep::reference
