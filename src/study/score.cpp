@@ -67,15 +67,13 @@ ChromosomeScore ScoreChromosome(std::string_view symbols) {
   assert(symbols.size() == genome::kRowLength);
   genome::HeapAllocation heap;
   const std::string population = PopulationAround(symbols);
-  std::vector<std::int32_t> codes(genome::kPopulationCodes, 0);
-  genome::SymbolsToCodes(population, codes, genome::kSymbolSet);
-  std::vector<char> parseTree(expression::kParseTreeCells);
   auto shapes = std::make_unique<expression::TreeShapes>();
+  auto cache = std::make_unique<expression::GeneValueCache>();
   const genome::FitnessCases cases = genome::MakeFitnessCases();
   const double overflowLimit = genome::ComputeOverflowLimit();
-  auto values = expression::TranslateToParseTree(heap, population, codes, parseTree, *shapes);
+  auto values = expression::TranslateToParseTree(heap, population, *shapes);
   expression::Evaluation evaluation = expression::EvaluateParseTrees(
-      heap, parseTree, std::move(values), *shapes, cases, overflowLimit);
+      heap, std::move(values), *shapes, cases, overflowLimit, *cache);
 
   ChromosomeScore score;
   ReadGenesAlone(evaluation, score);

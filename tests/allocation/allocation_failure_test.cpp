@@ -26,7 +26,6 @@ using failing_heap::Refusal;
 // elitism and every named buffer in it, is short enough to be repeated once for
 // every allocation it makes.
 constexpr std::uint32_t kSeed = 113;
-constexpr std::size_t kNamedBufferCount = 22;
 
 // An output stream into fixed storage: writing to it needs no memory, so it
 // still records what the program says when the heap refuses everything.
@@ -135,11 +134,24 @@ class AllocationFailureTest : public testing::Test {
   fs::path path_;
 };
 
-// Every named buffer is refused at its first creation by some K, and says so.
+// The named buffers that take storage from the heap. The other five work
+// copies reuse what an earlier buffer of the same size released in the same
+// generation, so no heap failure can reach them; the allocation policy still
+// refuses each of them with its own message (the run tests).
+const std::set<std::string> kBuffersFromTheHeap = {
+    "pCromossomaNumerico", "pCromossomaSimbolico",   "pArrayMelhorFitness",
+    "pArrayAverageFitness", "pArrayMelhorPrograma",  "pParseTree",
+    "pParseTreeNumerica",  "pResultadosModelo",      "pResultadosSimbolicos",
+    "pArrayFitnesses",     "pResultadosMultigene",   "pViability",
+    "pFatiaRoleta",        "pArrayResultadosRoleta", "pIndicesCromSort",
+    "pCromossomaSorteado", "pCromossomaPosTransp"};
+
+// Every named buffer that reaches the heap is refused at its first creation by
+// some K, and says so.
 TEST_F(AllocationFailureTest, EachSingleFailedRequestEndsTheRunWithStatusOne) {
   std::set<std::string> named;
   ExpectEveryFailureEndsCleanly(Refusal::kOnlyTheKth, named);
-  EXPECT_EQ(named.size(), kNamedBufferCount);
+  EXPECT_EQ(named, kBuffersFromTheHeap);
 }
 
 // A heap that refuses everything from some point on still lets a named buffer
@@ -147,7 +159,7 @@ TEST_F(AllocationFailureTest, EachSingleFailedRequestEndsTheRunWithStatusOne) {
 TEST_F(AllocationFailureTest, AHeapThatRunsOutEndsTheRunWithStatusOne) {
   std::set<std::string> named;
   ExpectEveryFailureEndsCleanly(Refusal::kFromTheKth, named);
-  EXPECT_EQ(named.size(), kNamedBufferCount);
+  EXPECT_EQ(named, kBuffersFromTheHeap);
 }
 
 }  // namespace
