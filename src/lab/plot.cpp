@@ -13,6 +13,7 @@
 #include "lab/gnuplot.hpp"
 #include "lab/options.hpp"
 #include "lab/result_file.hpp"
+#include "lab/result_reader.hpp"
 #include "study/report_file.hpp"
 #include "study/result.hpp"
 #include "study/success.hpp"
@@ -77,35 +78,6 @@ ChartOrError RunChart(const std::string& name, const std::optional<std::string>&
   return made;
 }
 
-// Folds every result of the files; a seed met twice counts once, as in summarize.
-std::optional<study::StudySummary> FoldResults(const std::vector<std::string>& names,
-                                               std::string& error) {
-  study::StudySummary summary;
-  study::SeedCoverage coverage;
-  for (const std::string& name : names) {
-    std::ifstream file(name, std::ios::binary);
-    if (!file.is_open()) {
-      error = fmt::format("{}: cannot be read", name);
-      return std::nullopt;
-    }
-    std::string line;
-    for (std::uint64_t lineNumber = 1; std::getline(file, line); ++lineNumber) {
-      std::string reason;
-      const auto result = study::ParseResultLine(line, reason);
-      if (!result) {
-        error = fmt::format("{}: line {} is not a result: {}", name, lineNumber, reason);
-        return std::nullopt;
-      }
-      if (coverage.Add(result->seed)) summary.Add(*result);
-    }
-  }
-  if (summary.runs == 0) {
-    error = "the result files hold no result";
-    return std::nullopt;
-  }
-  return summary;
-}
-
 Chart SuccessChart(const study::StudySummary& summary) {
   const std::vector<double> success =
       study::CumulativeSuccess(summary.solvedAtGeneration, summary.runs);
@@ -151,10 +123,11 @@ Chart SuccessChart(const study::StudySummary& summary) {
 }
 
 ChartOrError ResultsChart(const std::vector<std::string>& names) {
+  FoldedResults folded;
   std::string error;
-  const auto summary = FoldResults(names, error);
-  if (!summary) return {{}, error};
-  return {SuccessChart(*summary), ""};
+  if (!FoldResultFiles(names, folded, error)) return {{}, error};
+  if (folded.summary.runs == 0) return {{}, "the result files hold no result"};
+  return {SuccessChart(folded.summary), ""};
 }
 
 bool WriteImage(const std::string& target, const std::string& image, std::string& error) {
