@@ -18,6 +18,7 @@
 
 #include "driver/command_line.hpp"
 #include "driver/run.hpp"
+#include "support/report_files.hpp"
 #include "genome/buffer.hpp"
 
 extern char** environ;
@@ -27,12 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
+using test_support::ReadFile;
 
 struct ProcessResult {
   int status = -1;  // the exit status, or 128 + the signal that ended it
@@ -179,20 +175,7 @@ std::string Usage() {
   return usage.str();
 }
 
-class ProgramProcessTest : public testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::temp_directory_path() /
-                 (std::string("gep_process_") + info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
-
-  fs::path directory_;
-};
+class ProgramProcessTest : public test_support::ScratchDirectoryTest {};
 
 TEST_F(ProgramProcessTest, HelpAndVersionPrintTheUsageAndRunNothing) {
   for (const char* argument : {"--help", "--version"}) {

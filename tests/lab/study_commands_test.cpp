@@ -12,18 +12,14 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "support/report_files.hpp"
 
 namespace gep::lab {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
+using test_support::ReadFile;
 
 // The summary without its timing line, the only line that may differ
 // between two batches of the same study.
@@ -38,18 +34,8 @@ struct Output {
   std::string err;
 };
 
-class StudyCommandsTest : public testing::Test {
+class StudyCommandsTest : public test_support::ScratchDirectoryTest {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::temp_directory_path() /
-                 (std::string("gep_lab_") + info->name() + "_" + std::to_string(::getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
-
   Output RunBatch(BatchOptions options) {
     std::ostringstream out, err;
     const int status = Batch(options, out, err);
@@ -69,8 +55,6 @@ class StudyCommandsTest : public testing::Test {
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
   }
-
-  fs::path directory_;
 };
 
 // `run` is the program with the clock fixed: the same report bytes and the

@@ -82,6 +82,7 @@ class ScratchDirectoryTest : public testing::Test {
     std::filesystem::create_directories(directory_);
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
+  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
 
   std::filesystem::path directory_;
 };
