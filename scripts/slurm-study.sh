@@ -152,12 +152,20 @@ echo "Summary: $out/summary.txt"
 [ "$wait" = 1 ] || exit 0
 # Both jobs must leave the queue: a failed shard cancels the summary job while
 # other shards may still be running.
+failures=0
 while :; do
   if ! queued=$(squeue --noheader --jobs="$array_id,$summary_id" --format=%i 2>/dev/null); then
-    # squeue fails once both jobs are purged from the controller; anything else is worth a retry.
-    queued=$(squeue --noheader --format=%i) || { sleep 5; continue; }
+    # squeue fails once both jobs are purged from the controller; a failure of
+    # the whole queue listing is worth a retry, for about five minutes.
+    if ! queued=$(squeue --noheader --format=%i); then
+      failures=$((failures + 1))
+      [ "$failures" -lt 60 ] || { echo "slurm-study.sh: gave up waiting: squeue keeps failing" >&2; exit 1; }
+      sleep 5
+      continue
+    fi
     queued=$(grep -E "^($array_id|$summary_id)(_|$)" <<<"$queued" || true)
   fi
+  failures=0
   [ -z "$queued" ] && break
   sleep 2
 done

@@ -36,6 +36,7 @@ export SLURM_CONF="$work/slurm.conf"
 socket="$work/munge.sock"
 node=ci1
 pids=()
+study_pid=""
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 # The controller takes the port, the node daemon the next one.
@@ -57,7 +58,9 @@ show_logs() {
 stop_cluster() {
   local status=$?
   set +e
+  trap '' PIPE  # a closed output must not cut the clean-up short
   [ "$status" -eq 0 ] || show_logs >&2
+  [ -z "$study_pid" ] || kill "$study_pid" 2>/dev/null
   if [ "${#pids[@]}" -ge 2 ] && kill -0 "${pids[1]}" 2>/dev/null; then
     scancel --partition=debug
     for _ in $(seq 100); do
@@ -77,6 +80,11 @@ stop_cluster() {
   exit "$status"
 }
 trap stop_cluster EXIT
+# Bash skips the exit trap when a signal kills it: turn the usual ones into exits.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 141' PIPE
+trap 'exit 143' TERM
 
 mungekey -c -k "$work/munge.key"
 munged -F --key-file="$work/munge.key" --socket="$socket" --pid-file="$work/munged.pid" \
@@ -127,8 +135,11 @@ done
 
 # A space in the folder checks that every path survives quoting on its way into the jobs.
 study="$work/study out"
-timeout 600 "$study_script" --runs "$runs" --first-seed "$first_seed" --shards "$shards" \
-  --out "$study" --gep-lab "$gep_lab" --time 10 --wait >/dev/null
+# In the background, so that a signal reaches the clean-up at once.
+timeout 300 "$study_script" --runs "$runs" --first-seed "$first_seed" --shards "$shards" \
+  --out "$study" --gep-lab "$gep_lab" --time 10 --wait >/dev/null &
+study_pid=$!
+wait "$study_pid"
 
 for ((index = 1; index <= shards; index++)); do
   [ -s "$study/shard-$index.jsonl" ] || { echo "test-slurm.sh: shard $index is missing" >&2; exit 1; }
