@@ -64,7 +64,7 @@ stop_cluster() {
   if [ "${#pids[@]}" -ge 2 ] && kill -0 "${pids[1]}" 2>/dev/null; then
     scancel --partition=debug
     for _ in $(seq 100); do
-      [ -z "$(squeue --noheader)" ] && ! ls "$work/spool" | grep -q "^${node}_" && break
+      [ -z "$(squeue --noheader)" ] && ! compgen -G "$work/spool/${node}_*" >/dev/null && break
       sleep 0.1
     done
   fi
