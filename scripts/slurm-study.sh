@@ -98,6 +98,12 @@ for existing in "$out"/shard-*.jsonl "$out/summary.txt" "$out/study.txt"; do
 done
 if [ "${#earlier[@]}" -gt 0 ]; then
   [ "$force" = 1 ] || fail "'$out' already holds a study (${earlier[0]}); use --force to replace it"
+  # Even --force leaves a study alone while its jobs could still write into the folder.
+  earlier_jobs=$(sed -n 's/^.* job \([0-9][0-9]*\)$/\1/p' "$out/study.txt" 2>/dev/null | paste -sd, -)
+  if [ -n "$earlier_jobs" ] &&
+    [ -n "$(squeue --noheader --jobs="$earlier_jobs" --format=%i 2>/dev/null)" ]; then
+    fail "the earlier study's jobs $earlier_jobs are still queued or running; scancel them first"
+  fi
   rm -f -- "${earlier[@]}"
 fi
 last_seed=$((first_seed + runs - 1))
