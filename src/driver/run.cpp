@@ -54,6 +54,7 @@ RunSummary Run::Execute() {
         return summary_;
       }
       // A first generation that scores nothing is replaced and run again.
+      ++summary_.recreations;
       GeneratePopulation();
       continue;
     }
@@ -132,12 +133,15 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
   summary_.generationsListed = generation_ + 1;
   summary_.bestIndex = fitness.bestIndex;
   summary_.bestFitness = fitness.bestFitness;
+  const auto scoredBest = genome::Row(std::span<const char>(symbols_.span()),
+                                      static_cast<std::size_t>(fitness.bestIndex));
+  std::ranges::copy(scoredBest, summary_.bestChromosome.begin());
+  const auto row = static_cast<std::size_t>(generation_);
+  summary_.bestFitnessByGeneration[row] = fitness.bestFitness;
+  summary_.averageFitnessByGeneration[row] = fitness.averageFitness;
   // Exactly the maximum: a fitness that only prints as 1000 does not end the run.
   if (fitness.bestFitness == params_.maxFitness || generation_ == params_.generationCount - 1) {
-    context_.report.WriteBestOfRun(fitness.bestIndex,
-                                   genome::Row(std::span<const char>(symbols_.span()),
-                                               static_cast<std::size_t>(fitness.bestIndex)),
-                                   fitness.bestFitness);
+    context_.report.WriteBestOfRun(fitness.bestIndex, scoredBest, fitness.bestFitness);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -45,6 +46,13 @@ struct RunSummary {
   int generationsListed = 0;  // full generations, numbered 0 to generationsListed - 1
   int bestIndex = 0;          // of the last listed generation
   double bestFitness = 0.0;   // of the last listed generation
+  // The symbols of chromosome bestIndex of the last listed generation: the
+  // run's result, also after an extinction.
+  std::array<char, genome::kChromosomeLength> bestChromosome{};
+  // Rows 0 to generationsListed - 1 of the run's statistics arrays.
+  std::array<double, genome::kGenerationCount> bestFitnessByGeneration{};
+  std::array<double, genome::kGenerationCount> averageFitnessByGeneration{};
+  int recreations = 0;  // times generation 0 scored nothing and was made anew
 };
 
 // One search, first generation to last. Holds all mutable state, so Runs can

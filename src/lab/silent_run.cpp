@@ -1,0 +1,30 @@
+#include "lab/silent_run.hpp"
+
+#include <ostream>
+
+namespace gep::lab {
+
+namespace {
+
+class NoReopening final : public genome::ReportReopener {
+ public:
+  void Open() override {}
+  void Close() override {}
+};
+
+}  // namespace
+
+driver::RunSummary RunSilently(std::uint32_t seed) {
+  // Streams with no buffer are failed from the start: the report writer skips
+  // formatting for them and the console's inserters stop at their sentry, so
+  // a silent run formats nothing.
+  std::ostream console(nullptr);
+  std::ostream report(nullptr);
+  driver::ReportWriter writer(report, console, "");
+  NoReopening reopener;
+  genome::HeapAllocation heap;
+  driver::Run run(seed, driver::RunContext{console, writer, reopener, heap});
+  return run.Execute();
+}
+
+}  // namespace gep::lab

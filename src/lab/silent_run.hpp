@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run.hpp"
+
+namespace gep::lab {
+
+// Runs the search for `seed` with no report and no console lines. Throws
+// genome::OutOfMemory when a buffer cannot be created.
+driver::RunSummary RunSilently(std::uint32_t seed);
+
+}  // namespace gep::lab

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "lab/options.hpp"
+#include "lab/progress.hpp"
+
+namespace gep::lab {
+
+// The options of `run` as typed; the command checks them.
+struct RunOptions {
+  std::string seed;
+  std::optional<std::string> report;
+};
+
+// One run as the program makes it with this seed: the report appended to
+// --report (none without it), the generation lines, then one summary line.
+// Returns 0, 1 when a buffer could not be created, 2 for bad input or a
+// report that lost lines.
+int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// The options of `batch` as typed.
+struct BatchOptions {
+  std::string runs;
+  std::string firstSeed = "1";
+  std::optional<std::string> shard{};
+  std::string jobs = "0";
+  std::optional<std::string> out{};
+  bool force = false;
+  Progress::Style progress = Progress::Style::kQuiet;
+};
+
+// Runs every seed of the range (or of its shard) on worker threads, writes
+// the results in seed order to --out and the summary to `out`. Returns 0, 1
+// when a buffer could not be created, 2 for bad input or an unwritable file.
+int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err);
+
+// The summary of the results in `files`, with a warning on `err` for repeated
+// and missing seeds. Returns 0, 1 when seeds were repeated or missing (the
+// summary is still written), 2 for an unreadable or malformed file.
+int Summarize(const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
+
+}  // namespace gep::lab

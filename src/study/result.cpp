@@ -1,0 +1,238 @@
+#include "study/result.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "genome/parameters.hpp"
+#include "study/formula.hpp"
+
+namespace gep::study {
+
+namespace {
+
+using Json = nlohmann::json;
+
+Outcome OutcomeOf(driver::RunEnding ending) {
+  switch (ending) {
+    case driver::RunEnding::kMaxFitness:
+      return Outcome::kSolved;
+    case driver::RunEnding::kExtinction:
+      return Outcome::kExtinct;
+    default:
+      return Outcome::kLastGeneration;
+  }
+}
+
+void AppendDoubles(std::string& line, const std::vector<double>& values) {
+  line += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) line += ',';
+    fmt::format_to(std::back_inserter(line), "{}", values[i]);
+  }
+  line += ']';
+}
+
+// Each reader returns false with the reason set when the field is absent or
+// has the wrong type or range.
+bool ReadInteger(const Json& object, const char* key, std::int64_t low, std::int64_t high,
+                 std::int64_t& value, std::string& error) {
+  const auto field = object.find(key);
+  if (field == object.end()) {
+    error = fmt::format("no field \"{}\"", key);
+    return false;
+  }
+  if (!field->is_number_integer()) {
+    error = fmt::format("field \"{}\" is not a whole number", key);
+    return false;
+  }
+  const bool isUnsigned = field->is_number_unsigned();
+  const std::uint64_t unsignedValue = isUnsigned ? field->get<std::uint64_t>() : 0;
+  if (isUnsigned && unsignedValue > static_cast<std::uint64_t>(high)) {
+    error = fmt::format("field \"{}\" is not from {} to {}", key, low, high);
+    return false;
+  }
+  value = isUnsigned ? static_cast<std::int64_t>(unsignedValue) : field->get<std::int64_t>();
+  if (value < low || value > high) {
+    error = fmt::format("field \"{}\" is not from {} to {}", key, low, high);
+    return false;
+  }
+  return true;
+}
+
+bool ReadString(const Json& object, const char* key, std::string& value, std::string& error) {
+  const auto field = object.find(key);
+  if (field == object.end() || !field->is_string()) {
+    error = field == object.end() ? fmt::format("no field \"{}\"", key)
+                                  : fmt::format("field \"{}\" is not a string", key);
+    return false;
+  }
+  value = field->get<std::string>();
+  return true;
+}
+
+bool ReadDoubles(const Json& object, const char* key, std::size_t count,
+                 std::vector<double>& values, std::string& error) {
+  const auto field = object.find(key);
+  if (field == object.end() || !field->is_array()) {
+    error = field == object.end() ? fmt::format("no field \"{}\"", key)
+                                  : fmt::format("field \"{}\" is not an array", key);
+    return false;
+  }
+  if (field->size() != count) {
+    error = fmt::format("field \"{}\" has {} values where the run listed {} generations", key,
+                        field->size(), count);
+    return false;
+  }
+  values.clear();
+  for (const Json& element : *field) {
+    if (!element.is_number()) {
+      error = fmt::format("field \"{}\" holds a value that is not a number", key);
+      return false;
+    }
+    values.push_back(element.get<double>());
+  }
+  return true;
+}
+
+std::optional<Outcome> OutcomeFromName(std::string_view name) {
+  for (const Outcome outcome : {Outcome::kSolved, Outcome::kLastGeneration, Outcome::kExtinct}) {
+    if (OutcomeName(outcome) == name) return outcome;
+  }
+  return std::nullopt;
+}
+
+bool IsChromosome(std::string_view symbols) {
+  return symbols.size() == static_cast<std::size_t>(genome::kChromosomeLength) &&
+         symbols.find_first_not_of(genome::kSymbolSet.symbols) == std::string_view::npos;
+}
+
+// The generations a run listed: every one it began, except one that died out.
+std::size_t ListedGenerations(Outcome outcome, int lastGeneration) {
+  const int listed = outcome == Outcome::kExtinct ? lastGeneration : lastGeneration + 1;
+  return static_cast<std::size_t>(listed);
+}
+
+bool ReadOutcome(const Json& object, RunResult& result, std::string& error) {
+  std::string name;
+  if (!ReadString(object, "outcome", name, error)) return false;
+  const auto outcome = OutcomeFromName(name);
+  if (!outcome) {
+    error = fmt::format("field \"outcome\" is \"{}\", not solved, last-generation or extinct",
+                        name);
+    return false;
+  }
+  result.outcome = *outcome;
+  std::int64_t lastGeneration = 0;
+  if (!ReadInteger(object, "last_generation", 0, genome::kGenerationCount - 1, lastGeneration,
+                   error)) {
+    return false;
+  }
+  result.lastGeneration = static_cast<int>(lastGeneration);
+  const bool consistent =
+      (result.outcome != Outcome::kLastGeneration ||
+       result.lastGeneration == genome::kGenerationCount - 1) &&
+      (result.outcome != Outcome::kExtinct || result.lastGeneration > 0);
+  if (!consistent) error = "fields \"outcome\" and \"last_generation\" disagree";
+  return consistent;
+}
+
+}  // namespace
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kSolved:
+      return "solved";
+    case Outcome::kExtinct:
+      return "extinct";
+    case Outcome::kLastGeneration:
+      break;
+  }
+  return "last-generation";
+}
+
+RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, bool withFormula) {
+  RunResult result;
+  result.seed = seed;
+  result.outcome = OutcomeOf(summary.ending);
+  // An extinct run began one generation more than it listed.
+  result.lastGeneration = result.outcome == Outcome::kExtinct ? summary.generationsListed
+                                                              : summary.generationsListed - 1;
+  result.bestFitness = summary.bestFitness;
+  result.bestChromosome.assign(summary.bestChromosome.begin(), summary.bestChromosome.end());
+  if (withFormula) result.formula = ChromosomeFormula(result.bestChromosome);
+  const auto listed = static_cast<std::ptrdiff_t>(summary.generationsListed);
+  result.bestByGeneration.assign(summary.bestFitnessByGeneration.begin(),
+                                 summary.bestFitnessByGeneration.begin() + listed);
+  result.averageByGeneration.assign(summary.averageFitnessByGeneration.begin(),
+                                    summary.averageFitnessByGeneration.begin() + listed);
+  result.recreations = summary.recreations;
+  return result;
+}
+
+std::string FormatResultLine(const RunResult& result) {
+  std::string line;
+  line.reserve(1024);
+  // Chromosomes and formulas hold only symbols, parentheses and spaces, so
+  // their strings need no escapes; json::dump would sort the keys.
+  fmt::format_to(std::back_inserter(line),
+                 "{{\"seed\":{},\"outcome\":\"{}\",\"last_generation\":{},\"best_fitness\":{},"
+                 "\"best_chromosome\":\"{}\",\"formula\":\"{}\",\"best_by_generation\":",
+                 result.seed, OutcomeName(result.outcome), result.lastGeneration,
+                 result.bestFitness, result.bestChromosome, result.formula);
+  AppendDoubles(line, result.bestByGeneration);
+  line += ",\"average_by_generation\":";
+  AppendDoubles(line, result.averageByGeneration);
+  fmt::format_to(std::back_inserter(line), ",\"recreations\":{}}}", result.recreations);
+  return line;
+}
+
+std::optional<RunResult> ParseResultLine(std::string_view line, std::string& error) {
+  const Json object = Json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (object.is_discarded()) {
+    error = "not valid JSON";
+    return std::nullopt;
+  }
+  if (!object.is_object()) {
+    error = "not a JSON object";
+    return std::nullopt;
+  }
+  RunResult result;
+  std::int64_t seed = 0;
+  if (!ReadInteger(object, "seed", 0, std::numeric_limits<std::uint32_t>::max(), seed, error) ||
+      !ReadOutcome(object, result, error)) {
+    return std::nullopt;
+  }
+  result.seed = static_cast<std::uint32_t>(seed);
+  const auto fitness = object.find("best_fitness");
+  if (fitness == object.end() || !fitness->is_number()) {
+    error = "no number in field \"best_fitness\"";
+    return std::nullopt;
+  }
+  result.bestFitness = fitness->get<double>();
+  if (!ReadString(object, "best_chromosome", result.bestChromosome, error) ||
+      !ReadString(object, "formula", result.formula, error)) {
+    return std::nullopt;
+  }
+  if (!IsChromosome(result.bestChromosome)) {
+    error = "field \"best_chromosome\" is not 39 symbols from \"*+-/a\"";
+    return std::nullopt;
+  }
+  const std::size_t listed = ListedGenerations(result.outcome, result.lastGeneration);
+  std::int64_t recreations = 0;
+  if (!ReadDoubles(object, "best_by_generation", listed, result.bestByGeneration, error) ||
+      !ReadDoubles(object, "average_by_generation", listed, result.averageByGeneration, error)) {
+    return std::nullopt;
+  }
+  // The count of re-creations is optional; a line without it counts none.
+  if (object.contains("recreations") &&
+      !ReadInteger(object, "recreations", 0, std::numeric_limits<int>::max(), recreations, error)) {
+    return std::nullopt;
+  }
+  result.recreations = static_cast<int>(recreations);
+  return result;
+}
+
+}  // namespace gep::study

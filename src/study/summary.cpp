@@ -1,0 +1,198 @@
+#include "study/summary.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+
+#include "study/success.hpp"
+
+namespace gep::study {
+
+namespace {
+
+constexpr int kHistogramBinWidth = 5;
+constexpr std::uint64_t kHistogramBarWidth = 40;
+
+double Percent(std::uint64_t part, std::uint64_t whole) {
+  return 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+// The generation of the solved run at `position` (from 0) in generation order.
+int SolvedGenerationAt(const StudySummary& summary, std::uint64_t position) {
+  std::uint64_t seen = 0;
+  for (std::size_t g = 0; g < summary.solvedAtGeneration.size(); ++g) {
+    seen += summary.solvedAtGeneration[g];
+    if (position < seen) return static_cast<int>(g);
+  }
+  assert(false && "position beyond the solved runs");
+  return 0;
+}
+
+void AppendOutcomes(std::string& text, const StudySummary& summary) {
+  auto out = std::back_inserter(text);
+  fmt::format_to(out, "Runs: {} (seeds {} to {})\n", summary.runs, summary.firstSeed,
+                 summary.lastSeed);
+  const Interval exact = ClopperPearsonInterval(summary.solved, summary.runs);
+  const Interval wilson = WilsonInterval(summary.solved, summary.runs);
+  fmt::format_to(out, "Solved: {} ({:.2f}%)\n", summary.solved,
+                 Percent(summary.solved, summary.runs));
+  fmt::format_to(out,
+                 "  95% confidence interval: {:.2f}% to {:.2f}% (Clopper-Pearson), "
+                 "{:.2f}% to {:.2f}% (Wilson)\n",
+                 100.0 * exact.lower, 100.0 * exact.upper, 100.0 * wilson.lower,
+                 100.0 * wilson.upper);
+  fmt::format_to(out, "Unsolved after the last generation: {}\n", summary.lastGeneration);
+  fmt::format_to(out, "Died out: {}\n", summary.extinct);
+  fmt::format_to(out, "Re-creations of generation 0: {} (in {} runs)\n", summary.recreations,
+                 summary.runsWithRecreations);
+}
+
+void AppendHistogram(std::string& text, const StudySummary& summary) {
+  constexpr int kGenerations = genome::kGenerationCount;
+  std::array<std::uint64_t, kGenerations / kHistogramBinWidth> bins{};
+  for (int g = 0; g < kGenerations; ++g) {
+    bins[static_cast<std::size_t>(g / kHistogramBinWidth)] +=
+        summary.solvedAtGeneration[static_cast<std::size_t>(g)];
+  }
+  const std::uint64_t largest = *std::ranges::max_element(bins);
+  auto out = std::back_inserter(text);
+  fmt::format_to(out, "  generations      runs\n");
+  for (std::size_t bin = 0; bin < bins.size(); ++bin) {
+    const auto first = static_cast<int>(bin) * kHistogramBinWidth;
+    // Rounded up, so that a bin with any run shows at least one mark.
+    const std::uint64_t marks = (bins[bin] * kHistogramBarWidth + largest - 1) / largest;
+    fmt::format_to(out, "  {:>4} to {:<4}{:>8} {}\n", first, first + kHistogramBinWidth - 1,
+                   bins[bin], std::string(marks, '#'));
+  }
+}
+
+void AppendSolutionGenerations(std::string& text, const StudySummary& summary) {
+  if (summary.solved == 0) {
+    text += "Generation of solution: no run was solved\n";
+    return;
+  }
+  std::uint64_t generationSum = 0;
+  for (std::size_t g = 0; g < summary.solvedAtGeneration.size(); ++g) {
+    generationSum += g * summary.solvedAtGeneration[g];
+  }
+  const double mean = static_cast<double>(generationSum) / static_cast<double>(summary.solved);
+  // The middle run, or the mean of the two middle runs for an even count.
+  const int lowMiddle = SolvedGenerationAt(summary, (summary.solved - 1) / 2);
+  const int highMiddle = SolvedGenerationAt(summary, summary.solved / 2);
+  const double median = (lowMiddle + highMiddle) / 2.0;
+  fmt::format_to(std::back_inserter(text),
+                 "Generation of solution: mean {:.2f}, median {}, minimum {}, maximum {}\n", mean,
+                 median, SolvedGenerationAt(summary, 0),
+                 SolvedGenerationAt(summary, summary.solved - 1));
+  AppendHistogram(text, summary);
+}
+
+void AppendEffort(std::string& text, const StudySummary& summary) {
+  if (summary.solved == 0) {
+    text += "Computational effort: none, since no run was solved\n";
+    return;
+  }
+  const int populationSize = genome::kPopulationSize;
+  const std::vector<double> probabilities =
+      CumulativeSuccess(summary.solvedAtGeneration, summary.runs);
+  auto out = std::back_inserter(text);
+  fmt::format_to(out, "P(g), the share of runs solved by generation g, and I(g) = {} x (g + 1) x "
+                      "ceil(ln 0.01 / ln(1 - P(g))):\n",
+                 populationSize);
+  fmt::format_to(out, "  {:>10}{:>10}{:>10}{:>12}\n", "generation", "solved", "P(g)", "I(g)");
+  std::uint64_t solvedSoFar = 0;
+  for (std::size_t g = 0; g < probabilities.size(); ++g) {
+    // Only the generations where P(g) rises: I(g) only grows in between.
+    if (summary.solvedAtGeneration[g] == 0) continue;
+    solvedSoFar += summary.solvedAtGeneration[g];
+    const auto generation = static_cast<int>(g);
+    const auto individuals = IndividualsToProcess(generation, probabilities[g], populationSize);
+    fmt::format_to(out, "  {:>10}{:>10}{:>10.4f}{:>12}\n", generation, solvedSoFar,
+                   probabilities[g], individuals.value_or(0));
+  }
+  const auto effort = ComputationalEffort(probabilities, populationSize);
+  fmt::format_to(out, "Computational effort: E = {} individuals, at generation {}\n",
+                 effort->individuals, effort->generation);
+}
+
+}  // namespace
+
+void StudySummary::Add(const RunResult& result) {
+  firstSeed = runs == 0 ? result.seed : std::min(firstSeed, result.seed);
+  lastSeed = runs == 0 ? result.seed : std::max(lastSeed, result.seed);
+  ++runs;
+  switch (result.outcome) {
+    case Outcome::kSolved:
+      ++solved;
+      ++solvedAtGeneration[static_cast<std::size_t>(result.lastGeneration)];
+      break;
+    case Outcome::kLastGeneration:
+      ++lastGeneration;
+      break;
+    case Outcome::kExtinct:
+      ++extinct;
+      break;
+  }
+  recreations += static_cast<std::uint64_t>(result.recreations);
+  if (result.recreations > 0) ++runsWithRecreations;
+}
+
+bool SeedCoverage::Add(std::uint32_t seed) {
+  // The range starting at or before the seed is the only one that can hold it.
+  auto next = ranges_.upper_bound(seed);
+  if (next != ranges_.begin()) {
+    auto previous = std::prev(next);
+    if (seed <= previous->second) return false;
+    if (previous->second + 1 == seed) {
+      previous->second = seed;
+      if (next != ranges_.end() && next->first == seed + 1) {
+        previous->second = next->second;
+        ranges_.erase(next);
+      }
+      return true;
+    }
+  }
+  if (next != ranges_.end() && next->first == seed + 1) {
+    const std::uint32_t last = next->second;
+    ranges_.erase(next);
+    ranges_.emplace(seed, last);
+    return true;
+  }
+  ranges_.emplace(seed, seed);
+  return true;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SeedCoverage::Ranges() const {
+  return {ranges_.begin(), ranges_.end()};
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SeedCoverage::Gaps() const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> gaps;
+  for (auto range = ranges_.begin(); range != ranges_.end(); ++range) {
+    const auto next = std::next(range);
+    if (next != ranges_.end()) gaps.emplace_back(range->second + 1, next->first - 1);
+  }
+  return gaps;
+}
+
+std::string FormatSeedRanges(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
+  std::string text;
+  for (const auto& [first, last] : ranges) {
+    if (!text.empty()) text += ", ";
+    text += first == last ? fmt::format("{}", first) : fmt::format("{} to {}", first, last);
+  }
+  return text;
+}
+
+std::string FormatSummary(const StudySummary& summary) {
+  std::string text;
+  if (summary.runs == 0) return "Runs: 0\n";
+  AppendOutcomes(text, summary);
+  AppendSolutionGenerations(text, summary);
+  AppendEffort(text, summary);
+  return text;
+}
+
+}  // namespace gep::study

@@ -1,0 +1,254 @@
+#include "lab/study_commands.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.hpp"
+
+namespace gep::lab {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+// The summary without its timing line, the only line that may differ
+// between two batches of the same study.
+std::string WithoutTiming(const std::string& summary) {
+  const std::size_t timing = summary.find("Runs per second: ");
+  return timing == std::string::npos ? summary : summary.substr(0, timing);
+}
+
+struct Output {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class StudyCommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = fs::temp_directory_path() / (std::string("gep_lab_") + info->name() + "_" +
+                                              std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+  std::string Path(const std::string& name) const { return (directory_ / name).string(); }
+
+  Output RunBatch(BatchOptions options) {
+    std::ostringstream out, err;
+    const int status = Batch(options, out, err);
+    return {status, out.str(), err.str()};
+  }
+  Output RunSummarize(const std::vector<std::string>& files) {
+    std::ostringstream out, err;
+    const int status = Summarize(files, out, err);
+    return {status, out.str(), err.str()};
+  }
+  // The installed tool with `arguments` (already quoted), its output captured.
+  Output RunTool(const std::string& arguments) const {
+    const std::string out = Path("tool.out");
+    const std::string err = Path("tool.err");
+    const std::string command = std::string(GEP_BINARY_DIR) + "/gep-lab " + arguments + " >" +
+                                out + " 2>" + err + " </dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+  }
+
+  fs::path directory_;
+};
+
+// `run` is the program with the clock fixed: the same report bytes and the
+// same console lines, without the prompt, then the summary line.
+TEST_F(StudyCommandsTest, RunMatchesTheProgramForTheSameSeed) {
+  const std::uint32_t kSeeds[] = {1, 117, 0, 2, 4294967295U};
+  for (const std::uint32_t seed : kSeeds) {
+    SCOPED_TRACE(seed);
+    const std::string programReport = Path("program.txt");
+    const std::string labReport = Path("lab.txt");
+    std::istringstream input(programReport);
+    std::ostringstream programConsole;
+    genome::HeapAllocation heap;
+    ASSERT_EQ(driver::RunProgram(input, programConsole, seed, heap), 0);
+    std::ostringstream labConsole, err;
+    ASSERT_EQ(RunSeed({std::to_string(seed), labReport}, labConsole, err), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(ReadFile(labReport), ReadFile(programReport));
+    const std::string programLines = programConsole.str().substr(std::string("Enter file name: ").size());
+    const std::string labLines = labConsole.str();
+    ASSERT_EQ(labLines.substr(0, programLines.size()), programLines);
+    EXPECT_EQ(labLines.substr(programLines.size()).rfind("seed " + std::to_string(seed) + ": ", 0),
+              0U);
+    fs::remove(programReport);
+    fs::remove(labReport);
+  }
+}
+
+TEST_F(StudyCommandsTest, RunSummaryLineAndNoReportWithoutTheOption) {
+  std::ostringstream console, err;
+  ASSERT_EQ(RunSeed({"1", std::nullopt}, console, err), 0);
+  std::string expected;
+  for (int g = 0; g <= 33; ++g) expected += "Gen. N: " + std::to_string(g) + "\n";
+  expected +=
+      "seed 1: solved, last generation 33, best fitness 1000, best chromosome "
+      "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa, formula a*a*a*(a/a+a) + (a*a+a-a+a+a-a) + "
+      "(a*a+a)*(a-a)*a\n";
+  EXPECT_EQ(console.str(), expected);
+  EXPECT_TRUE(fs::is_empty(directory_));
+}
+
+TEST_F(StudyCommandsTest, BatchIsTheSameForAnyNumberOfWorkers) {
+  // Seeds 100 to 123 hold both solved runs and seed 117, which is not solved.
+  BatchOptions options{.runs = "24", .firstSeed = "100", .jobs = "1", .out = Path("one.jsonl")};
+  const Output one = RunBatch(options);
+  options.jobs = "2";
+  options.out = Path("two.jsonl");
+  const Output two = RunBatch(options);
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(one.err, "");
+  EXPECT_EQ(WithoutTiming(one.out), WithoutTiming(two.out));
+  EXPECT_NE(one.out.find("Runs: 24 (seeds 100 to 123)\n"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("Unsolved after the last generation: "), std::string::npos);
+  const std::string file = ReadFile(Path("one.jsonl"));
+  EXPECT_EQ(file, ReadFile(Path("two.jsonl")));
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 24);
+  EXPECT_EQ(file.rfind("{\"seed\":100,", 0), 0U);
+  EXPECT_NE(file.find("{\"seed\":117,\"outcome\":\"last-generation\",\"last_generation\":49,"),
+            std::string::npos);
+  // Only the two result files: no temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
+}
+
+TEST_F(StudyCommandsTest, MergedShardsSummariseAsOneBatch) {
+  const Output whole = RunBatch({.runs = "21", .firstSeed = "110", .out = Path("whole.jsonl")});
+  const Output first =
+      RunBatch({.runs = "21", .firstSeed = "110", .shard = "1/2", .out = Path("a.jsonl")});
+  const Output second =
+      RunBatch({.runs = "21", .firstSeed = "110", .shard = "2/2", .out = Path("b.jsonl")});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(first.out.find("Runs: 11 (seeds 110 to 120)\n"), std::string::npos) << first.out;
+  EXPECT_NE(second.out.find("Runs: 10 (seeds 121 to 130)\n"), std::string::npos) << second.out;
+  // The order of the files does not matter.
+  const Output merged = RunSummarize({Path("b.jsonl"), Path("a.jsonl")});
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.err, "");
+  EXPECT_EQ(merged.out, WithoutTiming(whole.out));
+  EXPECT_EQ(ReadFile(Path("a.jsonl")) + ReadFile(Path("b.jsonl")), ReadFile(Path("whole.jsonl")));
+  EXPECT_EQ(RunSummarize({Path("whole.jsonl")}).out, merged.out);
+}
+
+TEST_F(StudyCommandsTest, SummarizeWarnsOfRepeatedAndMissingSeeds) {
+  ASSERT_EQ(RunBatch({.runs = "3", .firstSeed = "1", .out = Path("a.jsonl")}).status, 0);
+  ASSERT_EQ(RunBatch({.runs = "3", .firstSeed = "2", .out = Path("b.jsonl")}).status, 0);
+  ASSERT_EQ(RunBatch({.runs = "2", .firstSeed = "9", .out = Path("c.jsonl")}).status, 0);
+  // Seed 1 comes twice, seeds 2 and 3 three times: each is counted and named once.
+  const Output result =
+      RunSummarize({Path("a.jsonl"), Path("b.jsonl"), Path("c.jsonl"), Path("a.jsonl")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "gep-lab summarize: warning: seeds found more than once, counted once: 1 to 3\n"
+            "gep-lab summarize: warning: seeds missing: 5 to 8\n");
+  EXPECT_NE(result.out.find("Runs: 6 (seeds 1 to 10)\n"), std::string::npos) << result.out;
+}
+
+TEST_F(StudyCommandsTest, ShardsAreContiguousAndAsEqualAsPossible) {
+  struct Case {
+    SeedRange range;
+    Shard shard;
+    SeedRange slice;
+  };
+  constexpr Case kCases[] = {
+      {{1, 10}, {1, 3}, {1, 4}},  {{1, 10}, {2, 3}, {5, 3}},   {{1, 10}, {3, 3}, {8, 3}},
+      {{5, 2}, {3, 4}, {7, 0}},   {{0, 4294967296}, {2, 2}, {2147483648, 2147483648}},
+      {{7, 1}, {1, 1}, {7, 1}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.range.first << "+" << c.range.count << " shard "
+                                    << c.shard.index << "/" << c.shard.count);
+    const SeedRange slice = ShardSlice(c.range, c.shard);
+    EXPECT_EQ(slice.first, c.slice.first);
+    EXPECT_EQ(slice.count, c.slice.count);
+  }
+}
+
+TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
+  const std::string existing = Path("existing.jsonl");
+  { std::ofstream(existing) << "kept\n"; }
+  const std::string fresh = Path("fresh.jsonl");
+  const std::string blocked = Path("no/such/dir/out.jsonl");
+  struct Case {
+    std::string arguments;
+    std::string message;  // the start of the first line on standard error
+  };
+  const Case kCases[] = {
+      {"run", "--seed is required"},
+      {"run --seed abc", "gep-lab run: --seed: \"abc\" is not a whole number\n"},
+      {"run --seed -1", "gep-lab run: --seed: \"-1\" is not a whole number\n"},
+      {"run --seed 4294967296", "gep-lab run: --seed: 4294967296 is not from 0 to 4294967295\n"},
+      {"run --seed 1 --report " + blocked,
+       "gep-lab run: --report: cannot open " + blocked + " for appending\n"},
+      {"run --seed 1 --colour", "The following argument was not expected: --colour"},
+      {"batch --runs 0", "gep-lab batch: --runs: 0 is not from 1 to 4294967296\n"},
+      {"batch --runs 1e3", "gep-lab batch: --runs: \"1e3\" is not a whole number\n"},
+      {"batch --runs 10 --first-seed 4294967290",
+       "gep-lab batch: --runs: the last seed, 4294967290 + 10 - 1, passes 4294967295\n"},
+      {"batch --runs 5 --first-seed ' 5'", "gep-lab batch: --first-seed: \" 5\" is not a whole number\n"},
+      {"batch --runs 5 --jobs two", "gep-lab batch: --jobs: \"two\" is not a whole number\n"},
+      {"batch --runs 5 --shard 3/2", "gep-lab batch: --shard: \"3/2\" is not I/K with I from 1 to K\n"},
+      {"batch --runs 5 --shard 0/2", "gep-lab batch: --shard: \"0/2\" is not I/K with I from 1 to K\n"},
+      {"batch --runs 5 --shard 2", "gep-lab batch: --shard: \"2\" is not I/K with I from 1 to K\n"},
+      {"batch --runs 5 --out " + existing,
+       "gep-lab batch: --out: " + existing + " exists (use --force to replace it)\n"},
+      {"batch --runs 5 --out " + directory_.string() + " --force",
+       "gep-lab batch: --out: " + directory_.string() + " exists and is not a regular file\n"},
+      {"batch --runs 5 --out " + blocked,
+       "gep-lab batch: --out: " + blocked + " cannot be written: No such file or directory\n"},
+      {"batch --runs 5 --out " + fresh + " --jobs 1 --jobs 2", "--jobs: At Most 1 required but received 2"},
+      {"summarize", "files is required"},
+      {"summarize " + Path("missing.jsonl"),
+       "gep-lab summarize: " + Path("missing.jsonl") + ": cannot be read\n"},
+      {"summarize " + existing,
+       "gep-lab summarize: " + existing + ": line 1 is not a result: not valid JSON\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    const Output result = RunTool(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ReadFile(existing), "kept\n");
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(Path("no")));
+  // The files written by the tool's own redirections, and the kept one.
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3);
+}
+
+TEST_F(StudyCommandsTest, ForceReplacesAnExistingResultFile) {
+  const std::string target = Path("results.jsonl");
+  { std::ofstream(target) << "old\n"; }
+  const Output result = RunBatch({.runs = "2", .out = target, .force = true});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile(target).rfind("{\"seed\":1,", 0), 0U);
+}
+
+}  // namespace
+}  // namespace gep::lab

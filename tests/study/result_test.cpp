@@ -1,0 +1,110 @@
+#include "study/result.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace gep::study {
+namespace {
+
+constexpr const char* kChromosome = "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa";
+
+RunResult SolvedResult() {
+  RunResult result;
+  result.seed = 4294967295U;
+  result.outcome = Outcome::kSolved;
+  result.lastGeneration = 2;
+  result.bestFitness = 1000.0;
+  result.bestChromosome = kChromosome;
+  result.formula = "a*a";
+  // Values that need all 17 digits, the smallest normal double and a large one.
+  result.bestByGeneration = {0.1 + 0.2, 2.2250738585072014e-308, 1000.0};
+  result.averageByGeneration = {1.0 / 3.0, 123456789.123456789, 9.999999999999999e22};
+  result.recreations = 3;
+  return result;
+}
+
+TEST(ResultLineTest, ReadsBackExactlyWithTheFieldsInOrder) {
+  const RunResult result = SolvedResult();
+  const std::string line = FormatResultLine(result);
+  EXPECT_EQ(line.rfind("{\"seed\":4294967295,\"outcome\":\"solved\",\"last_generation\":2,"
+                       "\"best_fitness\":1000,\"best_chromosome\":\"",
+                       0),
+            0U)
+      << line;
+  const std::size_t formula = line.find("\"formula\"");
+  const std::size_t best = line.find("\"best_by_generation\"");
+  const std::size_t average = line.find("\"average_by_generation\"");
+  const std::size_t recreations = line.find("\"recreations\"");
+  EXPECT_LT(formula, best);
+  EXPECT_LT(best, average);
+  EXPECT_LT(average, recreations);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  std::string error;
+  const auto read = ParseResultLine(line, error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(*read, result);
+}
+
+TEST(ResultLineTest, RefusesLinesThatAreNotResults) {
+  const std::string good = FormatResultLine(SolvedResult());
+  const auto replaced = [&good](const std::string& from, const std::string& to) {
+    std::string line = good;
+    line.replace(line.find(from), from.size(), to);
+    return line;
+  };
+  struct Case {
+    std::string line;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"", "not valid JSON"},
+      {"{\"seed\":1", "not valid JSON"},
+      {"[1,2]", "not a JSON object"},
+      {replaced("\"seed\":4294967295", "\"seed\":4294967296"),
+       "field \"seed\" is not from 0 to 4294967295"},
+      {replaced("\"seed\":4294967295", "\"seed\":-1"), "field \"seed\" is not from 0 to 4294967295"},
+      {replaced("\"seed\":4294967295", "\"seed\":1.5"), "field \"seed\" is not a whole number"},
+      {replaced("\"seed\":4294967295,", ""), "no field \"seed\""},
+      {replaced("\"solved\"", "\"won\""),
+       "field \"outcome\" is \"won\", not solved, last-generation or extinct"},
+      {replaced("\"solved\"", "\"last-generation\""),
+       "fields \"outcome\" and \"last_generation\" disagree"},
+      {replaced("\"last_generation\":2", "\"last_generation\":50"),
+       "field \"last_generation\" is not from 0 to 49"},
+      {replaced("\"best_fitness\":1000", "\"best_fitness\":\"high\""),
+       "no number in field \"best_fitness\""},
+      {replaced(kChromosome, "**+*a/aaaaaaa"),
+       "field \"best_chromosome\" is not 39 symbols from \"*+-/a\""},
+      {replaced("**+*a/", "**+*b/"), "field \"best_chromosome\" is not 39 symbols from \"*+-/a\""},
+      {replaced("\"formula\":\"a*a\"", "\"formula\":7"), "field \"formula\" is not a string"},
+      {replaced("[0.30000000000000004,", "[1,0.30000000000000004,"),
+       "field \"best_by_generation\" has 4 values where the run listed 3 generations"},
+      {replaced("[0.30000000000000004,", "[null,"),
+       "field \"best_by_generation\" holds a value that is not a number"},
+      {replaced("\"recreations\":3", "\"recreations\":-3"),
+       "field \"recreations\" is not from 0 to 2147483647"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    EXPECT_FALSE(ParseResultLine(c.line, error).has_value());
+    EXPECT_EQ(error, c.reason);
+  }
+}
+
+TEST(ResultLineTest, ExtinctRunsListOneGenerationFewerThanTheyBegan) {
+  RunResult result = SolvedResult();
+  result.outcome = Outcome::kExtinct;
+  result.lastGeneration = 3;
+  std::string error;
+  const auto read = ParseResultLine(FormatResultLine(result), error);
+  ASSERT_TRUE(read.has_value()) << error;
+  EXPECT_EQ(read->outcome, Outcome::kExtinct);
+  result.lastGeneration = 2;
+  EXPECT_FALSE(ParseResultLine(FormatResultLine(result), error).has_value());
+}
+
+}  // namespace
+}  // namespace gep::study

@@ -1,0 +1,101 @@
+#include "study/summary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gep::study {
+namespace {
+
+RunResult Result(std::uint32_t seed, Outcome outcome, int lastGeneration, int recreations = 0) {
+  RunResult result;
+  result.seed = seed;
+  result.outcome = outcome;
+  result.lastGeneration = lastGeneration;
+  result.recreations = recreations;
+  return result;
+}
+
+TEST(StudySummaryTest, FoldsOutcomesAndSolutionGenerations) {
+  StudySummary summary;
+  summary.Add(Result(7, Outcome::kSolved, 12));
+  summary.Add(Result(3, Outcome::kSolved, 4, 2));
+  summary.Add(Result(5, Outcome::kLastGeneration, 49));
+  summary.Add(Result(4, Outcome::kSolved, 20, 1));
+  summary.Add(Result(6, Outcome::kExtinct, 8));
+  summary.Add(Result(8, Outcome::kSolved, 5));
+  const std::string text = FormatSummary(summary);
+  // Solved in 4, 5, 12 and 20: the median is the mean of the middle two.
+  EXPECT_NE(text.find("Runs: 6 (seeds 3 to 8)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Solved: 4 (66.67%)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Unsolved after the last generation: 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Died out: 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Re-creations of generation 0: 3 (in 2 runs)\n"), std::string::npos);
+  EXPECT_NE(text.find("Generation of solution: mean 10.25, median 8.5, minimum 4, maximum 20\n"),
+            std::string::npos)
+      << text;
+  // P(4) = 1/6: R = ceil(4.60517 / 0.18232) = 26, I(4) = 30 * 5 * 26 = 3900;
+  // P(5) = 2/6: R = 12, I = 2160; P(12) = 3/6: R = 7, I = 2730; P(20) = 4/6: R = 5, I = 3150.
+  EXPECT_NE(text.find("Computational effort: E = 2160 individuals, at generation 5\n"),
+            std::string::npos)
+      << text;
+  summary.Add(Result(9, Outcome::kSolved, 30));
+  EXPECT_NE(FormatSummary(summary).find("median 12,"), std::string::npos);
+}
+
+TEST(StudySummaryTest, SameTextForAnyOrderOfTheSameResults) {
+  std::vector<RunResult> results;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    const int generation = static_cast<int>(seed * 7 % 50);
+    results.push_back(seed % 9 == 0 ? Result(seed, Outcome::kLastGeneration, 49)
+                                    : Result(seed, Outcome::kSolved, generation, seed % 13 == 0));
+  }
+  StudySummary inOrder;
+  for (const RunResult& result : results) inOrder.Add(result);
+  std::mt19937 shuffler(12345);
+  std::shuffle(results.begin(), results.end(), shuffler);
+  StudySummary shuffled;
+  for (const RunResult& result : results) shuffled.Add(result);
+  EXPECT_EQ(FormatSummary(inOrder), FormatSummary(shuffled));
+}
+
+TEST(StudySummaryTest, NoSolvedRunHasNoSolutionStatisticsOrEffort) {
+  StudySummary summary;
+  summary.Add(Result(1, Outcome::kLastGeneration, 49));
+  const std::string text = FormatSummary(summary);
+  EXPECT_NE(text.find("Generation of solution: no run was solved\n"), std::string::npos);
+  EXPECT_NE(text.find("Computational effort: none, since no run was solved\n"), std::string::npos);
+  EXPECT_EQ(FormatSummary(StudySummary{}), "Runs: 0\n");
+}
+
+TEST(SeedCoverageTest, FindsRepeatedAndMissingSeedsInAnyOrder) {
+  struct Case {
+    std::vector<std::uint32_t> seeds;
+    std::vector<std::uint32_t> repeated;
+    std::string gaps;
+  };
+  const Case kCases[] = {
+      {{1, 2, 3, 4}, {}, ""},
+      {{4, 3, 1, 2}, {}, ""},
+      {{5, 1, 3}, {}, "2, 4"},
+      {{1, 2, 2, 3, 1}, {2, 1}, ""},
+      {{10, 20, 11, 19, 15}, {}, "12 to 14, 16 to 18"},
+      {{4294967295, 4294967293, 0}, {}, "1 to 4294967292, 4294967294"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.seeds));
+    SeedCoverage coverage;
+    std::vector<std::uint32_t> repeated;
+    for (const std::uint32_t seed : c.seeds) {
+      if (!coverage.Add(seed)) repeated.push_back(seed);
+    }
+    EXPECT_EQ(repeated, c.repeated);
+    EXPECT_EQ(FormatSeedRanges(coverage.Gaps()), c.gaps);
+  }
+}
+
+}  // namespace
+}  // namespace gep::study
