@@ -86,12 +86,10 @@ case $gep_lab in
 esac
 out="$(realpath -m -- "$out")"
 
-shard_file() { printf '%s/shard-%d.jsonl' "$out" "$1"; }
-
 # A study folder holds one study. Its record, study.txt, is written before
 # anything is submitted, so a second study cannot slip in while the first
 # one's jobs are still queued.
-mkdir -p -- "$out/logs"
+mkdir -p -- "$out/logs" || fail "cannot create the study folder '$out'"
 earlier=()
 for existing in "$out"/shard-*.jsonl "$out/summary.txt" "$out/study.txt"; do
   [ -e "$existing" ] && earlier+=("$existing")
@@ -140,7 +138,7 @@ fi
 array_id=${array_id%%;*}  # a federated cluster appends ";cluster"
 
 shard_files=()
-for ((index = 1; index <= shards; index++)); do shard_files+=("$(shard_file "$index")"); done
+for ((index = 1; index <= shards; index++)); do shard_files+=("$out/shard-$index.jsonl"); done
 # Without --kill-on-invalid-dep a failed shard leaves the summary job pending forever.
 if ! summary_id=$(sbatch --parsable --job-name=gep-study-summary --dependency="afterok:$array_id" \
   --kill-on-invalid-dep=yes --output="$logs/summarize.out" "${common[@]}" \
