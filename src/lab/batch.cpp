@@ -3,8 +3,13 @@
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cassert>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "lab/command.hpp"
 #include "lab/result_file.hpp"
@@ -68,69 +73,135 @@ SeedOutcome RunSeedSilently(std::uint32_t seed, bool withFormula) {
   }
 }
 
+using ResultTaker = std::function<void(const study::RunResult&)>;
+
+// Runs a range of seeds on worker threads and hands the results over in seed
+// order. TBB moves items and serial stages from thread to thread inside its
+// own library, where the thread sanitizer cannot see the ordering; so results
+// travel through slots under a lock and each serial stage holds a lock of its
+// own, which makes every hand-over visible to it. A lock is held only for a
+// move or a counter step, a tiny part of a run.
+class SeedPipeline {
+ public:
+  SeedPipeline(const SeedRange& seeds, bool withFormula, std::size_t tokens)
+      : next_(seeds.first),
+        end_(seeds.first + seeds.count),
+        withFormula_(withFormula),
+        slots_(tokens) {}
+
+  // Returns the memory message of the first run, in seed order, that could
+  // not create a buffer; no later result is taken then.
+  std::optional<std::string> Run(const ResultTaker& take) {
+    // Seeds enter in order, runs go in parallel, results leave in seed
+    // order: the file and the summary are the same for any number of workers.
+    tbb::parallel_pipeline(slots_.size(),
+                           tbb::make_filter<void, std::uint32_t>(
+                               tbb::filter_mode::serial_in_order,
+                               [this](tbb::flow_control& control) { return NextSeed(control); }) &
+                               tbb::make_filter<std::uint32_t, std::uint32_t>(
+                                   tbb::filter_mode::parallel,
+                                   [this](std::uint32_t seed) { return RunAndDeposit(seed); }) &
+                               tbb::make_filter<std::uint32_t, void>(
+                                   tbb::filter_mode::serial_in_order,
+                                   [this, &take](std::uint32_t seed) { Withdraw(seed, take); }));
+    // Orders whatever the caller reads next after the last output stage.
+    const std::lock_guard lock(outputMutex_);
+    return memoryMessage_;
+  }
+
+ private:
+  std::uint32_t NextSeed(tbb::flow_control& control) {
+    const std::lock_guard lock(inputMutex_);
+    if (next_ == end_ || failed_) {
+      control.stop();
+      return 0;
+    }
+    return static_cast<std::uint32_t>(next_++);
+  }
+
+  // At most slots_.size() seeds are in flight and they leave in order, so
+  // consecutive seeds never meet in one slot.
+  std::optional<SeedOutcome>& Slot(std::uint32_t seed) { return slots_[seed % slots_.size()]; }
+
+  std::uint32_t RunAndDeposit(std::uint32_t seed) {
+    SeedOutcome outcome = RunSeedSilently(seed, withFormula_);
+    const std::lock_guard lock(slotsMutex_);
+    assert(!Slot(seed).has_value());
+    Slot(seed) = std::move(outcome);
+    return seed;
+  }
+
+  void Withdraw(std::uint32_t seed, const ResultTaker& take) {
+    std::optional<SeedOutcome> outcome;
+    {
+      const std::lock_guard lock(slotsMutex_);
+      assert(Slot(seed).has_value());
+      outcome.swap(Slot(seed));
+    }
+    const std::lock_guard lock(outputMutex_);
+    if (memoryMessage_) return;
+    if (outcome->memoryMessage) {
+      memoryMessage_ = fmt::format("seed {}: {}", seed, *outcome->memoryMessage);
+      failed_ = true;
+      return;
+    }
+    take(outcome->result);
+  }
+
+  std::uint64_t next_;
+  const std::uint64_t end_;
+  const bool withFormula_;
+  std::vector<std::optional<SeedOutcome>> slots_;
+  std::atomic<bool> failed_ = false;  // set by the output stage, read by the input stage
+  std::optional<std::string> memoryMessage_;
+  std::mutex inputMutex_;
+  std::mutex slotsMutex_;
+  std::mutex outputMutex_;
+};
+
+// Runs every seed of `seeds` on `jobs` workers (0: every core).
+std::optional<std::string> RunSeeds(const SeedRange& seeds, int jobs, bool withFormula,
+                                    const ResultTaker& take) {
+  tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
+  SeedPipeline pipeline(seeds, withFormula,
+                        kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));
+  std::optional<std::string> memoryMessage;
+  arena.execute([&] { memoryMessage = pipeline.Run(take); });
+  return memoryMessage;
+}
+
 }  // namespace
 
 int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
   const auto settings = CheckOptions(options, err);
   if (!settings) return 2;
   std::unique_ptr<ResultFile> resultFile;
+  std::string error;
   if (options.out) {
-    std::string error;
     resultFile = ResultFile::Create(*options.out, options.force, error);
     if (!resultFile) {
       err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
       return 2;
     }
   }
-  const bool withFormula = resultFile != nullptr;
   study::StudySummary summary;
-  std::optional<std::string> memoryMessage;
   Progress progress(err, settings->seeds.count, options.progress);
-  std::uint64_t next = settings->seeds.first;
-  const std::uint64_t end = settings->seeds.first + settings->seeds.count;
-  tbb::task_arena arena(settings->jobs > 0 ? settings->jobs : tbb::task_arena::automatic);
-  const auto tokens = kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency());
-  // Seeds enter in order, runs go in parallel, results leave in seed order:
-  // the file and the summary are the same for any number of workers.
-  arena.execute([&] {
-    tbb::parallel_pipeline(
-        tokens,
-        tbb::make_filter<void, std::uint32_t>(
-            tbb::filter_mode::serial_in_order,
-            [&](tbb::flow_control& control) -> std::uint32_t {
-              if (next == end || memoryMessage) {
-                control.stop();
-                return 0;
-              }
-              return static_cast<std::uint32_t>(next++);
-            }) &
-            tbb::make_filter<std::uint32_t, SeedOutcome>(
-                tbb::filter_mode::parallel,
-                [withFormula](std::uint32_t seed) { return RunSeedSilently(seed, withFormula); }) &
-            tbb::make_filter<SeedOutcome, void>(
-                tbb::filter_mode::serial_in_order, [&](const SeedOutcome& outcome) {
-                  if (memoryMessage) return;
-                  if (outcome.memoryMessage) {
-                    memoryMessage = fmt::format("seed {}: {}", outcome.result.seed,
-                                                *outcome.memoryMessage);
-                    return;
-                  }
-                  summary.Add(outcome.result);
-                  if (resultFile) resultFile->stream() << study::FormatResultLine(outcome.result) << '\n';
-                  progress.Update(summary.runs);
-                }));
-  });
+  const auto memoryMessage = RunSeeds(
+      settings->seeds, settings->jobs, resultFile != nullptr, [&](const study::RunResult& result) {
+        summary.Add(result);
+        if (resultFile) {
+          resultFile->stream() << study::FormatResultLine(result) << '\n';
+        }
+        progress.Update(summary.runs);
+      });
   progress.Finish(summary.runs);
   if (memoryMessage) {
     err << "gep-lab batch: " << *memoryMessage << '\n';
     return 1;
   }
-  if (resultFile) {
-    std::string error;
-    if (!resultFile->Commit(error)) {
-      err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
-      return 2;
-    }
+  if (resultFile && !resultFile->Commit(error)) {
+    err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
+    return 2;
   }
   out << study::FormatSummary(summary);
   out << fmt::format("Runs per second: {:.0f}\n", progress.Rate(summary.runs));
@@ -145,13 +216,17 @@ void AddBatchCommand(CLI::App& app, int& status) {
   auto shard = std::make_shared<std::string>();
   auto outFile = std::make_shared<std::string>();
   auto quiet = std::make_shared<bool>(false);
-  command->add_option("--runs", options->runs, "Number of runs N")->required();
-  command->add_option("--first-seed", options->firstSeed, "First seed S (default 1)");
+  command->add_option("--runs", options->runs, "Number of runs N")->type_name("N")->required();
+  command->add_option("--first-seed", options->firstSeed, "First seed S (default 1)")
+      ->type_name("S");
   auto* shardOption = command->add_option(
       "--shard", *shard, "Take slice I of K equal contiguous slices of the seeds, as I/K");
-  command->add_option("--jobs", options->jobs, "Worker threads (default, or 0: every core)");
+  shardOption->type_name("I/K");
+  command->add_option("--jobs", options->jobs, "Worker threads (default, or 0: every core)")
+      ->type_name("J");
   auto* outOption =
       command->add_option("--out", *outFile, "Write one JSON line per run to this file");
+  outOption->type_name("FILE");
   command->add_flag("--force", options->force, "Replace an existing --out file");
   command->add_flag("--quiet", *quiet, "Show no progress on standard error");
   command->callback([&status, options, shard, outFile, quiet, shardOption, outOption] {

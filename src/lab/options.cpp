@@ -42,8 +42,7 @@ SeedRange ShardSlice(const SeedRange& range, const Shard& shard) {
   const std::uint64_t base = range.count / shard.count;
   const std::uint64_t longer = range.count % shard.count;
   const std::uint64_t before = shard.index - 1;  // slices ahead of this one
-  return {range.first + before * base + std::min(before, longer),
-          base + (before < longer ? 1 : 0)};
+  return {range.first + before * base + std::min(before, longer), base + (before < longer ? 1 : 0)};
 }
 
 }  // namespace gep::lab

@@ -32,7 +32,6 @@ class ResultFile {
   ResultFile(Key, std::string target, std::string temporary);
 
  private:
-
   std::string target_;
   std::string temporary_;
   std::ofstream stream_;

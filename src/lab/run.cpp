@@ -86,9 +86,12 @@ void AddRunCommand(CLI::App& app, int& status) {
       "run", "Make one run as gep makes it when the clock reads the seed, then summarise it");
   auto options = std::make_shared<RunOptions>();
   auto report = std::make_shared<std::string>();
-  command->add_option("--seed", options->seed, "The seed, from 0 to 4294967295")->required();
+  command->add_option("--seed", options->seed, "The seed, from 0 to 4294967295")
+      ->type_name("S")
+      ->required();
   auto* reportOption = command->add_option(
       "--report", *report, "Append the run's report to this file (no report without it)");
+  reportOption->type_name("FILE");
   command->callback([&status, options, report, reportOption] {
     if (reportOption->count() > 0) options->report = *report;
     status = RunSeed(*options, std::cout, std::cerr);

@@ -31,8 +31,8 @@ bool FoldFile(const std::string& name, Folded& folded, std::ostream& err) {
     std::string error;
     const auto result = study::ParseResultLine(line, error);
     if (!result) {
-      err << "gep-lab summarize: " << name << ": line " << lineNumber << " is not a result: "
-          << error << '\n';
+      err << "gep-lab summarize: " << name << ": line " << lineNumber
+          << " is not a result: " << error << '\n';
       return false;
     }
     if (folded.coverage.Add(result->seed)) {
@@ -74,6 +74,7 @@ void AddSummarizeCommand(CLI::App& app, int& status) {
       "summarize", "Summarise result files of batches, such as the shards of one study");
   auto files = std::make_shared<std::vector<std::string>>();
   command->add_option("files", *files, "Result files (JSON lines) written by batch --out")
+      ->type_name("FILE.jsonl")
       ->required();
   command->callback([&status, files] { status = Summarize(*files, std::cout, std::cerr); });
 }

@@ -17,12 +17,9 @@ using Json = nlohmann::json;
 
 Outcome OutcomeOf(driver::RunEnding ending) {
   switch (ending) {
-    case driver::RunEnding::kMaxFitness:
-      return Outcome::kSolved;
-    case driver::RunEnding::kExtinction:
-      return Outcome::kExtinct;
-    default:
-      return Outcome::kLastGeneration;
+    case driver::RunEnding::kMaxFitness: return Outcome::kSolved;
+    case driver::RunEnding::kExtinction: return Outcome::kExtinct;
+    default: return Outcome::kLastGeneration;
   }
 }
 
@@ -120,8 +117,8 @@ bool ReadOutcome(const Json& object, RunResult& result, std::string& error) {
   if (!ReadString(object, "outcome", name, error)) return false;
   const auto outcome = OutcomeFromName(name);
   if (!outcome) {
-    error = fmt::format("field \"outcome\" is \"{}\", not solved, last-generation or extinct",
-                        name);
+    error =
+        fmt::format("field \"outcome\" is \"{}\", not solved, last-generation or extinct", name);
     return false;
   }
   result.outcome = *outcome;
@@ -131,10 +128,9 @@ bool ReadOutcome(const Json& object, RunResult& result, std::string& error) {
     return false;
   }
   result.lastGeneration = static_cast<int>(lastGeneration);
-  const bool consistent =
-      (result.outcome != Outcome::kLastGeneration ||
-       result.lastGeneration == genome::kGenerationCount - 1) &&
-      (result.outcome != Outcome::kExtinct || result.lastGeneration > 0);
+  const bool consistent = (result.outcome != Outcome::kLastGeneration ||
+                           result.lastGeneration == genome::kGenerationCount - 1) &&
+                          (result.outcome != Outcome::kExtinct || result.lastGeneration > 0);
   if (!consistent) error = "fields \"outcome\" and \"last_generation\" disagree";
   return consistent;
 }
@@ -143,12 +139,9 @@ bool ReadOutcome(const Json& object, RunResult& result, std::string& error) {
 
 std::string_view OutcomeName(Outcome outcome) {
   switch (outcome) {
-    case Outcome::kSolved:
-      return "solved";
-    case Outcome::kExtinct:
-      return "extinct";
-    case Outcome::kLastGeneration:
-      break;
+    case Outcome::kSolved: return "solved";
+    case Outcome::kExtinct: return "extinct";
+    case Outcome::kLastGeneration: break;
   }
   return "last-generation";
 }

@@ -7,8 +7,7 @@
 
 namespace gep::study {
 
-Interval ClopperPearsonInterval(std::uint64_t successes, std::uint64_t trials,
-                                double confidence) {
+Interval ClopperPearsonInterval(std::uint64_t successes, std::uint64_t trials, double confidence) {
   assert(successes <= trials);
   if (trials == 0) return {};
   const double tail = (1.0 - confidence) / 2.0;
@@ -18,12 +17,12 @@ Interval ClopperPearsonInterval(std::uint64_t successes, std::uint64_t trials,
   // The bounds are quantiles of beta distributions; at 0 or n successes the
   // open side is the end of the range.
   if (successes > 0) {
-    interval.lower = boost::math::quantile(boost::math::beta_distribution<double>(k, n - k + 1.0),
-                                           tail);
+    interval.lower =
+        boost::math::quantile(boost::math::beta_distribution<double>(k, n - k + 1.0), tail);
   }
   if (successes < trials) {
-    interval.upper = boost::math::quantile(boost::math::beta_distribution<double>(k + 1.0, n - k),
-                                           1.0 - tail);
+    interval.upper =
+        boost::math::quantile(boost::math::beta_distribution<double>(k + 1.0, n - k), 1.0 - tail);
   }
   return interval;
 }
@@ -75,8 +74,7 @@ std::optional<Effort> ComputationalEffort(std::span<const double> cumulativeSucc
   std::optional<Effort> best;
   for (std::size_t g = 0; g < cumulativeSuccess.size(); ++g) {
     const int generation = static_cast<int>(g);
-    const auto individuals =
-        IndividualsToProcess(generation, cumulativeSuccess[g], populationSize);
+    const auto individuals = IndividualsToProcess(generation, cumulativeSuccess[g], populationSize);
     if (individuals && (!best || *individuals < best->individuals)) {
       best = Effort{*individuals, generation};
     }

@@ -98,8 +98,9 @@ void AppendEffort(std::string& text, const StudySummary& summary) {
   const std::vector<double> probabilities =
       CumulativeSuccess(summary.solvedAtGeneration, summary.runs);
   auto out = std::back_inserter(text);
-  fmt::format_to(out, "P(g), the share of runs solved by generation g, and I(g) = {} x (g + 1) x "
-                      "ceil(ln 0.01 / ln(1 - P(g))):\n",
+  fmt::format_to(out,
+                 "P(g), the share of runs solved by generation g, and I(g) = {} x (g + 1) x "
+                 "ceil(ln 0.01 / ln(1 - P(g))):\n",
                  populationSize);
   fmt::format_to(out, "  {:>10}{:>10}{:>10}{:>12}\n", "generation", "solved", "P(g)", "I(g)");
   std::uint64_t solvedSoFar = 0;
@@ -128,12 +129,8 @@ void StudySummary::Add(const RunResult& result) {
       ++solved;
       ++solvedAtGeneration[static_cast<std::size_t>(result.lastGeneration)];
       break;
-    case Outcome::kLastGeneration:
-      ++lastGeneration;
-      break;
-    case Outcome::kExtinct:
-      ++extinct;
-      break;
+    case Outcome::kLastGeneration: ++lastGeneration; break;
+    case Outcome::kExtinct: ++extinct; break;
   }
   recreations += static_cast<std::uint64_t>(result.recreations);
   if (result.recreations > 0) ++runsWithRecreations;

@@ -42,8 +42,8 @@ class StudyCommandsTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = fs::temp_directory_path() / (std::string("gep_lab_") + info->name() + "_" +
-                                              std::to_string(::getpid()));
+    directory_ = fs::temp_directory_path() /
+                 (std::string("gep_lab_") + info->name() + "_" + std::to_string(::getpid()));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }
@@ -64,8 +64,8 @@ class StudyCommandsTest : public testing::Test {
   Output RunTool(const std::string& arguments) const {
     const std::string out = Path("tool.out");
     const std::string err = Path("tool.err");
-    const std::string command = std::string(GEP_BINARY_DIR) + "/gep-lab " + arguments + " >" +
-                                out + " 2>" + err + " </dev/null";
+    const std::string command = std::string(GEP_BINARY_DIR) + "/gep-lab " + arguments + " >" + out +
+                                " 2>" + err + " </dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
   }
@@ -89,7 +89,8 @@ TEST_F(StudyCommandsTest, RunMatchesTheProgramForTheSameSeed) {
     ASSERT_EQ(RunSeed({std::to_string(seed), labReport}, labConsole, err), 0);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(ReadFile(labReport), ReadFile(programReport));
-    const std::string programLines = programConsole.str().substr(std::string("Enter file name: ").size());
+    const std::string programLines =
+        programConsole.str().substr(std::string("Enter file name: ").size());
     const std::string labLines = labConsole.str();
     ASSERT_EQ(labLines.substr(0, programLines.size()), programLines);
     EXPECT_EQ(labLines.substr(programLines.size()).rfind("seed " + std::to_string(seed) + ": ", 0),
@@ -176,8 +177,11 @@ TEST_F(StudyCommandsTest, ShardsAreContiguousAndAsEqualAsPossible) {
     SeedRange slice;
   };
   constexpr Case kCases[] = {
-      {{1, 10}, {1, 3}, {1, 4}},  {{1, 10}, {2, 3}, {5, 3}},   {{1, 10}, {3, 3}, {8, 3}},
-      {{5, 2}, {3, 4}, {7, 0}},   {{0, 4294967296}, {2, 2}, {2147483648, 2147483648}},
+      {{1, 10}, {1, 3}, {1, 4}},
+      {{1, 10}, {2, 3}, {5, 3}},
+      {{1, 10}, {3, 3}, {8, 3}},
+      {{5, 2}, {3, 4}, {7, 0}},
+      {{0, 4294967296}, {2, 2}, {2147483648, 2147483648}},
       {{7, 1}, {1, 1}, {7, 1}},
   };
   for (const Case& c : kCases) {
@@ -210,10 +214,13 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
       {"batch --runs 1e3", "gep-lab batch: --runs: \"1e3\" is not a whole number\n"},
       {"batch --runs 10 --first-seed 4294967290",
        "gep-lab batch: --runs: the last seed, 4294967290 + 10 - 1, passes 4294967295\n"},
-      {"batch --runs 5 --first-seed ' 5'", "gep-lab batch: --first-seed: \" 5\" is not a whole number\n"},
+      {"batch --runs 5 --first-seed ' 5'",
+       "gep-lab batch: --first-seed: \" 5\" is not a whole number\n"},
       {"batch --runs 5 --jobs two", "gep-lab batch: --jobs: \"two\" is not a whole number\n"},
-      {"batch --runs 5 --shard 3/2", "gep-lab batch: --shard: \"3/2\" is not I/K with I from 1 to K\n"},
-      {"batch --runs 5 --shard 0/2", "gep-lab batch: --shard: \"0/2\" is not I/K with I from 1 to K\n"},
+      {"batch --runs 5 --shard 3/2",
+       "gep-lab batch: --shard: \"3/2\" is not I/K with I from 1 to K\n"},
+      {"batch --runs 5 --shard 0/2",
+       "gep-lab batch: --shard: \"0/2\" is not I/K with I from 1 to K\n"},
       {"batch --runs 5 --shard 2", "gep-lab batch: --shard: \"2\" is not I/K with I from 1 to K\n"},
       {"batch --runs 5 --out " + existing,
        "gep-lab batch: --out: " + existing + " exists (use --force to replace it)\n"},
@@ -221,7 +228,8 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
        "gep-lab batch: --out: " + directory_.string() + " exists and is not a regular file\n"},
       {"batch --runs 5 --out " + blocked,
        "gep-lab batch: --out: " + blocked + " cannot be written: No such file or directory\n"},
-      {"batch --runs 5 --out " + fresh + " --jobs 1 --jobs 2", "--jobs: At Most 1 required but received 2"},
+      {"batch --runs 5 --out " + fresh + " --jobs 1 --jobs 2",
+       "--jobs: At Most 1 required but received 2"},
       {"summarize", "files is required"},
       {"summarize " + Path("missing.jsonl"),
        "gep-lab summarize: " + Path("missing.jsonl") + ": cannot be read\n"},

@@ -83,8 +83,8 @@ TEST(EffortTest, CertainSuccessNeedsOneRunAndNoSuccessHasNoEffort) {
 
 TEST(EffortTest, TiesGoToTheEarliestGeneration) {
   // P(0) = 0.5 gives I(0) = 30 * 1 * 7 = 210; P(1) = 0.8 gives I(1) = 30 * 2 * 3 = 180;
-  // P(2) = 0.9 gives 30 * 3 * R with R = 2 or 3 by rounding: never below 180.
-  // P(5) = 1 gives 30 * 6 * 1 = 180 again, later.
+  // P(2) = 0.9 gives R = ceil(1.9999999999999996) = 2 and I(2) = 30 * 3 * 2 = 180 again;
+  // P(5) = 1 gives 30 * 6 * 1 = 180 once more.
   const std::vector<double> p = {0.5, 0.8, 0.9, 0.9, 0.9, 1.0};
   const auto effort = ComputationalEffort(p, 30);
   ASSERT_TRUE(effort.has_value());
