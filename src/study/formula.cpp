@@ -288,7 +288,10 @@ std::string FractionText(Integer numerator, Integer denominator) {
     denominator = -denominator;
   }
   std::string text = numerator.str();
-  if (denominator != 1) text += "/" + denominator.str();
+  if (denominator != 1) {
+    text += '/';
+    text += denominator.str();
+  }
   return text;
 }
 
