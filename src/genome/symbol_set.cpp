@@ -1,5 +1,6 @@
 #include "genome/symbol_set.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -34,6 +35,24 @@ int EntryOfCode(std::int32_t code, const SymbolSet& symbolSet,
   return kNoEntry;
 }
 
+// True when every code lies in the table and has an entry there. The range is
+// found first, in a loop without branches, and only its codes are checked.
+bool AllCodesHaveEntries(std::span<const std::int32_t> codes,
+                         const std::array<bool, kTableCodes>& hasEntry) {
+  if (codes.empty()) return true;
+  std::int32_t lowest = codes[0];
+  std::int32_t highest = codes[0];
+  for (const std::int32_t code : codes) {
+    lowest = std::min(lowest, code);
+    highest = std::max(highest, code);
+  }
+  if (lowest < 0 || highest >= kTableCodes) return false;
+  for (std::int32_t code = lowest; code <= highest; ++code) {
+    if (!hasEntry[static_cast<std::size_t>(code)]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SymbolSet::IsTerminalSymbol(char symbol) const {
@@ -57,6 +76,13 @@ void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols
     hasEntry[code] = entry != kNoEntry;
     if (hasEntry[code])
       symbolOfSmallCode[code] = symbolSet.symbols[static_cast<std::size_t>(entry)];
+  }
+  if (AllCodesHaveEntries(codes, hasEntry)) {
+    // The usual case, a population of valid codes: a plain lookup per position.
+    for (std::size_t position = 0; position < codes.size(); ++position) {
+      symbols[position] = symbolOfSmallCode[static_cast<std::size_t>(codes[position])];
+    }
+    return;
   }
   for (std::size_t position = 0; position < codes.size(); ++position) {
     const auto code = static_cast<std::uint32_t>(codes[position]);
