@@ -96,27 +96,34 @@ bool AppendGeneralFixed(std::string& text, double value, int digits) {
     ++exponent;
     if (exponent >= digits) return false;
   }
-  std::array<char, kMaxFixedDigits> significand{};
+  // The text is put together here and appended once: at most a sign, "0.",
+  // three zeros and nine digits.
+  std::array<char, 16> formatted{};
+  std::size_t length = 0;
+  if (negative) formatted[length++] = '-';
+  const std::size_t integerDigits = exponent >= 0 ? static_cast<std::size_t>(exponent) + 1 : 0;
+  std::size_t digitStart = length;
+  if (exponent < 0) {
+    formatted[length++] = '0';
+    formatted[length++] = '.';
+    for (int zero = exponent + 1; zero < 0; ++zero) formatted[length++] = '0';
+    digitStart = length;
+  }
+  // The digits, last first; the point goes in after the integer digits.
+  const std::size_t pointSlot = exponent >= 0 && integerDigits < digitCount ? 1 : 0;
+  std::size_t end = digitStart + digitCount + pointSlot;
   for (std::size_t i = digitCount; i-- > 0;) {
-    significand[i] = static_cast<char>('0' + rounded % 10U);
+    const std::size_t at = digitStart + i + (pointSlot != 0 && i >= integerDigits ? 1 : 0);
+    formatted[at] = static_cast<char>('0' + rounded % 10U);
     rounded /= 10U;
   }
+  if (pointSlot != 0) formatted[digitStart + integerDigits] = '.';
   // Trailing zeros after the point are dropped, and the point with them.
-  std::size_t kept = digitCount;
-  const std::size_t integerDigits = exponent >= 0 ? static_cast<std::size_t>(exponent) + 1 : 0;
-  while (kept > integerDigits && significand[kept - 1] == '0') --kept;
-  if (negative) text += '-';
-  if (exponent >= 0) {
-    text.append(significand.data(), integerDigits);
-    if (kept > integerDigits) {
-      text += '.';
-      text.append(significand.data() + integerDigits, kept - integerDigits);
-    }
-  } else {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-exponent - 1), '0');
-    text.append(significand.data(), kept);
+  if (exponent < 0 || pointSlot != 0) {
+    while (formatted[end - 1] == '0') --end;
+    if (formatted[end - 1] == '.') --end;
   }
+  text.append(formatted.data(), end);
   return true;
 }
 
@@ -129,11 +136,16 @@ void AppendInteger(std::string& line, int value) {
 void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,
                          double fitness) {
   line.append(chromosome.data(), chromosome.size());
-  line += "-[";
-  std::string indexText;
-  AppendInteger(indexText, index);
-  AppendPadded(line, indexText, 2);
-  line += "] = ";
+  // "-[", the index right-aligned in two places, "] = ".
+  std::array<char, 24> middle{'-', '['};
+  std::array<char, 16> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), index);
+  const auto digitCount = static_cast<std::size_t>(result.ptr - digits.data());
+  std::size_t length = 2;
+  for (std::size_t pad = digitCount; pad < 2; ++pad) middle[length++] = ' ';
+  for (std::size_t i = 0; i < digitCount; ++i) middle[length++] = digits[i];
+  for (const char c : std::string_view("] = ")) middle[length++] = c;
+  line.append(middle.data(), length);
   AppendGeneral(line, fitness, kListingDigits);
 }
 
