@@ -72,14 +72,15 @@ bool AppendGeneralFixed(std::string& text, double value, int digits) {
         magnitude < kDecadeBounds[static_cast<std::size_t>(digits - kLowestFixedExponent)])) {
     return false;
   }
-  // The decimal exponent before rounding: 10^exponent <= magnitude.
-  int exponent = kLowestFixedExponent;
-  while (magnitude >= kDecadeBounds[static_cast<std::size_t>(exponent - kLowestFixedExponent + 1)])
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biasedExponent = static_cast<int>(bits >> 52U);
+  // The decimal exponent before rounding, 10^exponent <= magnitude: the
+  // binary exponent times log10(2) gives it or one less.
+  int exponent = ((biasedExponent - 1023) * 1233) >> 12;
+  if (magnitude >= kDecadeBounds[static_cast<std::size_t>(exponent - kLowestFixedExponent + 1)])
     ++exponent;
   // magnitude = mantissa * 2^-shift exactly; it lies between 2^-14 and 2^30,
   // so shift lies between 22 and 67 and the scaled mantissa fits 128 bits.
-  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  const auto biasedExponent = static_cast<int>(bits >> 52U);
   const std::uint64_t mantissa =
       (bits & ((std::uint64_t{1} << 52U) - 1U)) | (std::uint64_t{1} << 52U);
   const int shift = 1075 - biasedExponent;
@@ -96,34 +97,31 @@ bool AppendGeneralFixed(std::string& text, double value, int digits) {
     ++exponent;
     if (exponent >= digits) return false;
   }
-  // The text is put together here and appended once: at most a sign, "0.",
-  // three zeros and nine digits.
+  std::array<char, kMaxFixedDigits> digitText{};
+  for (std::size_t i = digitCount; i-- > 0;) {
+    digitText[i] = static_cast<char>('0' + rounded % 10U);
+    rounded /= 10U;
+  }
+  // Trailing zeros after the point are dropped, and the point with them.
+  const std::size_t integerDigits = exponent >= 0 ? static_cast<std::size_t>(exponent) + 1 : 0;
+  std::size_t kept = digitCount;
+  while (kept > integerDigits && digitText[kept - 1] == '0') --kept;
+  // Put together here and appended once: at most a sign, "0.", three zeros
+  // and nine digits.
   std::array<char, 16> formatted{};
   std::size_t length = 0;
   if (negative) formatted[length++] = '-';
-  const std::size_t integerDigits = exponent >= 0 ? static_cast<std::size_t>(exponent) + 1 : 0;
-  std::size_t digitStart = length;
+  std::size_t digit = 0;
   if (exponent < 0) {
     formatted[length++] = '0';
     formatted[length++] = '.';
     for (int zero = exponent + 1; zero < 0; ++zero) formatted[length++] = '0';
-    digitStart = length;
+  } else {
+    for (; digit < integerDigits; ++digit) formatted[length++] = digitText[digit];
+    if (kept > integerDigits) formatted[length++] = '.';
   }
-  // The digits, last first; the point goes in after the integer digits.
-  const std::size_t pointSlot = exponent >= 0 && integerDigits < digitCount ? 1 : 0;
-  std::size_t end = digitStart + digitCount + pointSlot;
-  for (std::size_t i = digitCount; i-- > 0;) {
-    const std::size_t at = digitStart + i + (pointSlot != 0 && i >= integerDigits ? 1 : 0);
-    formatted[at] = static_cast<char>('0' + rounded % 10U);
-    rounded /= 10U;
-  }
-  if (pointSlot != 0) formatted[digitStart + integerDigits] = '.';
-  // Trailing zeros after the point are dropped, and the point with them.
-  if (exponent < 0 || pointSlot != 0) {
-    while (formatted[end - 1] == '0') --end;
-    if (formatted[end - 1] == '.') --end;
-  }
-  text.append(formatted.data(), end);
+  for (; digit < kept; ++digit) formatted[length++] = digitText[digit];
+  text.append(formatted.data(), length);
   return true;
 }
 
