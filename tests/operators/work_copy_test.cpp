@@ -91,7 +91,7 @@ void LiteralRecombine(random::RandomSource& rng, genome::AllocationPolicy& alloc
       [&drawStretch](std::span<const std::int32_t> sourceA, std::span<const std::int32_t> sourceB,
                      std::span<std::uint16_t> targetA, std::span<std::uint16_t> targetB) {
         const auto [first, last] = drawStretch();
-        ExchangeStretch(RecombiningPair{sourceA, sourceB, targetA, targetB}, first, last);
+        reference::ExchangeStretch(sourceA, sourceB, targetA, targetB, first, last);
       });
 }
 
@@ -170,6 +170,34 @@ TEST(WorkCopyFrameTest, EveryOperatorMatchesTheLiteralFrame) {
         ASSERT_EQ(fastCodes, literalCodes);
         ASSERT_EQ(fastState.value(), literalState.value());
         ASSERT_EQ(fastAllocation.names, literalAllocation.names);
+      }
+    }
+  }
+}
+
+// Every stretch, including empty, reversed and out-of-row ones, over random
+// rows (codes of any 16-bit value): the same two rows as the test at every
+// position.
+TEST(WorkCopyFrameTest, ExchangeStretchMatchesTheTestAtEveryPosition) {
+  std::mt19937 engine(3);
+  std::uniform_int_distribution<std::int32_t> code(0, 70000);
+  for (int round = 0; round < 20; ++round) {
+    std::array<std::int32_t, genome::kRowLength> sourceA{};
+    std::array<std::int32_t, genome::kRowLength> sourceB{};
+    for (std::size_t position = 0; position < genome::kRowLength; ++position) {
+      sourceA[position] = code(engine);
+      sourceB[position] = code(engine);
+    }
+    for (int first = -2; first <= genome::kChromosomeLength + 2; ++first) {
+      for (int last = -2; last <= genome::kChromosomeLength + 2; ++last) {
+        std::array<std::uint16_t, genome::kRowLength> fastA{};
+        std::array<std::uint16_t, genome::kRowLength> fastB{};
+        std::array<std::uint16_t, genome::kRowLength> literalA{};
+        std::array<std::uint16_t, genome::kRowLength> literalB{};
+        ExchangeStretch(RecombiningPair{sourceA, sourceB, fastA, fastB}, first, last);
+        reference::ExchangeStretch(sourceA, sourceB, literalA, literalB, first, last);
+        ASSERT_EQ(fastA, literalA) << first << ".." << last;
+        ASSERT_EQ(fastB, literalB) << first << ".." << last;
       }
     }
   }

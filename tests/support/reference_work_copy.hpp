@@ -60,4 +60,18 @@ void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allo
   genome::WriteBack(std::span<const T>(workCopy.span()), codes);
 }
 
+// Recombination's exchange as first written: a test at every position.
+inline void ExchangeStretch(std::span<const std::int32_t> sourceA,
+                            std::span<const std::int32_t> sourceB, std::span<std::uint16_t> targetA,
+                            std::span<std::uint16_t> targetB, int first, int last) {
+  for (std::size_t position = 0; position < sourceA.size(); ++position) {
+    const auto signedPosition = static_cast<int>(position);
+    const bool exchanged = signedPosition >= first && signedPosition < last;
+    targetA[position] =
+        static_cast<std::uint16_t>(exchanged ? sourceB[position] : sourceA[position]);
+    targetB[position] =
+        static_cast<std::uint16_t>(exchanged ? sourceA[position] : sourceB[position]);
+  }
+}
+
 }  // namespace gep::reference
