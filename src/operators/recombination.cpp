@@ -1,6 +1,5 @@
 #include "operators/recombination.hpp"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "genome/parameters.hpp"
@@ -39,25 +38,18 @@ void RecombinePairs(random::RandomSource& rng, genome::AllocationPolicy& allocat
 }  // namespace
 
 void ExchangeStretch(const RecombiningPair& pair, int first, int last) {
-  // Three plain runs instead of a test per position: before the stretch, the
-  // stretch itself (empty when last does not lie beyond first) and after it.
-  const auto rowLength = static_cast<int>(pair.sourceA.size());
-  const auto stretchStart = static_cast<std::size_t>(std::clamp(first, 0, rowLength));
-  const auto stretchEnd =
-      std::max(stretchStart, static_cast<std::size_t>(std::clamp(last, 0, rowLength)));
-  const auto copyRun = [](std::span<const std::int32_t> source, std::span<std::uint16_t> target,
-                          std::size_t begin, std::size_t end) {
-    for (std::size_t position = begin; position < end; ++position) {
-      target[position] = static_cast<std::uint16_t>(source[position]);
-    }
-  };
-  const auto rowEnd = static_cast<std::size_t>(rowLength);
-  copyRun(pair.sourceA, pair.targetA, 0, stretchStart);
-  copyRun(pair.sourceB, pair.targetB, 0, stretchStart);
-  copyRun(pair.sourceB, pair.targetA, stretchStart, stretchEnd);
-  copyRun(pair.sourceA, pair.targetB, stretchStart, stretchEnd);
-  copyRun(pair.sourceA, pair.targetA, stretchEnd, rowEnd);
-  copyRun(pair.sourceB, pair.targetB, stretchEnd, rowEnd);
+  // One pass with a choice per position, written without branches so that
+  // positions are handled several at a time: a position is exchanged when it
+  // lies in [first, last).
+  const std::size_t rowLength = pair.sourceA.size();
+  for (std::size_t position = 0; position < rowLength; ++position) {
+    const auto signedPosition = static_cast<int>(position);
+    const bool exchanged = (signedPosition >= first) & (signedPosition < last);
+    const std::int32_t a = pair.sourceA[position];
+    const std::int32_t b = pair.sourceB[position];
+    pair.targetA[position] = static_cast<std::uint16_t>(exchanged ? b : a);
+    pair.targetB[position] = static_cast<std::uint16_t>(exchanged ? a : b);
+  }
 }
 
 void RecombineOnePoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
