@@ -13,13 +13,11 @@ constexpr int kRawLimit = 32768;
 // exactly its last digits, which is the value modulo a power of ten. Every
 // attempt costs one generator step, accepted or not; consumers' later draws
 // depend on that count.
-// One unsigned comparison tests both bounds: a value below lo wraps above the width.
 template <int kModulus>
 int DrawTrailingDigits(RandomSource& rng, int lo, int hi) {
-  const auto width = static_cast<unsigned>(hi - lo);
   for (;;) {
     const int value = rng.NextRandom() % kModulus;
-    if (static_cast<unsigned>(value - lo) <= width) return value;
+    if (value >= lo && value <= hi) return value;
   }
 }
 
