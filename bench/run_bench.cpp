@@ -61,7 +61,10 @@ std::string ScratchFile() { return std::string(P_tmpdir) + "/gep_bench_report.tx
 void BM_RunWithFileReport(benchmark::State& state) {
   const std::string name = ScratchFile();
   for (auto _ : state) {
-    std::ofstream report(name, std::ios::trunc);
+    // Without a buffer, as the program opens its report.
+    std::ofstream report;
+    report.rdbuf()->pubsetbuf(nullptr, 0);
+    report.open(name, std::ios::trunc);
     RunOnce(report);
   }
   std::remove(name.c_str());

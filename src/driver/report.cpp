@@ -1,9 +1,12 @@
 #include "driver/report.hpp"
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace gep::driver {
 
@@ -16,26 +19,9 @@ constexpr std::size_t kMinimumExponentDigits = 3;
 // characters of fitness; the best-of-run line is 4 characters longer.
 constexpr std::size_t kLineCapacity = 128;
 
-void AppendInteger(std::string& line, int value) {
-  std::array<char, 16> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  line.append(digits.data(), result.ptr);
-}
-
-void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,
-                         double fitness) {
-  line.append(chromosome.data(), chromosome.size());
-  line += "-[";
-  std::string indexText;
-  AppendInteger(indexText, index);
-  AppendPadded(line, indexText, 2);
-  line += "] = ";
-  AppendGeneral(line, fitness, kListingDigits);
-}
-
-}  // namespace
-
-void AppendGeneral(std::string& text, double value, int digits) {
+// Any value, through the library's exact shortest-of-precision conversion; the
+// exponent form is widened to at least three exponent digits.
+void AppendGeneralAnyValue(std::string& text, double value, int digits) {
   std::array<char, 64> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::general, digits);
@@ -56,6 +42,118 @@ void AppendGeneral(std::string& text, double value, int digits) {
   text += exponentDigits;
 }
 
+__extension__ typedef unsigned __int128 WideUnsigned;
+
+constexpr int kMaxFixedDigits = 9;
+constexpr int kLowestFixedExponent = -4;
+constexpr std::array<std::uint64_t, 14> kPowersOfTen = {
+    1,        10,        100,        1000,        10000,        100000,        1000000,
+    10000000, 100000000, 1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000};
+// The smallest doubles at or above 10^-4 ... 10^9. Each negative power rounds
+// up to its double, so `value >= bound` tells exactly whether value >= 10^X.
+constexpr std::array<double, 14> kDecadeBounds = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
+                                                  1e3,  1e4,  1e5,  1e6,  1e7, 1e8, 1e9};
+
+// The values the report prints nearly always (every fitness, every fitness
+// case) take the plain decimal form: 10^-4 <= |value| < 10^digits. For them the
+// rounding to `digits` significant digits is done exactly in integers, which is
+// the same round-half-to-even on the exact binary value that the library does,
+// at a small part of its cost. Returns false, appending nothing, for any other
+// value.
+bool AppendGeneralFixed(std::string& text, double value, int digits) {
+  if (digits < 1 || digits > kMaxFixedDigits) return false;
+  const bool negative = std::signbit(value);
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0.0) {
+    text += negative ? "-0" : "0";
+    return true;
+  }
+  if (!(magnitude >= kDecadeBounds[0] &&
+        magnitude < kDecadeBounds[static_cast<std::size_t>(digits - kLowestFixedExponent)])) {
+    return false;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const auto biasedExponent = static_cast<int>(bits >> 52U);
+  // The decimal exponent before rounding, 10^exponent <= magnitude: the
+  // binary exponent times log10(2) gives it or one less.
+  int exponent = ((biasedExponent - 1023) * 1233) >> 12;
+  if (magnitude >= kDecadeBounds[static_cast<std::size_t>(exponent - kLowestFixedExponent + 1)])
+    ++exponent;
+  // magnitude = mantissa * 2^-shift exactly; it lies between 2^-14 and 2^30,
+  // so shift lies between 22 and 67 and the scaled mantissa fits 128 bits.
+  const std::uint64_t mantissa =
+      (bits & ((std::uint64_t{1} << 52U) - 1U)) | (std::uint64_t{1} << 52U);
+  const int shift = 1075 - biasedExponent;
+  const auto scale = static_cast<std::size_t>(digits - 1 - exponent);
+  const WideUnsigned scaled = WideUnsigned{mantissa} * kPowersOfTen[scale];
+  auto rounded = static_cast<std::uint64_t>(scaled >> static_cast<unsigned>(shift));
+  const WideUnsigned remainder = scaled - (WideUnsigned{rounded} << static_cast<unsigned>(shift));
+  const WideUnsigned half = WideUnsigned{1} << static_cast<unsigned>(shift - 1);
+  if (remainder > half || (remainder == half && (rounded & 1U) != 0)) ++rounded;
+  const auto digitCount = static_cast<std::size_t>(digits);
+  if (rounded == kPowersOfTen[digitCount]) {
+    // Rounding carried into a new decade: 9.9999996 becomes 10.00000.
+    rounded = kPowersOfTen[digitCount - 1];
+    ++exponent;
+    if (exponent >= digits) return false;
+  }
+  std::array<char, kMaxFixedDigits> digitText{};
+  for (std::size_t i = digitCount; i-- > 0;) {
+    digitText[i] = static_cast<char>('0' + rounded % 10U);
+    rounded /= 10U;
+  }
+  // Trailing zeros after the point are dropped, and the point with them.
+  const std::size_t integerDigits = exponent >= 0 ? static_cast<std::size_t>(exponent) + 1 : 0;
+  std::size_t kept = digitCount;
+  while (kept > integerDigits && digitText[kept - 1] == '0') --kept;
+  // Put together here and appended once: at most a sign, "0.", three zeros
+  // and nine digits.
+  std::array<char, 16> formatted{};
+  std::size_t length = 0;
+  if (negative) formatted[length++] = '-';
+  std::size_t digit = 0;
+  if (exponent < 0) {
+    formatted[length++] = '0';
+    formatted[length++] = '.';
+    for (int zero = exponent + 1; zero < 0; ++zero) formatted[length++] = '0';
+  } else {
+    for (; digit < integerDigits; ++digit) formatted[length++] = digitText[digit];
+    if (kept > integerDigits) formatted[length++] = '.';
+  }
+  for (; digit < kept; ++digit) formatted[length++] = digitText[digit];
+  text.append(formatted.data(), length);
+  return true;
+}
+
+void AppendInteger(std::string& line, int value) {
+  std::array<char, 16> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  line.append(digits.data(), result.ptr);
+}
+
+void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,
+                         double fitness) {
+  line.append(chromosome.data(), chromosome.size());
+  // "-[", the index right-aligned in two places, "] = ".
+  std::array<char, 24> middle{'-', '['};
+  std::array<char, 16> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), index);
+  const auto digitCount = static_cast<std::size_t>(result.ptr - digits.data());
+  std::size_t length = 2;
+  for (std::size_t pad = digitCount; pad < 2; ++pad) middle[length++] = ' ';
+  for (std::size_t i = 0; i < digitCount; ++i) middle[length++] = digits[i];
+  for (const char c : std::string_view("] = ")) middle[length++] = c;
+  line.append(middle.data(), length);
+  AppendGeneral(line, fitness, kListingDigits);
+}
+
+}  // namespace
+
+void AppendGeneral(std::string& text, double value, int digits) {
+  if (AppendGeneralFixed(text, value, digits)) return;
+  AppendGeneralAnyValue(text, value, digits);
+}
+
 void AppendPadded(std::string& line, std::string_view text, std::size_t width) {
   if (text.size() < width) line.append(width - text.size(), ' ');
   line += text;
@@ -74,8 +172,7 @@ void WriteNameForConsole(std::ostream& console, std::string_view name) {
   }
 }
 
-ReportWriter::ReportWriter(std::ostream& report, std::ostream& console,
-                           std::string_view reportName)
+ReportWriter::ReportWriter(std::ostream& report, std::ostream& console, std::string_view reportName)
     : report_(report), console_(console), reportName_(reportName) {
   // Room for the longest line, so that writing the report needs no more memory.
   line_.reserve(kLineCapacity);
@@ -87,8 +184,16 @@ void ReportWriter::EndLine() {
   // A stream that never opened drops its lines silently; only a stream that
   // stops accepting them has lost part of the report.
   const bool writable = report_.good();
-  report_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-  report_.flush();
+  if (writable) {
+    // Straight to the stream's buffer and out, as a write and a flush of the
+    // stream would do, without their guard objects on every line; a short
+    // write or a failed flush marks the stream bad just the same.
+    std::streambuf& buffer = *report_.rdbuf();
+    const auto size = static_cast<std::streamsize>(line_.size());
+    if (buffer.sputn(line_.data(), size) != size || buffer.pubsync() == -1) {
+      report_.setstate(std::ios_base::badbit);
+    }
+  }
   if (writable && !report_.good() && !lostOutput_) {
     lostOutput_ = true;
     console_ << "Unable to write to ";

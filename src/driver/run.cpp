@@ -24,8 +24,6 @@ namespace {
 
 // Enough for the longest name in one allocation; a longer one grows as it is read.
 constexpr std::size_t kNameCapacity = 256;
-// Every report line is flushed, so the file buffer only ever holds one line.
-constexpr std::size_t kReportBufferSize = 512;
 
 void WriteUnableToOpen(std::ostream& console, std::string_view name) {
   console << "Unable to open ";
@@ -33,8 +31,9 @@ void WriteUnableToOpen(std::ostream& console, std::string_view name) {
   console << " for appending.\n";
 }
 
-// Opens `name` for appending into a buffer the caller owns, so that opening
-// needs no memory of its own. A name with a NUL byte names no file (the file
+// Opens `name` for appending into a buffer the caller owns (none at all for a
+// stream that writes each piece straight to the file), so that opening needs
+// no memory of its own. A name with a NUL byte names no file (the file
 // system would see only the part before it), so it is refused like any name
 // that cannot be opened: the stream is left failed.
 bool OpenForAppending(std::ofstream& stream, std::span<char> buffer, const std::string& name) {
@@ -90,15 +89,17 @@ int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& error
   console << "Enter file name: ";
   console.flush();
   const std::string reportName = ReadReportName(input);
-  std::array<char, kReportBufferSize> reportBuffer;  // outlives the stream
+  // Every report line is flushed as it is written, so the report stream keeps
+  // no buffer: each line goes to the file in one write, without first being
+  // copied into a buffer and then flushed from it.
   std::ofstream reportFile;
-  if (!OpenForAppending(reportFile, reportBuffer, reportName)) {
+  if (!OpenForAppending(reportFile, {}, reportName)) {
     WriteUnableToOpen(console, reportName);
   }
   ReportWriter report(reportFile, console, reportName);
   ReportFileReopener reopener(reportName, console);
-  const RunSummary summary = RunToCompletion(
-      seed, RunContext{console, report, reopener, allocation, nullptr, &errors});
+  const RunSummary summary =
+      RunToCompletion(seed, RunContext{console, report, reopener, allocation, nullptr, &errors});
   reportFile.close();
   if (summary.ending == RunEnding::kOutOfMemory) return 1;
   return report.lostOutput() ? 2 : 0;
@@ -243,8 +244,8 @@ RunSummary RunToCompletion(std::uint32_t seed, const RunContext& context) {
   return outOfMemory;
 }
 
-int RunProgram(std::istream& input, std::ostream& console, std::ostream& errors,
-               std::uint32_t seed, genome::AllocationPolicy& allocation) {
+int RunProgram(std::istream& input, std::ostream& console, std::ostream& errors, std::uint32_t seed,
+               genome::AllocationPolicy& allocation) {
   try {
     return PromptAndRun(input, console, errors, seed, allocation);
   } catch (const std::bad_alloc&) {

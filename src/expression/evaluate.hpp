@@ -57,7 +57,9 @@ class GeneValueCache {
     GeneKey gene{};
     std::uint32_t era = 0;  // the entry holds a gene only when this is the cache's era
     bool rejected = false;
-    CaseValues values{};
+    // Left unset until the entry first holds a gene: a new cache then clears
+    // only the marks of its entries, not their values.
+    CaseValues values;
   };
 
   // Forgets every entry unless it was worked out for these values of `a` and
@@ -70,7 +72,7 @@ class GeneValueCache {
 
  private:
   static constexpr std::size_t kSlotBits = 9;
-  std::array<Entry, std::size_t{1} << kSlotBits> entries_{};
+  std::array<Entry, std::size_t{1} << kSlotBits> entries_;
   CaseValues a_{};
   double overflowLimit_ = 0.0;
   std::uint32_t era_ = 0;  // era 0 has no cases, so nothing is found in it

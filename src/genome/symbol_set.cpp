@@ -4,6 +4,10 @@
 #include <cassert>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gep::genome {
 
 namespace {
@@ -34,6 +38,65 @@ int EntryOfCode(std::int32_t code, const SymbolSet& symbolSet,
   return kNoEntry;
 }
 
+struct SmallCodeTable {
+  std::array<char, kTableCodes> symbolOf{};
+  std::array<bool, kTableCodes> hasEntry{};
+};
+
+// Converts whole blocks of 16 codes at once and returns how many codes it has
+// gone through; the rest is left to the caller. The codes are narrowed to
+// bytes with saturation and compared with every small code that has an entry;
+// a block in which some code matched none (a large code, say) is handed to
+// `convertOne` position by position. Saturation turns every negative code into
+// 0 and every code above 255 into 255, so blocks are only used when code 0 has
+// no entry (255 never has one).
+template <typename ConvertOne>
+std::size_t ConvertBlocks(std::span<const std::int32_t> codes, std::span<char> symbols,
+                          const SmallCodeTable& table, ConvertOne convertOne) {
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  if (table.hasEntry[0]) return 0;
+  // Plain arrays: a vector type loses its alignment attribute as a template argument.
+  __m128i codeBytes[kTableCodes];
+  __m128i symbolBytes[kTableCodes];
+  std::size_t entryCount = 0;
+  for (std::size_t code = 0; code < kTableCodes; ++code) {
+    if (!table.hasEntry[code]) continue;
+    codeBytes[entryCount] = _mm_set1_epi8(static_cast<char>(code));
+    symbolBytes[entryCount] = _mm_set1_epi8(table.symbolOf[code]);
+    ++entryCount;
+  }
+  std::size_t position = 0;
+  for (; position + kBlock <= codes.size(); position += kBlock) {
+    const std::int32_t* const block = codes.data() + position;
+    const __m128i narrowed = _mm_packus_epi16(
+        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 4))),
+        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 12))));
+    __m128i blockSymbols = _mm_setzero_si128();
+    __m128i matched = _mm_setzero_si128();
+    for (std::size_t entry = 0; entry < entryCount; ++entry) {
+      const __m128i match = _mm_cmpeq_epi8(narrowed, codeBytes[entry]);
+      blockSymbols = _mm_or_si128(blockSymbols, _mm_and_si128(match, symbolBytes[entry]));
+      matched = _mm_or_si128(matched, match);
+    }
+    if (_mm_movemask_epi8(matched) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(symbols.data() + position), blockSymbols);
+    } else {
+      for (std::size_t offset = 0; offset < kBlock; ++offset) convertOne(position + offset);
+    }
+  }
+  return position;
+#else
+  (void)codes;
+  (void)symbols;
+  (void)table;
+  (void)convertOne;
+  return 0;
+#endif
+}
+
 }  // namespace
 
 bool SymbolSet::IsTerminalSymbol(char symbol) const {
@@ -50,23 +113,24 @@ void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols
   assert(codes.size() == symbols.size());
   const auto smallCodes = EntriesOfSmallCodes(symbolSet);
   // The symbol of every small code, looked up once for the whole population.
-  std::array<char, kTableCodes> symbolOfSmallCode{};
-  std::array<bool, kTableCodes> hasEntry{};
+  SmallCodeTable table;
   for (std::size_t code = 0; code < kTableCodes; ++code) {
     const int entry = smallCodes[code];
-    hasEntry[code] = entry != kNoEntry;
-    if (hasEntry[code])
-      symbolOfSmallCode[code] = symbolSet.symbols[static_cast<std::size_t>(entry)];
+    table.hasEntry[code] = entry != kNoEntry;
+    if (table.hasEntry[code])
+      table.symbolOf[code] = symbolSet.symbols[static_cast<std::size_t>(entry)];
   }
-  for (std::size_t position = 0; position < codes.size(); ++position) {
+  const auto convertOne = [&](std::size_t position) {
     const auto code = static_cast<std::uint32_t>(codes[position]);
     if (code < static_cast<std::uint32_t>(kTableCodes)) {
-      if (hasEntry[code]) symbols[position] = symbolOfSmallCode[code];
-      continue;
+      if (table.hasEntry[code]) symbols[position] = table.symbolOf[code];
+      return;
     }
     const int entry = EntryOfCode(codes[position], symbolSet, smallCodes);
     if (entry != kNoEntry) symbols[position] = symbolSet.symbols[static_cast<std::size_t>(entry)];
-  }
+  };
+  const std::size_t converted = ConvertBlocks(codes, symbols, table, convertOne);
+  for (std::size_t position = converted; position < codes.size(); ++position) convertOne(position);
 }
 
 void SymbolsToCodes(std::span<const char> symbols, std::span<std::int32_t> codes,

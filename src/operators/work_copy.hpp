@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,44 +13,92 @@
 
 namespace gep::operators {
 
+namespace work_copy_detail {
+
+// Every code of a population fits 16 bits (they are the symbol codes 1 to 5),
+// so passing a row through a work copy of either element type and back leaves
+// it as it was. The frames below rely on that to touch only the rows they
+// rewrite.
+template <typename T>
+bool FitsWorkCopy(std::span<const std::int32_t> codes) {
+  for (const std::int32_t code : codes) {
+    if (static_cast<std::int32_t>(static_cast<T>(code)) != code) return false;
+  }
+  return true;
+}
+
+// Starts a chosen row of the work copy as its source stands, so that a row the
+// operator leaves alone goes back unchanged.
+template <typename T>
+void StartRow(std::span<const std::int32_t> source, std::span<T> target) {
+  for (std::size_t position = 0; position < genome::kRowLength; ++position) {
+    target[position] = static_cast<T>(source[position]);
+  }
+}
+
+template <typename T>
+void WriteRowBack(std::span<const T> workRow, std::span<std::int32_t> row) {
+  for (std::size_t position = 0; position < genome::kRowLength; ++position) {
+    row[position] = static_cast<std::int32_t>(workRow[position]);
+  }
+}
+
+}  // namespace work_copy_detail
+
 // The frame of an operator that rebuilds chosen chromosomes in a work copy of
 // element type T: it creates the copy under its buffer name, draws `count`
 // distinct chromosomes, lets `rewriteRow(source, target)` rebuild each chosen
-// row in draw order (making that row's own draws), and copies the work copy
+// row in draw order (making that row's own draws), and copies the rebuilt rows
 // back. Every source row is read as the population stood when the operator
-// began.
+// began. The rows no one chose would pass through the work copy unchanged, so
+// only the chosen rows are copied in and out.
 template <typename T, typename RewriteRow>
 void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                       std::span<std::int32_t> codes, std::string_view workCopyName, int count,
                       RewriteRow rewriteRow) {
+  assert(work_copy_detail::FitsWorkCopy<T>(codes));
   auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
   const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
   const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
   for (const int index : chosen.indices()) {
     const auto chromosome = static_cast<std::size_t>(index);
-    rewriteRow(genome::Row(population, chromosome), genome::Row(workCopy.span(), chromosome));
+    const auto target = genome::Row(workCopy.span(), chromosome);
+    work_copy_detail::StartRow(genome::Row(population, chromosome), target);
+    rewriteRow(genome::Row(population, chromosome), target);
   }
-  genome::WriteBack(std::span<const T>(workCopy.span()), codes);
+  for (const int index : chosen.indices()) {
+    const auto chromosome = static_cast<std::size_t>(index);
+    work_copy_detail::WriteRowBack(genome::Row(std::span<const T>(workCopy.span()), chromosome),
+                                   genome::Row(codes, chromosome));
+  }
 }
 
 // The same frame for operators that work on pairs (d0, d1), (d2, d3), ... of
-// the drawn chromosomes: `rewritePair(sourceA, sourceB, targetA, targetB)`.
+// the drawn chromosomes: `rewritePair(sourceA, sourceB, targetA, targetB)`. A
+// last chromosome without a partner is left as it was.
 template <typename T, typename RewritePair>
 void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                        std::span<std::int32_t> codes, std::string_view workCopyName, int count,
                        RewritePair rewritePair) {
+  assert(work_copy_detail::FitsWorkCopy<T>(codes));
   auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
   const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
   const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
-  for (std::size_t pair = 0; pair + 1 < chosen.size(); pair += 2) {
+  const std::size_t pairedCount = chosen.size() - chosen.size() % 2;
+  for (std::size_t pair = 0; pair < pairedCount; pair += 2) {
     const auto a = static_cast<std::size_t>(chosen[pair]);
     const auto b = static_cast<std::size_t>(chosen[pair + 1]);
-    rewritePair(genome::Row(population, a), genome::Row(population, b),
-                genome::Row(workCopy.span(), a), genome::Row(workCopy.span(), b));
+    const auto targetA = genome::Row(workCopy.span(), a);
+    const auto targetB = genome::Row(workCopy.span(), b);
+    work_copy_detail::StartRow(genome::Row(population, a), targetA);
+    work_copy_detail::StartRow(genome::Row(population, b), targetB);
+    rewritePair(genome::Row(population, a), genome::Row(population, b), targetA, targetB);
   }
-  genome::WriteBack(std::span<const T>(workCopy.span()), codes);
+  for (std::size_t position = 0; position < pairedCount; ++position) {
+    const auto chromosome = static_cast<std::size_t>(chosen[position]);
+    work_copy_detail::WriteRowBack(genome::Row(std::span<const T>(workCopy.span()), chromosome),
+                                   genome::Row(codes, chromosome));
+  }
 }
 
 }  // namespace gep::operators

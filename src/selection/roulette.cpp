@@ -1,5 +1,6 @@
 #include "selection/roulette.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 #include "genome/population.hpp"
@@ -36,11 +37,14 @@ void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness
 }
 
 int SelectBySpin(std::span<const std::int32_t> bounds, int spin) {
-  for (std::size_t chromosome = 0; chromosome < bounds.size(); ++chromosome) {
-    if (bounds[chromosome] >= spin) return static_cast<int>(chromosome);
-  }
-  assert(false && "a spin never exceeds the last bound");
-  return static_cast<int>(bounds.size()) - 1;
+  // The bounds never fall (every share is at least 0 and each bound keeps the
+  // one before whole), so the first bound at or above the spin can be found
+  // by halving instead of walking the slices.
+  assert(std::ranges::is_sorted(bounds));
+  const auto found = std::ranges::lower_bound(bounds, spin);
+  assert(found != bounds.end() && "a spin never exceeds the last bound");
+  if (found == bounds.end()) return static_cast<int>(bounds.size()) - 1;
+  return static_cast<int>(found - bounds.begin());
 }
 
 void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& allocation,

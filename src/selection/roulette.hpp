@@ -16,7 +16,8 @@ namespace gep::selection {
 void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness,
                         double viabilitySum, std::span<std::int32_t> bounds);
 
-// The lowest index whose bound is at or above the spin.
+// The lowest index whose bound is at or above the spin; the bounds never fall,
+// as ComputeSliceBounds makes them.
 int SelectBySpin(std::span<const std::int32_t> bounds, int spin);
 
 // Replaces the population with 30 chromosomes drawn with replacement, each by

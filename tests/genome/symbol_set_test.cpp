@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 #include <span>
+#include <vector>
 
 #include "genome/population.hpp"
 #include "support/population_builder.hpp"
+#include "support/reference_symbols.hpp"
 
 namespace gep::genome {
 namespace {
@@ -166,6 +169,40 @@ TEST(SymbolSetTest, ConversionTouchesOnlyThePositionsItIsGiven) {
   }
   for (std::size_t position = kRowLength; position < kPopulationCodes; ++position) {
     ASSERT_EQ(population.codes[position], kTerminalCode) << position;
+  }
+}
+
+// Populations of valid codes (the lookup without checks), populations with a
+// few codes outside the table or without an entry, and symbol sets with
+// duplicated, gapped and large codes: every symbol as the search in entry
+// order writes it, and untouched where it finds none.
+TEST(SymbolSetTest, ConversionMatchesTheSearchInEntryOrder) {
+  std::vector<SymbolSet> symbolSets(5);
+  symbolSets[1].codes = {1, 2, 2, 4, 5};
+  symbolSets[2].codes = {3, 7, 1, 7, 40};
+  symbolSets[3].codes = {0, 15, 16, -2, 2147483647};
+  symbolSets[4].codes = {0, 2, 3, 4, 5};  // with rounds of codes 2 to 5, every code has an entry
+  constexpr std::int32_t kOddCodes[] = {0, -1, 6, 7, 15, 16, 40, 70000, -2, 2147483647};
+  std::mt19937 engine(11);
+  std::uniform_int_distribution<std::int32_t> validCode(1, 5);
+  std::uniform_int_distribution<std::int32_t> codeFromTwo(2, 5);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kOddCodes) - 1);
+  std::uniform_int_distribution<int> oddCount(0, 3);
+  for (int round = 0; round < 400; ++round) {
+    std::array<std::int32_t, kPopulationCodes> codes{};
+    for (std::int32_t& code : codes) code = round % 4 < 2 ? validCode(engine) : codeFromTwo(engine);
+    for (int odd = round % 2 == 0 ? 0 : oddCount(engine) + 1; odd > 0; --odd) {
+      codes[std::uniform_int_distribution<std::size_t>(0, codes.size() - 1)(engine)] =
+          kOddCodes[pick(engine)];
+    }
+    for (const SymbolSet& symbolSet : symbolSets) {
+      std::array<char, kPopulationCodes> fast{};
+      fast.fill('#');
+      std::array<char, kPopulationCodes> literal = fast;
+      CodesToSymbols(codes, fast, symbolSet);
+      reference::CodesToSymbols(codes, literal, symbolSet);
+      ASSERT_EQ(fast, literal) << "round " << round;
+    }
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "support/reference_draw.hpp"
+
 namespace gep::random {
 namespace {
 
@@ -78,6 +82,58 @@ TEST(DrawInRangeTest, StaysWithinBoundsAcrossVariants) {
       const int value = rng.DrawInRange(range.lo, range.hi, 0);
       ASSERT_GE(value, range.lo);
       ASSERT_LE(value, range.hi);
+    }
+  }
+}
+
+// The state one step before `state`: the multiplier is odd, so the step can be
+// undone with its inverse modulo 2^32.
+std::uint32_t PreviousState(std::uint32_t state) {
+  std::uint32_t inverse = 214013U;
+  for (int i = 0; i < 5; ++i) inverse *= 2U - 214013U * inverse;
+  return (state - 2531011U) * inverse;
+}
+
+// Every raw value from 0 to 32767 is put in front of each variant (its whole
+// range accepts any reduced value), so the direct remainder meets the chain of
+// conditional reductions on all of them.
+TEST(DrawInRangeTest, DirectRemainderMatchesTheReductionChainForEveryRawValue) {
+  constexpr int kHighest[] = {9, 99, 999, 9999};
+  for (int digits = 1; digits <= 4; ++digits) {
+    const int hi = kHighest[digits - 1];
+    for (int raw = 0; raw < 32768; ++raw) {
+      GeneratorState state(PreviousState(static_cast<std::uint32_t>(raw) << 16U));
+      RandomSource rng(state);
+      ASSERT_EQ(rng.DrawInRange(0, hi, 0), reference::ReduceByChain(raw, digits))
+          << "raw " << raw << ", " << digits << " digits";
+      ASSERT_EQ(state.value(), static_cast<std::uint32_t>(raw) << 16U);
+    }
+  }
+}
+
+// Many draws over ranges of every variant, chained as the program chains them:
+// the same values and the same generator state as the literal draw.
+TEST(DrawInRangeTest, MatchesTheLiteralDrawStepForStep) {
+  struct Range {
+    int lo;
+    int hi;
+  };
+  constexpr Range kRanges[] = {{0, 0},    {5, 5},      {1, 4},         {0, 9},     {0, 29},
+                               {1, 38},   {33, 38},    {1, 300},       {0, 999},   {1, 1170},
+                               {0, 1169}, {999, 9999}, {10000, 32768}, {0, 32768}, {4, 40000}};
+  for (const std::uint32_t seed : {1U, 117U, 4000000000U}) {
+    GeneratorState fastState(seed);
+    GeneratorState literalState(seed);
+    RandomSource fast(fastState);
+    RandomSource literal(literalState);
+    int previous = 7;
+    for (int i = 0; i < 3000; ++i) {
+      for (const Range& range : kRanges) {
+        const int expected = reference::DrawInRange(literal, range.lo, range.hi, previous);
+        previous = fast.DrawInRange(range.lo, range.hi, previous);
+        ASSERT_EQ(previous, expected);
+        ASSERT_EQ(fastState.value(), literalState.value());
+      }
     }
   }
 }

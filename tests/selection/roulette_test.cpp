@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "genome/fitness_case.hpp"
 #include "selection/fitness.hpp"
 #include "support/population_builder.hpp"
+#include "support/reference_roulette.hpp"
 
 namespace gep::selection {
 namespace {
@@ -217,6 +219,39 @@ TEST_F(SelectByRouletteTest, NamedCreationFailureThrowsItsMessage) {
     EXPECT_EQ(population_builder::OutOfMemoryMessage(
                   [&] { SelectByRoulette(rng, failFirst, result, codes); }),
               "Error! No memory for " + name + "!!");
+  }
+}
+
+// Random generations (many chromosomes at 0, equal fitnesses, one dominant
+// chromosome) through the program's slice bounds, and every spin of their
+// wheel: the halving search picks the slice the walk from the first picks.
+TEST(SelectBySpinTest, MatchesTheWalkFromTheFirstSlice) {
+  std::mt19937 engine(5);
+  std::uniform_real_distribution<double> fitness(0.0, 1000.0);
+  std::uniform_int_distribution<int> kind(0, 3);
+  for (int round = 0; round < 300; ++round) {
+    std::array<double, kChromosomeCount> fitnesses{};
+    for (double& value : fitnesses) {
+      switch (kind(engine)) {
+        case 0: value = 0.0; break;
+        case 1: value = 500.0; break;
+        default: value = fitness(engine); break;
+      }
+    }
+    if (round % 10 == 0)
+      fitnesses[static_cast<std::size_t>(round / 10) % kChromosomeCount] = 1000.0;
+    double sum = 0.0;
+    for (const double value : fitnesses) sum += value;
+    if (sum == 0.0) continue;
+    const double average = sum / static_cast<double>(kChromosomeCount);
+    double viabilitySum = 0.0;
+    for (const double value : fitnesses) viabilitySum += value / average;
+    std::array<std::int32_t, kChromosomeCount> bounds{};
+    ComputeSliceBounds(fitnesses, average, viabilitySum, bounds);
+    for (int spin = 1; spin <= bounds.back(); ++spin) {
+      ASSERT_EQ(SelectBySpin(bounds, spin), reference::SelectBySpin(bounds, spin))
+          << "round " << round << ", spin " << spin;
+    }
   }
 }
 

@@ -1,0 +1,207 @@
+#include "operators/work_copy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "genome/parameters.hpp"
+#include "genome/population.hpp"
+#include "genome/symbol_set.hpp"
+#include "operators/gene_transposition.hpp"
+#include "operators/is_transposition.hpp"
+#include "operators/mutation.hpp"
+#include "operators/recombination.hpp"
+#include "operators/ris_transposition.hpp"
+#include "random/generator.hpp"
+#include "support/population_builder.hpp"
+#include "support/reference_work_copy.hpp"
+
+namespace gep::operators {
+namespace {
+
+using Population = std::array<std::int32_t, genome::kPopulationCodes>;
+
+// Random heads over all five codes, tails of the terminal: a valid population.
+Population RandomPopulation(std::mt19937& engine) {
+  std::uniform_int_distribution<std::int32_t> code(1, 5);
+  Population codes{};
+  for (std::size_t index = 0; index < codes.size(); ++index) {
+    const auto position =
+        index % genome::kRowLength % static_cast<std::size_t>(genome::kGeneLength);
+    codes[index] = position < static_cast<std::size_t>(genome::kHeadLength) ? code(engine)
+                                                                            : genome::kTerminalCode;
+  }
+  return codes;
+}
+
+// Each operator of the program through the literal frame: the same row and
+// pair rewrites, drawn in the same order, as src/operators hands its frames.
+void LiteralTransposeRis(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                         std::span<std::int32_t> codes) {
+  reference::RewriteDrawnRows<std::int32_t>(
+      rng, allocation, codes, "pCromossomaPosTransp", genome::kRunParameters.risTranspositionCount,
+      [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
+        const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
+        const int start = rng.DrawInRange(geneStart + 1, geneStart + 4, 0);
+        const std::optional<int> root = FindRisRoot(source, geneStart, start);
+        if (!root) return;
+        const int length =
+            genome::kRunParameters
+                .risElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
+        ApplyRisTransposition(source, target, geneStart, *root, length);
+      });
+}
+
+void LiteralTransposeIs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                        std::span<std::int32_t> codes) {
+  reference::RewriteDrawnRows<std::int32_t>(
+      rng, allocation, codes, "pCromossomaPosInser", genome::kRunParameters.isTranspositionCount,
+      [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
+        const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
+        const int elementStart = rng.DrawInRange(0, genome::kChromosomeLength - 4, 0);
+        const int site = rng.DrawInRange(geneStart + 1, geneStart + 2, 0);
+        const int length =
+            genome::kRunParameters
+                .isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
+        ApplyIsTransposition(source, target, geneStart, elementStart, site, length);
+      });
+}
+
+void LiteralTransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                          std::span<std::int32_t> codes) {
+  reference::RewriteDrawnRows<std::uint16_t>(
+      rng, allocation, codes, "pCromPosGenTransp", genome::kRunParameters.geneTranspositionCount,
+      [&rng](std::span<const std::int32_t> source, std::span<std::uint16_t> target) {
+        ApplyGeneTransposition(source, target, rng.DrawInRange(1, genome::kGeneCount - 1, 0));
+      });
+}
+
+template <typename DrawStretch>
+void LiteralRecombine(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                      std::span<std::int32_t> codes, const char* name, int count,
+                      DrawStretch drawStretch) {
+  reference::RewriteDrawnPairs<std::uint16_t>(
+      rng, allocation, codes, name, count,
+      [&drawStretch](std::span<const std::int32_t> sourceA, std::span<const std::int32_t> sourceB,
+                     std::span<std::uint16_t> targetA, std::span<std::uint16_t> targetB) {
+        const auto [first, last] = drawStretch();
+        reference::ExchangeStretch(sourceA, sourceB, targetA, targetB, first, last);
+      });
+}
+
+void LiteralRecombineOnePoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                              std::span<std::int32_t> codes) {
+  int previousPoint = 0;
+  LiteralRecombine(rng, allocation, codes, "pCromossomaPosRec",
+                   genome::kRunParameters.onePointRecombinationCount, [&] {
+                     previousPoint =
+                         rng.DrawInRange(1, genome::kChromosomeLength - 1, previousPoint);
+                     return std::array<int, 2>{previousPoint, genome::kChromosomeLength};
+                   });
+}
+
+void LiteralRecombineTwoPoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                              std::span<std::int32_t> codes) {
+  LiteralRecombine(rng, allocation, codes, "pCromPosRec2P",
+                   genome::kRunParameters.twoPointRecombinationCount, [&] {
+                     const int first = rng.DrawInRange(1, 32, 0);
+                     const int second =
+                         rng.DrawInRange(first + 1, genome::kChromosomeLength - 1, 0);
+                     return std::array<int, 2>{first, second};
+                   });
+}
+
+void LiteralRecombineGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                          std::span<std::int32_t> codes) {
+  LiteralRecombine(
+      rng, allocation, codes, "pCromPosGeneRec", genome::kRunParameters.geneRecombinationCount,
+      [&] {
+        const int gene = rng.DrawInRange(0, genome::kGeneCount - 1, 0);
+        return std::array<int, 2>{gene * genome::kGeneLength, (gene + 1) * genome::kGeneLength};
+      });
+}
+
+using Operator = void (*)(random::RandomSource&, genome::AllocationPolicy&,
+                          std::span<std::int32_t>);
+
+// The operators in the order a generation applies them (mutation, which needs
+// no work copy, runs on both sides in between, so later operators meet its
+// changes), each run by src/operators and by the literal frame on copies of
+// one population: the same codes, the same generator state and the same
+// creations after every operator, over many seeds and populations.
+TEST(WorkCopyFrameTest, EveryOperatorMatchesTheLiteralFrame) {
+  struct Pair {
+    const char* name;
+    Operator fast;
+    Operator literal;
+  };
+  const Pair kOperators[] = {
+      {"RIS", TransposeRisElements, LiteralTransposeRis},
+      {"IS", TransposeIsElements, LiteralTransposeIs},
+      {"gene transposition", TransposeGene, LiteralTransposeGene},
+      {"one-point", RecombineOnePoint, LiteralRecombineOnePoint},
+      {"two-point", RecombineTwoPoint, LiteralRecombineTwoPoint},
+      {"gene recombination", RecombineGene, LiteralRecombineGene},
+  };
+  std::mt19937 engine(7);
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    Population fastCodes = RandomPopulation(engine);
+    Population literalCodes = fastCodes;
+    random::GeneratorState fastState(seed * 2654435761U);
+    random::GeneratorState literalState(seed * 2654435761U);
+    random::RandomSource fastRng(fastState);
+    random::RandomSource literalRng(literalState);
+    population_builder::RecordingAllocation fastAllocation;
+    population_builder::RecordingAllocation literalAllocation;
+    for (int generation = 0; generation < 5; ++generation) {
+      MutatePopulation(fastRng, fastCodes);
+      MutatePopulation(literalRng, literalCodes);
+      for (const Pair& op : kOperators) {
+        SCOPED_TRACE(testing::Message()
+                     << op.name << ", seed " << seed << ", round " << generation);
+        op.fast(fastRng, fastAllocation, fastCodes);
+        op.literal(literalRng, literalAllocation, literalCodes);
+        ASSERT_EQ(fastCodes, literalCodes);
+        ASSERT_EQ(fastState.value(), literalState.value());
+        ASSERT_EQ(fastAllocation.names, literalAllocation.names);
+      }
+    }
+  }
+}
+
+// Every stretch, including empty, reversed and out-of-row ones, over random
+// rows (codes of any 16-bit value): the same two rows as the test at every
+// position.
+TEST(WorkCopyFrameTest, ExchangeStretchMatchesTheTestAtEveryPosition) {
+  std::mt19937 engine(3);
+  std::uniform_int_distribution<std::int32_t> code(0, 70000);
+  for (int round = 0; round < 20; ++round) {
+    std::array<std::int32_t, genome::kRowLength> sourceA{};
+    std::array<std::int32_t, genome::kRowLength> sourceB{};
+    for (std::size_t position = 0; position < genome::kRowLength; ++position) {
+      sourceA[position] = code(engine);
+      sourceB[position] = code(engine);
+    }
+    for (int first = -2; first <= genome::kChromosomeLength + 2; ++first) {
+      for (int last = -2; last <= genome::kChromosomeLength + 2; ++last) {
+        std::array<std::uint16_t, genome::kRowLength> fastA{};
+        std::array<std::uint16_t, genome::kRowLength> fastB{};
+        std::array<std::uint16_t, genome::kRowLength> literalA{};
+        std::array<std::uint16_t, genome::kRowLength> literalB{};
+        ExchangeStretch(RecombiningPair{sourceA, sourceB, fastA, fastB}, first, last);
+        reference::ExchangeStretch(sourceA, sourceB, literalA, literalB, first, last);
+        ASSERT_EQ(fastA, literalA) << first << ".." << last;
+        ASSERT_EQ(fastB, literalB) << first << ".." << last;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gep::operators

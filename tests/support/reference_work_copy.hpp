@@ -1,0 +1,77 @@
+#pragma once
+
+// The operators' work-copy frames as first written: the whole population is
+// copied into the work copy, the chosen rows are rebuilt there, and the whole
+// work copy is copied back. Tests hold the frames of src/operators, which move
+// only the chosen rows, to these, bit for bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "genome/buffer.hpp"
+#include "genome/population.hpp"
+#include "operators/distinct_draw.hpp"
+#include "random/generator.hpp"
+
+namespace gep::reference {
+
+using operators::ChromosomeList;
+using operators::DrawDistinctChromosomes;
+
+// The frame of an operator that rebuilds chosen chromosomes in a work copy of
+// element type T: it creates the copy under its buffer name, draws `count`
+// distinct chromosomes, lets `rewriteRow(source, target)` rebuild each chosen
+// row in draw order (making that row's own draws), and copies the work copy
+// back. Every source row is read as the population stood when the operator
+// began.
+template <typename T, typename RewriteRow>
+void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                      std::span<std::int32_t> codes, std::string_view workCopyName, int count,
+                      RewriteRow rewriteRow) {
+  auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
+  const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
+  const std::span<const std::int32_t> population = codes;
+  genome::CopyPopulation(population, workCopy.span());
+  for (const int index : chosen.indices()) {
+    const auto chromosome = static_cast<std::size_t>(index);
+    rewriteRow(genome::Row(population, chromosome), genome::Row(workCopy.span(), chromosome));
+  }
+  genome::WriteBack(std::span<const T>(workCopy.span()), codes);
+}
+
+// The same frame for operators that work on pairs (d0, d1), (d2, d3), ... of
+// the drawn chromosomes: `rewritePair(sourceA, sourceB, targetA, targetB)`.
+template <typename T, typename RewritePair>
+void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                       std::span<std::int32_t> codes, std::string_view workCopyName, int count,
+                       RewritePair rewritePair) {
+  auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
+  const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
+  const std::span<const std::int32_t> population = codes;
+  genome::CopyPopulation(population, workCopy.span());
+  for (std::size_t pair = 0; pair + 1 < chosen.size(); pair += 2) {
+    const auto a = static_cast<std::size_t>(chosen[pair]);
+    const auto b = static_cast<std::size_t>(chosen[pair + 1]);
+    rewritePair(genome::Row(population, a), genome::Row(population, b),
+                genome::Row(workCopy.span(), a), genome::Row(workCopy.span(), b));
+  }
+  genome::WriteBack(std::span<const T>(workCopy.span()), codes);
+}
+
+// Recombination's exchange as first written: a test at every position.
+inline void ExchangeStretch(std::span<const std::int32_t> sourceA,
+                            std::span<const std::int32_t> sourceB, std::span<std::uint16_t> targetA,
+                            std::span<std::uint16_t> targetB, int first, int last) {
+  for (std::size_t position = 0; position < sourceA.size(); ++position) {
+    const auto signedPosition = static_cast<int>(position);
+    const bool exchanged = signedPosition >= first && signedPosition < last;
+    targetA[position] =
+        static_cast<std::uint16_t>(exchanged ? sourceB[position] : sourceA[position]);
+    targetB[position] =
+        static_cast<std::uint16_t>(exchanged ? sourceA[position] : sourceB[position]);
+  }
+}
+
+}  // namespace gep::reference
