@@ -11,19 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "support/report_files.hpp"
+
 namespace gep::driver {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
+using test_support::ReadFile;
 
-std::string Fixture(const std::string& name) { return ReadFile(fs::path(GEP_FIXTURE_DIR) / name); }
+using test_support::Fixture;
 
 std::string GenerationLines(int first, int last) {
   std::string lines;
@@ -237,22 +234,7 @@ MemoryRun RunInMemory(std::uint32_t seed, ScoringCases* scoringCases = nullptr) 
   return {summary, report.str(), console.str(), reopener.opens};
 }
 
-// Scores the chosen evaluation against targets nobody can come near, so that
-// every chromosome of that generation scores 0.
-class UnreachableAt final : public ScoringCases {
- public:
-  explicit UnreachableAt(int evaluation) : evaluation_(evaluation) {
-    for (auto& fitnessCase : unreachable_) fitnessCase = {1.0, 1e12};
-  }
-  const genome::FitnessCases& CasesFor(int evaluation,
-                                       const genome::FitnessCases& fixedCases) override {
-    return evaluation == evaluation_ ? unreachable_ : fixedCases;
-  }
-
- private:
-  int evaluation_;
-  genome::FitnessCases unreachable_{};
-};
+using test_support::UnreachableAt;
 
 TEST(RunTest, FirstGenerationThatScoresNothingIsReplacedAndRunAgain) {
   UnreachableAt firstAttempt(0);
