@@ -247,8 +247,15 @@ TEST_F(ProgramProcessTest, PrintableOrNotANameThatOpensIsUsedAsItStands) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.find("Unable"), std::string::npos);
   EXPECT_TRUE(fs::exists(name));
-  EXPECT_EQ(result.out, ConsoleOfTheSameSecond(result, Path("expected.txt") + "\n"));
-  EXPECT_EQ(ReadFile(name), ReadFile(Path("expected.txt")));
+  // The program's start and end may fall in two seconds: one of them made both
+  // the console and the report.
+  bool matched = false;
+  for (std::uint32_t seed = result.firstSecond; seed <= result.lastSecond && !matched; ++seed) {
+    const std::string expectedName = Path("expected_" + std::to_string(seed) + ".txt");
+    const InProcessResult expected = RunInProcess(expectedName + "\n", seed);
+    matched = expected.console == result.out && ReadFile(expectedName) == ReadFile(name);
+  }
+  EXPECT_TRUE(matched) << result.out.substr(0, 200);
 }
 
 TEST_F(ProgramProcessTest, AConsoleWhoseReaderHasGoneDoesNotStopTheReport) {
