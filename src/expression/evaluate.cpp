@@ -136,19 +136,10 @@ bool Exponential(const CaseValues& x, double overflowLimit, CaseValues& result) 
 // Symbols that are neither a function nor the terminal end a tree's evaluation.
 constexpr bool IsKnownLeaf(char symbol) { return symbol == 'a'; }
 
-}  // namespace
-
-// The run's four functions come first so that the common path stays short.
-bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
-                      CaseValues& result) {
+// The seven functions the run's own set never holds, out of the common path.
+bool ApplyOtherFunction(char symbol, const CaseValues& x, const CaseValues& y,
+                        double overflowLimit, CaseValues& result) {
   switch (symbol) {
-    case '+':
-      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u + v; });
-    case '-':
-      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u - v; });
-    case '*':
-      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u * v; });
-    case '/': return Divide(x, y, overflowLimit, result);
     case 'Q':
       if (AnyOutside(x, [](double v) { return v < 0.0 || std::isnan(v); })) return false;
       Unchecked(x, result, [](double v) { return std::sqrt(v); });
@@ -166,8 +157,6 @@ bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, dou
   }
 }
 
-namespace {
-
 // The run's four functions without a call: most trees hold nothing else.
 inline bool Apply(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
                   CaseValues& result) {
@@ -179,11 +168,16 @@ inline bool Apply(char symbol, const CaseValues& x, const CaseValues& y, double 
     case '*':
       return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u * v; });
     case '/': return Divide(x, y, overflowLimit, result);
-    default: return ApplyAtEveryCase(symbol, x, y, overflowLimit, result);
+    default: return ApplyOtherFunction(symbol, x, y, overflowLimit, result);
   }
 }
 
 }  // namespace
+
+bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
+                      CaseValues& result) {
+  return Apply(symbol, x, y, overflowLimit, result);
+}
 
 // The first pass reads the tree: the symbols up to the one where every argument
 // has its symbol, which is where the level-order reading of the gene stops.
