@@ -10,6 +10,7 @@
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
+#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
@@ -39,6 +40,7 @@ struct RunContext {
   genome::AllocationPolicy& allocation;
   ScoringCases* scoringCases = nullptr;  // nullptr: the fixed cases
   std::ostream* errors = nullptr;        // for "gep: out of memory"; nullptr: std::cerr
+  const genome::Experiment* experiment = nullptr;  // nullptr: the program's own experiment
 };
 
 enum class RunEnding { kMaxFitness, kLastGeneration, kExtinction, kOutOfMemory };

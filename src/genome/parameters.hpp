@@ -17,6 +17,7 @@ struct RunParameters {
   int fitnessCaseCount = 10;
   int functionCount = 4;
   int terminalCount = 1;
+  char linkingFunction = '+';  // the two-argument function that joins the genes' values
   double selectionRange = 100.0;
   double precision = 0.01;
   double maxFitness = 1000.0;
