@@ -5,9 +5,23 @@
 #include <string_view>
 #include <vector>
 
+#include "genome/experiment.hpp"
+
 namespace gep::study {
 
-// One row of a generation listing: the chromosome's 39 symbols and its fitness
+// What a run's header states about its experiment, read back as printed:
+// the values of the cases carry their 6 significant digits, and so do the
+// rates, the selection range, the precision and the maximum fitness. A report
+// does not state the roulette points: they keep 10 x the population size.
+struct ReportHeader {
+  genome::Experiment experiment;
+  std::string symbols;  // the function and terminal set line, e.g. "*+-/a"
+  int geneLength = 0;
+  int chromosomeLength = 0;
+  double maxFitness = 0.0;
+};
+
+// One row of a generation listing: the chromosome's symbols and its fitness
 // as printed (7 significant digits) and as read back.
 struct ListedChromosome {
   std::string symbols;
@@ -15,7 +29,7 @@ struct ListedChromosome {
   double fitness = 0.0;
 };
 
-// The report's listing of one scored generation: all 30 chromosomes in index order.
+// The report's listing of one scored generation: the whole population in index order.
 struct GenerationListing {
   int generation = 0;
   int firstLine = 0;  // line number of "Generation N: ", from 1
@@ -39,6 +53,7 @@ enum class ReportEnding { kBestOfRun, kExtinction, kUnfinished };
 struct ReportRun {
   int firstLine = 0;  // line number of "Fitness cases: ", from 1
   std::string text;   // every byte of the run, as the program wrote it
+  ReportHeader header;
   std::vector<GenerationListing> listings;
   ReportEnding ending = ReportEnding::kUnfinished;
   std::optional<BestOfRun> best;
@@ -52,7 +67,8 @@ struct ParsedReport {
 
 // Splits a report's text into runs and each run into its header, listings and
 // ending. Every line must be one the program writes, in the order it writes
-// them; a run may stop early only after a complete line group.
+// them, for the experiment that the run's own header states; a run may stop
+// early only after a complete line group.
 ParsedReport ParseReport(std::string_view text);
 
 // The best fitness of each listed generation of a run, in generation order,

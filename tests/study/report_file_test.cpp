@@ -111,7 +111,7 @@ TEST(ReportFileTest, NamesTheFirstLineItCannotRead) {
       {"text before the header", "notes\n" + text,
        "line 1: expected the header line \"Fitness cases: \""},
       {"header cut short", FirstLines(text, 10),
-       "line 1: the run's header ends after 10 of its 40 lines"},
+       "line 1: the run's header ends after 10 lines"},
       {"listing cut short", FirstLines(text, 46),
        "line 47: the listing of generation 0 ends after 5 of its 30 chromosomes"},
       {"wrong index", ReplaceFirst(text, "-[ 3]", "-[ 4]"),
