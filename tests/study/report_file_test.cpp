@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "genome/experiment.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::study {
@@ -133,6 +134,199 @@ TEST(ReportFileTest, NamesTheFirstLineItCannotRead) {
                     "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa"),
        "line 1130: expected the best chromosome: three genes two spaces apart, \"-[\", its "
        "index, \"] = \" and its fitness"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const ParsedReport report = ParseReport(c.text);
+    EXPECT_EQ(report.error, c.error);
+    EXPECT_TRUE(report.runs.empty());
+  }
+}
+
+// An experiment of two terminals, a unary function, two genes linked by
+// multiplication and 101 chromosomes, so that the listing's index field
+// takes three places.
+std::string TwoTerminalHeader() {
+  return "Fitness cases: \n"
+         "terminal a     terminal b     f(a,b)\n"
+         "      1\t      2\t  5\n"
+         "   -1.5\t    0.5\t  -0.25\n"
+         "1.23457e+006\t      0\t  3\n"
+         "\n"
+         "Function and terminal set: \n"
+         "+  *  Q  a  b  \n"
+         "\n"
+         "Population size: 101\n"
+         "Number of generations: 5\n"
+         "Head length: 2\n"
+         "Gene length: 5\n"
+         "Number of genes: 2\n"
+         "Linking function: multiplication\n"
+         "Chromosome length: 10\n"
+         "\n"
+         "Mutation rate: 0.05\n"
+         "One-point recombination rate: 0.3\n"
+         "Two-point recombination rate: 0.25\n"
+         "Gene recombination rate: 0.1\n"
+         "Gene transposition rate: 0.2\n"
+         "IS transposition rate: 0.1\n"
+         "Lengths of IS elements: 1\n"
+         "RIS transposition rate: 0.15\n"
+         "Lengths of RIS elements: 1, 2\n"
+         "\n"
+         "Number of fitness cases: 3\n"
+         "Error type: absolute\n"
+         "Selection range: 50\n"
+         "Precision: 0.5\n"
+         "Maximum fitness: 150\n"
+         "\n";
+}
+
+// Generation 0 of the two-terminal experiment: chromosome i has fitness i
+// (the last one, 100, below the maximum of 150), then the best of run.
+std::string TwoTerminalRun() {
+  std::string text = TwoTerminalHeader() + "Generation N: 0\n";
+  for (int index = 0; index < 101; ++index) {
+    const std::string digits = std::to_string(index);
+    text += "+abab*Qbaa-[" + std::string(3 - digits.size(), ' ') + digits + "] = " + digits + "\n";
+  }
+  return text + "\nBest of run: \n+abab  *Qbaa-[100] = 100\n";
+}
+
+TEST(ReportFileTest, ReadsTheHeaderOfAnyExperiment) {
+  const std::string text = TwoTerminalRun();
+  const ParsedReport report = ParseReport(text);
+  ASSERT_EQ(report.error, "");
+  ASSERT_EQ(report.runs.size(), 1U);
+  const ReportRun& run = report.runs[0];
+  const ReportHeader& header = run.header;
+  const genome::Experiment& experiment = header.experiment;
+  EXPECT_EQ(experiment.cases.terminals, "ab");
+  EXPECT_EQ(experiment.cases.inputs, (std::vector<double>{1, -1.5, 1234570, 2, 0.5, 0}));
+  EXPECT_EQ(experiment.cases.targets, (std::vector<double>{5, -0.25, 3}));
+  EXPECT_EQ(experiment.functions, "+*Q");
+  EXPECT_EQ(header.symbols, "+*Qab");
+  EXPECT_EQ(experiment.populationSize, 101);
+  EXPECT_EQ(experiment.generations, 5);
+  EXPECT_EQ(experiment.headLength, 2);
+  EXPECT_EQ(header.geneLength, 5);
+  EXPECT_EQ(experiment.genes, 2);
+  EXPECT_EQ(experiment.linkingFunction, '*');
+  EXPECT_EQ(header.chromosomeLength, 10);
+  EXPECT_EQ(experiment.mutationRate, 0.05);
+  EXPECT_EQ(experiment.twoPointRate, 0.25);
+  EXPECT_EQ(experiment.geneTranspositionRate, 0.2);
+  EXPECT_EQ(experiment.risRate, 0.15);
+  EXPECT_EQ(experiment.isLengths, std::vector<int>{1});
+  EXPECT_EQ(experiment.risLengths, (std::vector<int>{1, 2}));
+  EXPECT_EQ(experiment.selectionRange, 50.0);
+  EXPECT_EQ(experiment.precision, 0.5);
+  EXPECT_EQ(experiment.roulettePoints, 1010);
+  EXPECT_EQ(header.maxFitness, 150.0);
+
+  ASSERT_EQ(run.listings.size(), 1U);
+  ASSERT_EQ(run.listings[0].chromosomes.size(), 101U);
+  EXPECT_EQ(run.listings[0].chromosomes[100].symbols, "+abab*Qbaa");
+  EXPECT_EQ(run.listings[0].chromosomes[100].fitness, 100.0);
+  ASSERT_TRUE(run.best.has_value());
+  EXPECT_EQ(run.best->symbols, "+abab*Qbaa");
+  EXPECT_EQ(run.best->index, 100);
+  EXPECT_EQ(BestFitnessByGeneration(run), std::vector<double>{100.0});
+  EXPECT_EQ(AverageFitnessByGeneration(run), std::vector<double>{5050.0 * (1.0 / 101.0)});
+  EXPECT_EQ(run.text, text);
+}
+
+// The program's own report states the default experiment; only the targets
+// lose digits in print.
+TEST(ReportFileTest, ReadsTheDefaultExperimentFromTheProgramsHeader) {
+  const ParsedReport report = ParseReport(Fixture("seed_1_report.txt"));
+  ASSERT_EQ(report.error, "");
+  const ReportHeader& header = report.runs[0].header;
+  const genome::Experiment& read = header.experiment;
+  const genome::Experiment stated;
+  EXPECT_EQ(read.cases.terminals, stated.cases.terminals);
+  EXPECT_EQ(read.cases.inputs, stated.cases.inputs);
+  ASSERT_EQ(read.cases.caseCount(), stated.cases.caseCount());
+  for (int k = 0; k < read.cases.caseCount(); ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    EXPECT_NEAR(read.cases.targets[index], stated.cases.targets[index],
+                5e-6 * stated.cases.targets[index]);
+  }
+  EXPECT_EQ(read.functions, stated.functions);
+  EXPECT_EQ(header.symbols, "*+-/a");
+  EXPECT_EQ(read.populationSize, stated.populationSize);
+  EXPECT_EQ(read.generations, stated.generations);
+  EXPECT_EQ(read.headLength, stated.headLength);
+  EXPECT_EQ(read.genes, stated.genes);
+  EXPECT_EQ(read.linkingFunction, stated.linkingFunction);
+  EXPECT_EQ(read.mutationRate, stated.mutationRate);
+  EXPECT_EQ(read.onePointRate, stated.onePointRate);
+  EXPECT_EQ(read.twoPointRate, stated.twoPointRate);
+  EXPECT_EQ(read.geneRecombinationRate, stated.geneRecombinationRate);
+  EXPECT_EQ(read.geneTranspositionRate, stated.geneTranspositionRate);
+  EXPECT_EQ(read.isRate, stated.isRate);
+  EXPECT_EQ(read.isLengths, stated.isLengths);
+  EXPECT_EQ(read.risRate, stated.risRate);
+  EXPECT_EQ(read.risLengths, stated.risLengths);
+  EXPECT_EQ(read.selectionRange, stated.selectionRange);
+  EXPECT_EQ(read.precision, stated.precision);
+  EXPECT_EQ(read.roulettePoints, stated.roulettePoints);
+  EXPECT_EQ(header.geneLength, 13);
+  EXPECT_EQ(header.chromosomeLength, 39);
+  EXPECT_EQ(header.maxFitness, 1000.0);
+}
+
+TEST(ReportFileTest, RefusesAHeaderOrListingThatDisagreesWithItself) {
+  const std::string text = TwoTerminalRun();
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {"function of other terminals", ReplaceFirst(text, "f(a,b)", "f(a)"),
+       "line 2: expected \"terminal x     \" for each terminal, a distinct lowercase letter, and "
+       "\"f(\" the terminals \")\""},
+      {"terminal repeated", ReplaceFirst(text, "terminal b     f(a,b)", "terminal a     f(a,a)"),
+       "line 2: expected \"terminal x     \" for each terminal, a distinct lowercase letter, and "
+       "\"f(\" the terminals \")\""},
+      {"case without its second terminal", ReplaceFirst(text, "    0.5\t", ""),
+       "line 4: expected a fitness case: each terminal's value in 7 places and a tab, then two "
+       "spaces and the target"},
+      {"case value out of its field", ReplaceFirst(text, "      1\t", "     1\t"),
+       "line 3: expected a fitness case: each terminal's value in 7 places and a tab, then two "
+       "spaces and the target"},
+      {"terminals out of order in the set", ReplaceFirst(text, "a  b  \n", "b  a  \n"),
+       "line 8: expected each function once, then the terminals \"ab\", every symbol followed by "
+       "two spaces"},
+      {"unknown function", ReplaceFirst(text, "+  *  Q", "+  x  Q"),
+       "line 8: expected each function once, then the terminals \"ab\", every symbol followed by "
+       "two spaces"},
+      {"gene length of another head", ReplaceFirst(text, "Gene length: 5", "Gene length: 6"),
+       "line 13: expected \"Gene length: 5\" for that head length and function set"},
+      {"chromosome length of other genes",
+       ReplaceFirst(text, "Chromosome length: 10", "Chromosome length: 15"),
+       "line 16: expected \"Chromosome length: 10\", the genes' length"},
+      {"unknown linking word", ReplaceFirst(text, "multiplication", "product"),
+       "line 15: expected \"Linking function: \" and addition, subtraction, multiplication, "
+       "division, remainder or power"},
+      {"lengths without spaces", ReplaceFirst(text, "1, 2\n", "1,2\n"),
+       "line 26: expected \"Lengths of RIS elements: \" and whole numbers from 1 separated by "
+       "\", \""},
+      {"case count of another table",
+       ReplaceFirst(text, "Number of fitness cases: 3", "Number of fitness cases: 10"),
+       "line 28: expected \"Number of fitness cases: 3\", the cases listed above"},
+      {"index in two places", ReplaceFirst(text, "-[  7]", "-[ 7]"),
+       "line 42: expected chromosome 7: 10 symbols of \"+*Qab\", \"-[  7] = \" and a fitness"},
+      {"fitness above the stated maximum", ReplaceFirst(text, "-[ 50] = 50", "-[ 50] = 151"),
+       "line 85: expected chromosome 50: 10 symbols of \"+*Qab\", \"-[ 50] = \" and a fitness"},
+      {"best of run without its genes apart",
+       ReplaceFirst(text, "+abab  *Qbaa-[100]", "+abab*Qbaa-[100]"),
+       "line 138: expected the best chromosome: two genes two spaces apart, \"-[\", its index, "
+       "\"] = \" and its fitness"},
+      {"best of run past the population", ReplaceFirst(text, "  *Qbaa-[100]", "  *Qbaa-[101]"),
+       "line 138: expected the best chromosome: two genes two spaces apart, \"-[\", its index, "
+       "\"] = \" and its fitness"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
