@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -73,12 +74,19 @@ ChartOrError RunChart(const std::string& name, const std::optional<std::string>&
   best.style = "linespoints pointtype 7 pointsize 0.5 linewidth 2 linecolor rgb '#08519c'";
   ChartSeries average = Series("average", generations, study::AverageFitnessByGeneration(run));
   average.style = "linespoints pointtype 7 pointsize 0.5 linecolor rgb '#d94801'";
+  // The run's own maximum, which ends the run when a chromosome reaches it.
+  const double maxFitness = run.header.maxFitness;
+  ChartSeries maximum = Series(fmt::format("maximum fitness {}", maxFitness),
+                               {generations.front(), std::max(generations.back(), 1.0)},
+                               {maxFitness, maxFitness});
+  maximum.style = "lines dashtype 2 linecolor rgb '#636363'";
+  made.chart.series.push_back(std::move(maximum));
   made.chart.series.push_back(std::move(best));
   made.chart.series.push_back(std::move(average));
   return made;
 }
 
-Chart SuccessChart(const study::StudySummary& summary) {
+Chart SuccessChart(const study::StudySummary& summary, int populationSize) {
   const std::vector<double> success =
       study::CumulativeSuccess(summary.solvedAtGeneration, summary.runs);
   std::vector<double> generations;
@@ -94,15 +102,15 @@ Chart SuccessChart(const study::StudySummary& summary) {
     band.x.push_back(static_cast<double>(g));
     band.y.push_back(interval.lower);
     band.yHigh.push_back(interval.upper);
-    const auto processed = study::IndividualsToProcess(static_cast<int>(g), success[g],
-                                                       genome::kPopulationSize);
+    const auto processed =
+        study::IndividualsToProcess(static_cast<int>(g), success[g], populationSize);
     if (processed) {
       generationsWithEffort.push_back(static_cast<double>(g));
       individuals.push_back(static_cast<double>(*processed));
     }
   }
   Chart chart;
-  const auto effort = study::ComputationalEffort(success, genome::kPopulationSize);
+  const auto effort = study::ComputationalEffort(success, populationSize);
   chart.title = effort ? fmt::format("{} runs; effort E = {} at generation {}", summary.runs,
                                      effort->individuals, effort->generation)
                        : fmt::format("{} runs; none solved", summary.runs);
@@ -127,7 +135,8 @@ ChartOrError ResultsChart(const std::vector<std::string>& names) {
   std::string error;
   if (!FoldResultFiles(names, folded, error)) return {{}, error};
   if (folded.summary.runs == 0) return {{}, "the result files hold no result"};
-  return {SuccessChart(folded.summary), ""};
+  // Result files record runs of the program's own population.
+  return {SuccessChart(folded.summary, genome::kPopulationSize), ""};
 }
 
 bool WriteImage(const std::string& target, const std::string& image, std::string& error) {
