@@ -1,7 +1,9 @@
 #include "study/formula.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -105,16 +107,29 @@ std::string GeneFormula(std::string_view geneSymbols) {
   return Render(nodes, 0);
 }
 
-std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength) {
+std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength,
+                              char linkingFunction) {
   std::string formula;
   const auto length = static_cast<std::size_t>(geneLength);
   const bool severalGenes = chromosomeSymbols.size() > length;
+  const std::string link = linkingFunction == 'P' ? "^" : std::string(1, linkingFunction);
+  std::size_t linked = 0;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
     std::string gene = GeneFormula(chromosomeSymbols.substr(start, length));
-    // Sums and differences are bracketed so each gene stays readable as one term.
-    if (severalGenes && Precedence(chromosomeSymbols[start]) == 1) gene = "(" + gene + ")";
-    if (!formula.empty()) formula += " + ";
+    const int rootPrecedence = Precedence(chromosomeSymbols[start]);
+    if (linkingFunction == '+') {
+      // Sums and differences are bracketed so each gene stays readable as one term.
+      if (severalGenes && rootPrecedence == 1) gene = "(" + gene + ")";
+    } else if (severalGenes && rootPrecedence != 0) {
+      // Any other link brackets every gene that is an operation, so that the
+      // spaced link reads as the outermost operations, folded from the left.
+      gene = "(" + gene + ")";
+    }
+    // Powers group from the right when read, so a fold of powers brackets its left side.
+    if (linkingFunction == 'P' && linked >= 2) formula = "(" + formula + ")";
+    if (linked > 0) formula += " " + link + " ";
     formula += gene;
+    ++linked;
   }
   return formula;
 }
@@ -125,113 +140,210 @@ namespace {
 // 64 bits in the intermediate steps of a polynomial greatest common divisor.
 using Integer = boost::multiprecision::cpp_int;
 
-// A polynomial in a, coefficient k at index k, with no trailing zero
-// coefficients; the zero polynomial is empty.
-using Polynomial = std::vector<Integer>;
+// The powers of each variable in a term, variable 0 first.
+using Powers = std::vector<int>;
 
-void Trim(Polynomial& p) {
-  while (!p.empty() && p.back() == 0) p.pop_back();
+// A polynomial with integer coefficients in the formula's variables: every
+// term's powers mapped to its coefficient, which is never zero; the zero
+// polynomial has no term. The map's order puts the term with the highest
+// power of variable 0 (then of variable 1, ...) last.
+using Polynomial = std::map<Powers, Integer>;
+
+Polynomial Constant(const Integer& value, std::size_t variableCount) {
+  Polynomial constant;
+  if (value != 0) constant.emplace(Powers(variableCount, 0), value);
+  return constant;
 }
 
-int Degree(const Polynomial& p) { return static_cast<int>(p.size()) - 1; }
+void AddTerm(Polynomial& p, const Powers& powers, const Integer& coefficient) {
+  auto [term, inserted] = p.try_emplace(powers, coefficient);
+  if (inserted) return;
+  term->second += coefficient;
+  if (term->second == 0) p.erase(term);
+}
 
 Polynomial Add(const Polynomial& p, const Polynomial& q, int sign = 1) {
-  Polynomial sum(std::max(p.size(), q.size()));
-  for (std::size_t k = 0; k < p.size(); ++k) sum[k] += p[k];
-  for (std::size_t k = 0; k < q.size(); ++k) sum[k] += sign * q[k];
-  Trim(sum);
+  Polynomial sum = p;
+  for (const auto& [powers, coefficient] : q) AddTerm(sum, powers, sign * coefficient);
   return sum;
 }
 
-Polynomial Multiply(const Polynomial& p, const Polynomial& q) {
-  if (p.empty() || q.empty()) return {};
-  Polynomial product(p.size() + q.size() - 1);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    for (std::size_t j = 0; j < q.size(); ++j) product[i + j] += p[i] * q[j];
-  }
-  Trim(product);
+Powers Times(const Powers& x, const Powers& y) {
+  Powers product(x.size());
+  for (std::size_t v = 0; v < x.size(); ++v) product[v] = x[v] + y[v];
   return product;
 }
 
-// p - factor * a^shift * q
-void SubtractShifted(Polynomial& p, const Integer& factor, std::size_t shift, const Polynomial& q) {
-  for (std::size_t k = 0; k < q.size(); ++k) p[k + shift] -= factor * q[k];
-  Trim(p);
-}
-
-Integer Content(const Polynomial& p) {
-  Integer content = 0;
-  for (const Integer& c : p) content = boost::multiprecision::gcd(content, c);
-  return content;
-}
-
-void DivideCoefficients(Polynomial& p, const Integer& divisor) {
-  for (Integer& c : p) c /= divisor;
-}
-
-// p divided by its content, with a positive leading coefficient.
-Polynomial PrimitivePart(Polynomial p) {
-  if (p.empty()) return p;
-  Integer content = Content(p);
-  if (p.back() < 0) content = -content;
-  DivideCoefficients(p, content);
-  return p;
-}
-
-// lc(q)^k * p mod q, computed without fractions.
-Polynomial PseudoRemainder(Polynomial p, const Polynomial& q) {
-  while (!p.empty() && Degree(p) >= Degree(q)) {
-    const Integer lead = p.back();
-    const auto shift = static_cast<std::size_t>(Degree(p) - Degree(q));
-    for (Integer& c : p) c *= q.back();
-    SubtractShifted(p, lead, shift, q);
+Polynomial Multiply(const Polynomial& p, const Polynomial& q) {
+  Polynomial product;
+  for (const auto& [xPowers, x] : p) {
+    for (const auto& [yPowers, y] : q) AddTerm(product, Times(xPowers, yPowers), x * y);
   }
-  return p;
+  return product;
 }
 
-// The greatest common divisor over the rationals, as a primitive polynomial.
-Polynomial CommonFactor(Polynomial p, Polynomial q) {
-  p = PrimitivePart(std::move(p));
-  q = PrimitivePart(std::move(q));
-  if (Degree(p) < Degree(q)) std::swap(p, q);
-  while (!q.empty()) {
-    Polynomial remainder = PseudoRemainder(p, q);
-    p = std::move(q);
-    q = PrimitivePart(std::move(remainder));
+bool IsConstant(const Polynomial& p) {
+  return p.empty() ||
+         (p.size() == 1 && std::ranges::all_of(p.begin()->first, [](int e) { return e == 0; }));
+}
+
+// The highest power of `variable` in p; 0 for the zero polynomial.
+int Degree(const Polynomial& p, std::size_t variable) {
+  int degree = 0;
+  for (const auto& term : p) degree = std::max(degree, term.first[variable]);
+  return degree;
+}
+
+// The coefficient of variable^degree in p, a polynomial without that variable.
+Polynomial CoefficientOf(const Polynomial& p, std::size_t variable, int degree) {
+  Polynomial coefficient;
+  for (const auto& [powers, value] : p) {
+    if (powers[variable] != degree) continue;
+    Powers rest = powers;
+    rest[variable] = 0;
+    coefficient.emplace(std::move(rest), value);
   }
-  return p;
+  return coefficient;
 }
 
-// p / q where q is known to divide p; q is primitive, so by Gauss's lemma
-// every quotient coefficient is an integer.
-Polynomial DivideExactly(Polynomial p, const Polynomial& q) {
-  if (p.empty()) return p;
-  Polynomial quotient(static_cast<std::size_t>(Degree(p) - Degree(q) + 1));
+// The highest variable that appears in p or q, or nothing for two constants.
+std::optional<std::size_t> MainVariable(const Polynomial& p, const Polynomial& q,
+                                        std::size_t variableCount) {
+  for (std::size_t v = variableCount; v-- > 0;) {
+    if (Degree(p, v) > 0 || Degree(q, v) > 0) return v;
+  }
+  return std::nullopt;
+}
+
+// p / q when q divides p with an integer quotient, term by term from the
+// highest; nothing when it does not.
+std::optional<Polynomial> DivideExactly(Polynomial p, const Polynomial& q) {
+  Polynomial quotient;
+  const auto& [divisorPowers, divisorCoefficient] = *q.rbegin();
   while (!p.empty()) {
-    const auto shift = static_cast<std::size_t>(Degree(p) - Degree(q));
-    const Integer factor = p.back() / q.back();
-    quotient[shift] = factor;
-    SubtractShifted(p, factor, shift, q);
+    const auto& [powers, coefficient] = *p.rbegin();
+    Powers shift(powers.size());
+    for (std::size_t v = 0; v < powers.size(); ++v) {
+      shift[v] = powers[v] - divisorPowers[v];
+      if (shift[v] < 0) return std::nullopt;
+    }
+    if (coefficient % divisorCoefficient != 0) return std::nullopt;
+    const Polynomial term = {{shift, coefficient / divisorCoefficient}};
+    AddTerm(quotient, shift, coefficient / divisorCoefficient);
+    p = Add(p, Multiply(term, q), -1);
   }
   return quotient;
 }
 
-// numerator / denominator, kept in lowest terms with a positive leading
-// denominator coefficient; the denominator is never zero.
+// p / q where q is known to divide p: a content or a common factor.
+Polynomial DivideKnownFactor(Polynomial p, const Polynomial& q) {
+  std::optional<Polynomial> quotient = DivideExactly(std::move(p), q);
+  assert(quotient.has_value());
+  return quotient ? std::move(*quotient) : Polynomial{};
+}
+
+Polynomial CommonFactor(const Polynomial& p, const Polynomial& q);
+
+// The common factor of p's coefficients as a polynomial in `variable`.
+Polynomial ContentIn(const Polynomial& p, std::size_t variable) {
+  Polynomial content;
+  for (int degree = Degree(p, variable); degree >= 0; --degree) {
+    content = CommonFactor(content, CoefficientOf(p, variable, degree));
+  }
+  return content;
+}
+
+// lc(q)^k * p mod q, as polynomials in `variable`, computed without fractions.
+Polynomial PseudoRemainder(Polynomial p, const Polynomial& q, std::size_t variable) {
+  const int divisorDegree = Degree(q, variable);
+  const Polynomial divisorLead = CoefficientOf(q, variable, divisorDegree);
+  while (!p.empty() && Degree(p, variable) >= divisorDegree) {
+    const int degree = Degree(p, variable);
+    Powers shift(q.begin()->first.size(), 0);
+    shift[variable] = degree - divisorDegree;
+    const Polynomial lead = Multiply(CoefficientOf(p, variable, degree), {{shift, 1}});
+    p = Add(Multiply(divisorLead, p), Multiply(lead, q), -1);
+  }
+  return p;
+}
+
+// A greatest common divisor over the integers, up to its sign: the common
+// factor of the contents times the last divisor of a primitive remainder
+// sequence in the highest variable, each coefficient's factor found the same
+// way in the variables below it.
+Polynomial CommonFactor(const Polynomial& p, const Polynomial& q) {
+  if (p.empty()) return q;
+  if (q.empty()) return p;
+  const std::size_t variableCount = p.begin()->first.size();
+  const auto variable = MainVariable(p, q, variableCount);
+  if (!variable) {
+    return Constant(boost::multiprecision::gcd(p.begin()->second, q.begin()->second),
+                    variableCount);
+  }
+  const Polynomial pContent = ContentIn(p, *variable);
+  const Polynomial qContent = ContentIn(q, *variable);
+  const Polynomial content = CommonFactor(pContent, qContent);
+  if (Degree(p, *variable) == 0 || Degree(q, *variable) == 0) return content;
+  Polynomial x = DivideKnownFactor(p, pContent);
+  Polynomial y = DivideKnownFactor(q, qContent);
+  if (Degree(x, *variable) < Degree(y, *variable)) std::swap(x, y);
+  while (true) {
+    const Polynomial remainder = PseudoRemainder(x, y, *variable);
+    if (remainder.empty()) break;
+    if (Degree(remainder, *variable) == 0) {
+      y = Constant(1, variableCount);
+      break;
+    }
+    x = std::move(y);
+    y = DivideKnownFactor(remainder, ContentIn(remainder, *variable));
+  }
+  return Multiply(content, y);
+}
+
+Integer IntegerContent(const Polynomial& p) {
+  Integer content = 0;
+  for (const auto& term : p) content = boost::multiprecision::gcd(content, term.second);
+  return content;
+}
+
+// The terms in print order: the highest total power first, then the highest
+// power of variable 0, then of variable 1, ...: "a^2 + a*b + b^2 + a + 1".
+std::vector<std::pair<Powers, Integer>> TermsInOrder(const Polynomial& p) {
+  std::vector<std::pair<Powers, Integer>> terms(p.begin(), p.end());
+  const auto total = [](const Powers& powers) {
+    int sum = 0;
+    for (const int e : powers) sum += e;
+    return sum;
+  };
+  std::ranges::sort(terms, [&total](const auto& x, const auto& y) {
+    const int xTotal = total(x.first);
+    const int yTotal = total(y.first);
+    return xTotal != yTotal ? xTotal > yTotal : x.first > y.first;
+  });
+  return terms;
+}
+
+Integer LeadingCoefficient(const Polynomial& p) { return TermsInOrder(p).front().second; }
+
+// numerator / denominator, kept in lowest terms with integer coefficients of
+// no common factor and a positive leading denominator coefficient; the
+// denominator is never zero.
 struct Quotient {
   Polynomial numerator;
   Polynomial denominator;
 };
 
 Quotient Reduce(Polynomial numerator, Polynomial denominator) {
-  if (numerator.empty()) return {{}, {1}};
+  const std::size_t variableCount = denominator.begin()->first.size();
+  if (numerator.empty()) return {{}, Constant(1, variableCount)};
   const Polynomial factor = CommonFactor(numerator, denominator);
-  numerator = DivideExactly(std::move(numerator), factor);
-  denominator = DivideExactly(std::move(denominator), factor);
-  Integer content = boost::multiprecision::gcd(Content(numerator), Content(denominator));
-  if (denominator.back() < 0) content = -content;
-  DivideCoefficients(numerator, content);
-  DivideCoefficients(denominator, content);
+  numerator = DivideKnownFactor(std::move(numerator), factor);
+  denominator = DivideKnownFactor(std::move(denominator), factor);
+  Integer content =
+      boost::multiprecision::gcd(IntegerContent(numerator), IntegerContent(denominator));
+  if (LeadingCoefficient(denominator) < 0) content = -content;
+  for (auto& term : numerator) term.second /= content;
+  for (auto& term : denominator) term.second /= content;
   return {std::move(numerator), std::move(denominator)};
 }
 
@@ -264,16 +376,23 @@ AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
   }
 }
 
-AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index) {
+bool IsVariable(char symbol) { return symbol >= 'a' && symbol <= 'z'; }
+
+AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
+                        std::string_view variables) {
   const TreeNode& node = nodes[index];
+  const std::size_t variableCount = variables.size();
   if (node.arity == 0) {
-    if (node.symbol != 'a') return {Algebra::kNotRational, {}};
-    return {Algebra::kDefined, {{0, 1}, {1}}};
+    const std::size_t variable = variables.find(node.symbol);
+    if (variable == std::string_view::npos) return {Algebra::kNotRational, {}};
+    Powers powers(variableCount, 0);
+    powers[variable] = 1;
+    return {Algebra::kDefined, {{{powers, 1}}, Constant(1, variableCount)}};
   }
   if (node.arity != 2 || node.firstChild + 1 >= nodes.size()) return {Algebra::kNotRational, {}};
-  AlgebraicValue x = Evaluate(nodes, node.firstChild);
+  AlgebraicValue x = Evaluate(nodes, node.firstChild, variables);
   if (x.status != Algebra::kDefined) return x;
-  AlgebraicValue y = Evaluate(nodes, node.firstChild + 1);
+  AlgebraicValue y = Evaluate(nodes, node.firstChild + 1, variables);
   if (y.status != Algebra::kDefined) return y;
   return Combine(node.symbol, x.value, y.value);
 }
@@ -295,23 +414,34 @@ std::string FractionText(Integer numerator, Integer denominator) {
   return text;
 }
 
-// The terms from the highest power down, each coefficient divided by
-// `divisor`: "a^4 + a^3 - 1/2*a + 3".
-std::string PolynomialText(const Polynomial& p, const Integer& divisor) {
+// "a^2*b", "c": the variables of a term with their powers; empty for 1.
+std::string PowersText(const Powers& powers, std::string_view variables) {
+  std::string text;
+  for (std::size_t v = 0; v < powers.size(); ++v) {
+    if (powers[v] == 0) continue;
+    if (!text.empty()) text += '*';
+    text += variables[v];
+    if (powers[v] > 1) text += "^" + std::to_string(powers[v]);
+  }
+  return text;
+}
+
+// The terms in print order, each coefficient divided by `divisor`:
+// "a^4 + a^3 - 1/2*a + 3", "a*b - 2*b^2".
+std::string PolynomialText(const Polynomial& p, const Integer& divisor,
+                           std::string_view variables) {
   if (p.empty()) return "0";
   std::string text;
-  for (std::size_t k = p.size(); k-- > 0;) {
-    if (p[k] == 0) continue;
-    const bool negative = (p[k] < 0) != (divisor < 0);
+  for (const auto& [powers, value] : TermsInOrder(p)) {
+    const bool negative = (value < 0) != (divisor < 0);
     if (text.empty()) {
       text = negative ? "-" : "";
     } else {
       text += negative ? " - " : " + ";
     }
-    const Integer magnitude = boost::multiprecision::abs(p[k]);
-    const std::string coefficient =
-        FractionText(magnitude, boost::multiprecision::abs(divisor));
-    const std::string power = k == 0 ? "" : k == 1 ? "a" : "a^" + std::to_string(k);
+    const std::string coefficient = FractionText(boost::multiprecision::abs(value),
+                                                 boost::multiprecision::abs(divisor));
+    const std::string power = PowersText(powers, variables);
     if (power.empty()) {
       text += coefficient;
     } else {
@@ -321,37 +451,61 @@ std::string PolynomialText(const Polynomial& p, const Integer& divisor) {
   return text;
 }
 
-bool IsSingleTerm(const Polynomial& p) {
-  return std::count_if(p.begin(), p.end(), [](const Integer& c) { return c != 0; }) == 1;
-}
-
-std::string QuotientText(const Quotient& quotient) {
+std::string QuotientText(const Quotient& quotient, std::string_view variables) {
   const Polynomial& denominator = quotient.denominator;
-  std::string numerator = PolynomialText(quotient.numerator, 1);
-  if (!IsSingleTerm(quotient.numerator)) numerator = "(" + numerator + ")";
-  std::string divisor = PolynomialText(denominator, 1);
-  // Only a bare power of a reads right without parentheses after "/".
-  if (!IsSingleTerm(denominator) || denominator.back() != 1) divisor = "(" + divisor + ")";
+  std::string numerator = PolynomialText(quotient.numerator, 1, variables);
+  if (quotient.numerator.size() != 1) numerator = "(" + numerator + ")";
+  std::string divisor = PolynomialText(denominator, 1, variables);
+  // Only a bare power of one variable reads right without parentheses after "/".
+  const bool barePower =
+      denominator.size() == 1 && denominator.begin()->second == 1 &&
+      std::ranges::count_if(denominator.begin()->first, [](int e) { return e != 0; }) == 1;
+  if (!barePower) divisor = "(" + divisor + ")";
   return numerator + "/" + divisor;
 }
 
 }  // namespace
 
-SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength) {
+SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength,
+                                     char linkingFunction) {
   const auto length = static_cast<std::size_t>(geneLength);
-  Quotient sum{{}, {1}};
+  std::vector<std::vector<TreeNode>> genes;
+  std::string variables;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
-    const std::vector<TreeNode> nodes = ReadLevelOrder(chromosomeSymbols.substr(start, length));
-    if (nodes.empty()) return {SimplifiedKind::kNotRational, {}};
-    const AlgebraicValue gene = Evaluate(nodes, 0);
+    genes.push_back(ReadLevelOrder(chromosomeSymbols.substr(start, length)));
+    if (genes.back().empty()) return {SimplifiedKind::kNotRational, {}};
+    for (const TreeNode& node : genes.back()) {
+      if (node.arity == 0 && IsVariable(node.symbol) &&
+          variables.find(node.symbol) == std::string::npos) {
+        variables += node.symbol;
+      }
+    }
+  }
+  if (genes.empty()) return {SimplifiedKind::kNotRational, {}};
+  // The variables that the expressed genes read, in alphabetical order.
+  std::ranges::sort(variables);
+  const Quotient zero{{}, Constant(1, variables.size())};
+  // Addition starts from zero, as the program links; other links fold from the first gene.
+  std::optional<Quotient> linked;
+  if (linkingFunction == '+') linked = zero;
+  for (const std::vector<TreeNode>& nodes : genes) {
+    const AlgebraicValue gene = Evaluate(nodes, 0, variables);
     if (gene.status == Algebra::kDividesByZero) return {SimplifiedKind::kDividesByZero, {}};
     if (gene.status == Algebra::kNotRational) return {SimplifiedKind::kNotRational, {}};
-    sum = Combine('+', sum, gene.value).value;
+    if (!linked) {
+      linked = gene.value;
+      continue;
+    }
+    const AlgebraicValue link = Combine(linkingFunction, *linked, gene.value);
+    if (link.status == Algebra::kDividesByZero) return {SimplifiedKind::kDividesByZero, {}};
+    if (link.status == Algebra::kNotRational) return {SimplifiedKind::kNotRational, {}};
+    linked = link.value;
   }
-  if (Degree(sum.denominator) == 0) {
-    return {SimplifiedKind::kPolynomial, PolynomialText(sum.numerator, sum.denominator[0])};
+  if (IsConstant(linked->denominator)) {
+    return {SimplifiedKind::kPolynomial,
+            PolynomialText(linked->numerator, linked->denominator.begin()->second, variables)};
   }
-  return {SimplifiedKind::kRational, QuotientText(sum)};
+  return {SimplifiedKind::kRational, QuotientText(*linked, variables)};
 }
 
 }  // namespace gep::study

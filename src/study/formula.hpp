@@ -10,16 +10,20 @@ namespace gep::study {
 // for example "a*a+a/(a-a)". Symbols after the tree closes are ignored.
 std::string GeneFormula(std::string_view geneSymbols);
 
-// The chromosome's genes, each as GeneFormula, linked by addition: every gene
-// is parenthesised when it is a sum or difference, so "(a+a) + a*a + a".
-std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength = 13);
+// The chromosome's genes, each as GeneFormula, joined by the linking function
+// with a space either side. Linked by addition, a gene is parenthesised when
+// it is a sum or difference, so "(a+a) + a*a + a"; by any other function,
+// whenever it is an operation, so "(a+b) * b * (a*a)", read from the left
+// as the genes are linked: ((g0 * g1) * g2).
+std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength = 13,
+                              char linkingFunction = '+');
 
-// What a formula reduces to when its genes are added up and like terms collected.
+// What a formula reduces to when its genes are linked and like terms collected.
 enum class SimplifiedKind {
-  kPolynomial,      // "a^4 + a^3 + a^2 + a", "3/2*a^2 - 1", "0"
+  kPolynomial,      // "a^4 + a^3 + a^2 + a", "3/2*a^2 - 1", "a*b - b^2", "0"
   kRational,        // a quotient of polynomials in lowest terms: "(a^2 + 1)/(2*a)"
   kDividesByZero,   // some divisor is identically zero: no value anywhere
-  kNotRational,     // uses a function other than + - * /
+  kNotRational,     // uses a function other than + - * /, or a terminal that is not a letter
 };
 
 struct SimplifiedFormula {
@@ -27,10 +31,13 @@ struct SimplifiedFormula {
   std::string text;  // empty unless kPolynomial or kRational
 };
 
-// The chromosome's value as one polynomial in a with like terms collected,
+// The chromosome's value, its genes linked by `linkingFunction`, as one
+// polynomial in the lowercase terminals it reads, with like terms collected,
 // or as a quotient of two polynomials with no common factor when it is not a
-// polynomial. The algebra is exact: a formula like a*a/a reduces to "a" even
-// though it is evaluated in floating point.
-SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength = 13);
+// polynomial. Terms print from the highest total power down, and at equal
+// power by the alphabet: "a^2 + a*b + b^2". The algebra is exact: a formula
+// like a*a/a reduces to "a" even though it is evaluated in floating point.
+SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength = 13,
+                                     char linkingFunction = '+');
 
 }  // namespace gep::study
