@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
@@ -37,6 +40,47 @@ TEST(FormulaTest, WritesGenesInInfixWithOnlyTheNeededParentheses) {
     EXPECT_EQ(GeneFormula(c.gene), c.formula);
   }
   EXPECT_EQ(ChromosomeFormula("+aaaaaaaaaaaa*aaaaaaaaaaaaaaaaaaaaaaaaa"), "(a+a) + a*a + a");
+}
+
+TEST(FormulaTest, WritesEveryFunctionAndAnyTerminals) {
+  struct Case {
+    const char* gene;
+    const char* formula;
+  };
+  constexpr Case kCases[] = {
+      {"+QPabab", "sqrt(a)+b^a"},
+      {"P-Pabcd", "(a-b)^c^d"},  // powers group from the right
+      {"PPcab", "(a^b)^c"},
+      {"%a*bc", "a%(b*c)"},
+      {"*%cab", "a%b*c"},
+      {"-FTxyz", "floor(x)-ceil(y)"},
+      {"LEz", "ln(exp(z))"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.gene);
+    EXPECT_EQ(GeneFormula(c.gene), c.formula);
+  }
+}
+
+// Other links fold from the left, f(f(g0, g1), g2), every operation gene in
+// parentheses; addition keeps the program's own layout.
+TEST(FormulaTest, LinksGenesByTheLinkingFunction) {
+  struct Case {
+    const char* chromosome;
+    char linking;
+    const char* formula;
+  };
+  constexpr Case kCases[] = {
+      {"+abaa*abaaQbaaa", '*', "(a+b) * (a*b) * sqrt(b)"},
+      {"+abaa*abaaQbaaa", '+', "(a+b) + a*b + sqrt(b)"},
+      {"-abaabaaaa", '/', "(a-b) / b"},
+      {"aaaaabaaaaaaaaa", 'P', "(a ^ b) ^ a"},
+      {"*abaa", '-', "a*b"},  // one gene: nothing to link
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chromosome);
+    EXPECT_EQ(ChromosomeFormula(c.chromosome, 5, c.linking), c.formula);
+  }
 }
 
 TEST(FormulaTest, CollectsLikeTermsOfTheGenesSum) {
@@ -74,11 +118,47 @@ TEST(FormulaTest, CollectsLikeTermsOfTheGenesSum) {
   }
 }
 
-// Reads back the simplified form at a given a: integers, a, ^, *, /, + and -
+TEST(FormulaTest, CollectsLikeTermsInSeveralVariablesAndAnyLink) {
+  struct Case {
+    const char* chromosome;
+    int geneLength;
+    char linking;
+    SimplifiedKind kind;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"+abaa*abaa", 5, '+', SimplifiedKind::kPolynomial, "a*b + a + b"},
+      {"+baaa", 5, '+', SimplifiedKind::kPolynomial, "a + b"},
+      {"*cbaa", 5, '+', SimplifiedKind::kPolynomial, "b*c"},
+      {"*abaa-baaa", 5, '*', SimplifiedKind::kPolynomial, "-a^2*b + a*b^2"},
+      {"aaaaabaaaaaaaaa", 5, '-', SimplifiedKind::kPolynomial, "-b"},
+      {"/abaa/baaa", 5, '+', SimplifiedKind::kRational, "(a^2 + b^2)/(a*b)"},
+      {"*abaa", 5, '/', SimplifiedKind::kPolynomial, "a*b"},
+      {"+abaa-abaa", 5, '/', SimplifiedKind::kRational, "(a + b)/(a - b)"},
+      // (a*a - b*b)/(a + b): the common factor a + b cancels.
+      {"/-+**abaabb", 11, '+', SimplifiedKind::kPolynomial, "a - b"},
+      // (a*b + b)/(a*b): the common factor b cancels.
+      {"/+**babab", 9, '+', SimplifiedKind::kRational, "(a + 1)/a"},
+      {"/a-bb", 5, '+', SimplifiedKind::kDividesByZero, ""},
+      {"aaaaa-bbaa", 5, '/', SimplifiedKind::kDividesByZero, ""},
+      {"aaaaabaaaa", 5, '%', SimplifiedKind::kNotRational, ""},
+      {"Pabaa", 5, '+', SimplifiedKind::kNotRational, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chromosome);
+    const SimplifiedFormula simplified = SimplifyChromosome(c.chromosome, c.geneLength, c.linking);
+    EXPECT_EQ(simplified.kind, c.kind);
+    EXPECT_EQ(simplified.text, c.text);
+  }
+}
+
+// Reads back the simplified form at given values of the variables: integers, a, ^, *, /, + and -
 // with parentheses, products and quotients left to right.
 class FormText {
  public:
-  FormText(std::string_view text, long double a) : text_(text), a_(a) {}
+  // `values` holds the value of each variable, 'a' first.
+  FormText(std::string_view text, const std::array<long double, 26>& values)
+      : text_(text), values_(values) {}
   long double Value() {
     long double value = Sum();
     EXPECT_EQ(position_, text_.size()) << text_;
@@ -121,9 +201,9 @@ class FormText {
       ++position_;
       return value;
     }
-    if (c == 'a') {
+    if (c >= 'a' && c <= 'z') {
       ++position_;
-      return a_;
+      return values_[static_cast<std::size_t>(c - 'a')];
     }
     long double value = 0;
     while (position_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[position_]))) {
@@ -133,7 +213,7 @@ class FormText {
   }
 
   std::string_view text_;
-  long double a_;
+  std::array<long double, 26> values_;
   std::size_t position_ = 0;
 };
 
@@ -164,7 +244,7 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
       if (!score.viable) continue;  // a divisor that is zero only at some case
       for (std::size_t k = 0; k < cases.size(); ++k) {
         const long double expected = score.linkedValues[k];
-        const long double actual = FormText(simplified.text, cases[k].a).Value();
+        const long double actual = FormText(simplified.text, {cases[k].a}).Value();
         EXPECT_NEAR(static_cast<double>(actual), static_cast<double>(expected),
                     1e-6 * (1.0 + std::fabs(static_cast<double>(expected))))
             << simplified.text << " at a = " << cases[k].a;
@@ -173,6 +253,94 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
     }
   }
   EXPECT_GT(compared, 900);  // of 1200; the others are not viable
+}
+
+// x f y for f one of + - * /; nothing for a divisor of exactly zero.
+std::optional<long double> Apply(char function, long double x, long double y) {
+  switch (function) {
+    case '+':
+      return x + y;
+    case '-':
+      return x - y;
+    case '*':
+      return x * y;
+    default:
+      if (y == 0) return std::nullopt;
+      return x / y;
+  }
+}
+
+// The value of a level-order tree of + - * / over letters, in long double;
+// nothing when a divisor is exactly zero.
+std::optional<long double> TreeValue(std::string_view symbols,
+                                     const std::array<long double, 26>& values) {
+  std::vector<std::size_t> firstChild(symbols.size());
+  std::size_t next = 1;
+  for (std::size_t position = 0; position < next && position < symbols.size(); ++position) {
+    firstChild[position] = next;
+    if (std::string_view("+-*/").find(symbols[position]) != std::string_view::npos) next += 2;
+  }
+  const auto value = [&](const auto& self, std::size_t node) -> std::optional<long double> {
+    const char symbol = symbols[node];
+    if (symbol >= 'a' && symbol <= 'z') return values[static_cast<std::size_t>(symbol - 'a')];
+    const auto x = self(self, firstChild[node]);
+    const auto y = self(self, firstChild[node] + 1);
+    if (!x || !y) return std::nullopt;
+    return Apply(symbol, *x, *y);
+  };
+  return value(value, 0);
+}
+
+// Random chromosomes of three variables and three genes, under each of the
+// four rational links: the simplified form takes the linked genes' value.
+TEST(FormulaTest, SimplifiedFormInSeveralVariablesAgreesWithTheTree) {
+  constexpr std::string_view kFunctions = "+-*/";
+  constexpr std::string_view kTerminals = "abc";
+  constexpr std::size_t kHead = 4;
+  constexpr std::size_t kGeneLength = 2 * kHead + 1;
+  constexpr std::array<long double, 5> kPoints = {1.5L, -2.25L, 3.125L, 0.75L, -1.375L};
+  std::mt19937 engine(2024);
+  const auto pick = [&engine](std::string_view from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(engine)];
+  };
+  int compared = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    std::string chromosome;
+    for (int gene = 0; gene < 3; ++gene) {
+      for (std::size_t position = 0; position < kGeneLength; ++position) {
+        chromosome += position < kHead && engine() % 2 == 0 ? pick(kFunctions) : pick(kTerminals);
+      }
+    }
+    const char linking = kFunctions[static_cast<std::size_t>(trial) % kFunctions.size()];
+    SCOPED_TRACE(chromosome + " linked by " + linking);
+    const SimplifiedFormula simplified =
+        SimplifyChromosome(chromosome, static_cast<int>(kGeneLength), linking);
+    ASSERT_NE(simplified.kind, SimplifiedKind::kNotRational);
+    if (simplified.kind == SimplifiedKind::kDividesByZero) continue;
+    for (int point = 0; point < 3; ++point) {
+      std::array<long double, 26> values{};
+      for (std::size_t v = 0; v < kTerminals.size(); ++v) {
+        values[v] = kPoints[std::uniform_int_distribution<std::size_t>(0, 4)(engine)];
+      }
+      std::optional<long double> linked;
+      for (std::size_t start = 0; start < chromosome.size(); start += kGeneLength) {
+        const auto gene = TreeValue(std::string_view(chromosome).substr(start, kGeneLength), values);
+        if (!gene) {
+          linked.reset();
+          break;
+        }
+        linked = start == 0 ? gene : Apply(linking, *linked, *gene);
+        if (!linked) break;
+      }
+      if (!linked) continue;  // a divisor that is zero only at this point
+      const long double actual = FormText(simplified.text, values).Value();
+      EXPECT_NEAR(static_cast<double>(actual), static_cast<double>(*linked),
+                  1e-6 * (1.0 + std::fabs(static_cast<double>(*linked))))
+          << simplified.text;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 600);  // of 1200 points
 }
 
 }  // namespace
