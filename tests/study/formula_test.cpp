@@ -322,14 +322,11 @@ TEST(FormulaTest, SimplifiedFormInSeveralVariablesAgreesWithTheTree) {
       for (std::size_t v = 0; v < kTerminals.size(); ++v) {
         values[v] = kPoints[std::uniform_int_distribution<std::size_t>(0, 4)(engine)];
       }
+      const std::string_view symbols = chromosome;
       std::optional<long double> linked;
-      for (std::size_t start = 0; start < chromosome.size(); start += kGeneLength) {
-        const auto gene = TreeValue(std::string_view(chromosome).substr(start, kGeneLength), values);
-        if (!gene) {
-          linked.reset();
-          break;
-        }
-        linked = start == 0 ? gene : Apply(linking, *linked, *gene);
+      for (std::size_t start = 0; start < symbols.size(); start += kGeneLength) {
+        const auto gene = TreeValue(symbols.substr(start, kGeneLength), values);
+        linked = !gene || start == 0 ? gene : Apply(linking, *linked, *gene);
         if (!linked) break;
       }
       if (!linked) continue;  // a divisor that is zero only at this point
