@@ -293,6 +293,10 @@ void CheckSizes(const Reader& reader, genome::Experiment& experiment) {
   }
   if (reader.Find("roulette_points")) {
     reader.ReadCount("roulette_points", experiment.roulettePoints);
+    if (experiment.roulettePoints > kLargestRange) {
+      reader.Fail("roulette_points", fmt::format("{} is more than {}", experiment.roulettePoints,
+                                                 kLargestRange));
+    }
   } else {
     // 10 x population_size: a fixed count would starve larger populations.
     const double points = 10.0 * experiment.populationSize;
