@@ -266,6 +266,13 @@ void ReadParameters(const Reader& reader, genome::Experiment& experiment) {
   }
 }
 
+int LargestArity(const genome::Experiment& experiment) {
+  const bool anyTwoArguments = std::ranges::any_of(experiment.functions, [](char symbol) {
+    return kOneArgumentFunctions.find(symbol) == std::string_view::npos;
+  });
+  return anyTwoArguments ? 2 : 1;
+}
+
 // The checks that involve several keys, and the derived sizes they need.
 void CheckSizes(const Reader& reader, genome::Experiment& experiment) {
   for (const auto& [key, lengths] : {std::pair{"is_lengths", &experiment.isLengths},
@@ -279,10 +286,7 @@ void CheckSizes(const Reader& reader, genome::Experiment& experiment) {
       }
     }
   }
-  const bool anyTwoArguments = std::ranges::any_of(experiment.functions, [](char symbol) {
-    return kOneArgumentFunctions.find(symbol) == std::string_view::npos;
-  });
-  const double arity = anyTwoArguments ? 2.0 : 1.0;
+  const double arity = LargestArity(experiment);
   const double tail = experiment.headLength * (arity - 1.0) + 1.0;
   const double chromosomeLength = experiment.genes * (experiment.headLength + tail);
   const double positions = experiment.populationSize * chromosomeLength;
@@ -513,6 +517,10 @@ ExperimentError::ExperimentError(std::string source, std::string key, std::strin
       source_(std::move(source)),
       key_(std::move(key)),
       reason_(std::move(reason)) {}
+
+int GeneLength(const genome::Experiment& experiment) {
+  return experiment.headLength * LargestArity(experiment) + 1;
+}
 
 genome::Experiment LoadExperiment(const std::optional<fs::path>& file,
                                   std::span<const std::string> overrides) {

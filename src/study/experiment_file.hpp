@@ -36,4 +36,8 @@ class ExperimentError : public std::runtime_error {
 genome::Experiment LoadExperiment(const std::optional<std::filesystem::path>& file,
                                   std::span<const std::string> overrides);
 
+// The symbols of a gene: the head and a tail of h * (A - 1) + 1 terminals,
+// A the largest arity of the functions, so that any head can close.
+int GeneLength(const genome::Experiment& experiment);
+
 }  // namespace gep::study
