@@ -15,28 +15,6 @@ namespace {
 
 using test_support::WriteFile;
 
-// Every key at the program's value, the cases from the program's formula.
-constexpr const char* kEveryDefault = R"(population_size = 30
-generations = 50
-head_length = 6
-genes = 3
-functions = "*+-/"
-linking_function = "+"
-mutation_rate = 0.044
-one_point_rate = 0.3
-two_point_rate = 0.3
-gene_recombination_rate = 0.1
-gene_transposition_rate = 0.1
-is_rate = 0.1
-is_lengths = [1, 2, 3]
-ris_rate = 0.1
-ris_lengths = [1, 2, 3]
-selection_range = 100
-precision = 0.01
-roulette_points = 300
-target = "a^4+a^3+a^2+a"
-points = [2.455, -9.4326, -6.6773, 1.2794, -3.8569, 1.5304, -6.0212, 3.0407, 5.9687, -2.2792]
-)";
 
 std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
   std::vector<std::uint64_t> bits;
@@ -53,7 +31,8 @@ class ExperimentFileTest : public test_support::ScratchDirectoryTest {
 };
 
 TEST_F(ExperimentFileTest, EveryDefaultStatedIsTheProgramsExperimentBitForBit) {
-  const genome::Experiment loaded = Load(kEveryDefault);
+  const genome::Experiment loaded =
+      LoadExperiment(std::filesystem::path(GEP_FIXTURE_DIR) / "every_default_experiment.toml", {});
   const genome::CaseTable program = genome::DefaultCaseTable();
   EXPECT_EQ(loaded.cases.terminals, "a");
   EXPECT_EQ(Bits(loaded.cases.inputs), Bits(program.inputs));
