@@ -20,6 +20,8 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -e /usr/include/tbb/tbb.h ] || missing+=(libtbb-dev)
 [ -e /usr/include/boost/math/distributions/beta.hpp ] || missing+=(libboost-math-dev)
+[ -e /usr/include/toml++/toml.h ] || missing+=(libtomlplusplus-dev)
+[ -e /usr/include/muParser.h ] || missing+=(libmuparser-dev)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 if [ "${tests}" -eq 1 ]; then
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)

@@ -15,6 +15,7 @@
 #include "lab/result_file.hpp"
 #include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
+#include "study/experiment_file.hpp"
 #include "study/result.hpp"
 #include "study/summary.hpp"
 
@@ -30,6 +31,7 @@ constexpr std::size_t kTokensPerWorker = 16;
 struct BatchSettings {
   SeedRange seeds;
   int jobs = 0;  // 0: every core
+  genome::Experiment experiment;
 };
 
 std::optional<BatchSettings> CheckOptions(const BatchOptions& options, std::ostream& err) {
@@ -48,12 +50,15 @@ std::optional<BatchSettings> CheckOptions(const BatchOptions& options, std::ostr
   }
   const auto jobs = ParseWholeNumber(options.jobs, 0, 4096, error);
   if (!jobs) return fail("--jobs");
-  BatchSettings settings{{*firstSeed, *runs}, static_cast<int>(*jobs)};
+  BatchSettings settings{{*firstSeed, *runs}, static_cast<int>(*jobs), {}};
   if (options.shard) {
     const auto shard = ParseShard(*options.shard, error);
     if (!shard) return fail("--shard");
     settings.seeds = ShardSlice(settings.seeds, *shard);
   }
+  auto experiment = ResolveExperiment(options.experiment, "batch", err);
+  if (!experiment) return std::nullopt;
+  settings.experiment = std::move(*experiment);
   return settings;
 }
 
@@ -63,9 +68,19 @@ struct SeedOutcome {
   std::optional<std::string> memoryMessage;
 };
 
-SeedOutcome RunSeedSilently(std::uint32_t seed, bool withFormula) {
+// What every run of a batch shares: the experiment (nullptr: the program's
+// own) and whether results carry a formula.
+struct RunShape {
+  const genome::Experiment* experiment = nullptr;
+  bool withFormula = false;
+  int geneLength = genome::kGeneLength;
+};
+
+SeedOutcome RunSeedSilently(std::uint32_t seed, const RunShape& shape) {
   try {
-    return {study::MakeRunResult(seed, RunSilently(seed), withFormula), std::nullopt};
+    return {study::MakeRunResult(seed, RunSilently(seed, shape.experiment), shape.withFormula,
+                                 shape.geneLength),
+            std::nullopt};
   } catch (const genome::OutOfMemory& failure) {
     study::RunResult unfinished;
     unfinished.seed = seed;
@@ -83,10 +98,10 @@ using ResultTaker = std::function<void(const study::RunResult&)>;
 // move or a counter step, a tiny part of a run.
 class SeedPipeline {
  public:
-  SeedPipeline(const SeedRange& seeds, bool withFormula, std::size_t tokens)
+  SeedPipeline(const SeedRange& seeds, const RunShape& shape, std::size_t tokens)
       : next_(seeds.first),
         end_(seeds.first + seeds.count),
-        withFormula_(withFormula),
+        shape_(shape),
         slots_(tokens) {}
 
   // Returns the memory message of the first run, in seed order, that could
@@ -124,7 +139,7 @@ class SeedPipeline {
   std::optional<SeedOutcome>& Slot(std::uint32_t seed) { return slots_[seed % slots_.size()]; }
 
   std::uint32_t RunAndDeposit(std::uint32_t seed) {
-    SeedOutcome outcome = RunSeedSilently(seed, withFormula_);
+    SeedOutcome outcome = RunSeedSilently(seed, shape_);
     const std::lock_guard lock(slotsMutex_);
     assert(!Slot(seed).has_value());
     Slot(seed) = std::move(outcome);
@@ -150,7 +165,7 @@ class SeedPipeline {
 
   std::uint64_t next_;
   const std::uint64_t end_;
-  const bool withFormula_;
+  const RunShape shape_;
   std::vector<std::optional<SeedOutcome>> slots_;
   std::atomic<bool> failed_ = false;  // set by the output stage, read by the input stage
   std::optional<std::string> memoryMessage_;
@@ -160,10 +175,10 @@ class SeedPipeline {
 };
 
 // Runs every seed of `seeds` on `jobs` workers (0: every core).
-std::optional<std::string> RunSeeds(const SeedRange& seeds, int jobs, bool withFormula,
+std::optional<std::string> RunSeeds(const SeedRange& seeds, int jobs, const RunShape& shape,
                                     const ResultTaker& take) {
   tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
-  SeedPipeline pipeline(seeds, withFormula,
+  SeedPipeline pipeline(seeds, shape,
                         kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));
   std::optional<std::string> memoryMessage;
   arena.execute([&] { memoryMessage = pipeline.Run(take); });
@@ -184,13 +199,19 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
       return 2;
     }
   }
-  study::StudySummary summary;
+  const genome::Experiment& experiment = settings->experiment;
+  study::StudySummary summary =
+      study::StudySummary::For(experiment.populationSize, experiment.generations);
+  // Every line records the experiment; its text is made once.
+  const std::string record = study::ExperimentRecordText(experiment);
+  const RunShape shape{ExperimentForRun(options.experiment, experiment), resultFile != nullptr,
+                       study::GeneLength(experiment)};
   Progress progress(err, settings->seeds.count, options.progress);
-  const auto memoryMessage = RunSeeds(
-      settings->seeds, settings->jobs, resultFile != nullptr, [&](const study::RunResult& result) {
+  const auto memoryMessage =
+      RunSeeds(settings->seeds, settings->jobs, shape, [&](const study::RunResult& result) {
         summary.Add(result);
         if (resultFile) {
-          resultFile->stream() << study::FormatResultLine(result) << '\n';
+          resultFile->stream() << study::FormatResultLine(result, record) << '\n';
         }
         progress.Update(summary.runs);
       });
@@ -229,6 +250,7 @@ void AddBatchCommand(CLI::App& app, int& status) {
   outOption->type_name("FILE");
   command->add_flag("--force", options->force, "Replace an existing --out file");
   command->add_flag("--quiet", *quiet, "Show no progress on standard error");
+  AddExperimentOptions(*command, options->experiment);
   command->callback([&status, options, shard, outFile, quiet, shardOption, outOption] {
     if (shardOption->count() > 0) options->shard = *shard;
     if (outOption->count() > 0) options->out = *outFile;

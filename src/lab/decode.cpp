@@ -13,6 +13,7 @@
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 #include "lab/command.hpp"
+#include "lab/options.hpp"
 #include "study/formula.hpp"
 #include "study/score.hpp"
 
@@ -125,7 +126,9 @@ void AddDecodeCommand(CLI::App& app, int& status) {
   // option and may split in two ("-a" and the rest): such pieces are kept
   // aside and joined back into the chromosome.
   command->allow_extras();
-  command->callback([&status, chromosome, command] {
+  auto experiment = std::make_shared<ExperimentOptions>();
+  AddExperimentOptions(*command, *experiment);
+  command->callback([&status, chromosome, command, experiment] {
     std::string symbols = *chromosome;
     for (const std::string& piece : command->remaining()) {
       if (piece == "--") continue;
@@ -135,6 +138,10 @@ void AddDecodeCommand(CLI::App& app, int& status) {
         return;
       }
       symbols += piece;
+    }
+    if (!RequireProgramsExperiment(*experiment, "decode", std::cerr)) {
+      status = 2;
+      return;
     }
     status = Decode(symbols, std::cout, std::cerr);
   });

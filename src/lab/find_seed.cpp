@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "lab/command.hpp"
+#include "lab/options.hpp"
 #include "study/report_file.hpp"
 #include "study/seed_search.hpp"
 
@@ -194,7 +195,13 @@ void AddFindSeedCommand(CLI::App& app, int& status) {
   command->add_option_function<std::string>(
       "--window", [options](const std::string& value) { options->window = value; },
                       "Seconds searched either way of the centre (default: 172800, two days)");
-  command->callback([&status, options] { status = FindSeed(*options, std::cout, std::cerr); });
+  auto experiment = std::make_shared<ExperimentOptions>();
+  AddExperimentOptions(*command, *experiment);
+  command->callback([&status, options, experiment] {
+    status = RequireProgramsExperiment(*experiment, "find-seed", std::cerr)
+                 ? FindSeed(*options, std::cout, std::cerr)
+                 : 2;
+  });
 }
 
 }  // namespace gep::lab

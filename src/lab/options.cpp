@@ -4,6 +4,9 @@
 
 #include <charconv>
 
+#include "study/experiment_digest.hpp"
+#include "study/experiment_file.hpp"
+
 namespace gep::lab {
 
 std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t low,
@@ -43,6 +46,42 @@ SeedRange ShardSlice(const SeedRange& range, const Shard& shard) {
   const std::uint64_t longer = range.count % shard.count;
   const std::uint64_t before = shard.index - 1;  // slices ahead of this one
   return {range.first + before * base + std::min(before, longer), base + (before < longer ? 1 : 0)};
+}
+
+void AddExperimentOptions(CLI::App& command, ExperimentOptions& options) {
+  command
+      .add_option_function<std::string>(
+          "--experiment", [&options](const std::string& file) { options.file = file; },
+          "Run the experiment this TOML file states (default: the program's own)")
+      ->type_name("FILE");
+  // One value per --set, so that a positional argument after it stays one.
+  command
+      .add_option("--set", options.settings,
+                  "Set one key of the experiment, after the file; a later --set wins")
+      ->type_name("KEY=VALUE")
+      ->allow_extra_args(false);
+}
+
+std::optional<genome::Experiment> ResolveExperiment(const ExperimentOptions& options,
+                                                    std::string_view command, std::ostream& err) {
+  try {
+    return study::LoadExperiment(options.file, options.settings);
+  } catch (const study::ExperimentError& error) {
+    err << "gep-lab " << command << ": " << error.what() << '\n';
+    return std::nullopt;
+  }
+}
+
+bool RequireProgramsExperiment(const ExperimentOptions& options, std::string_view command,
+                               std::ostream& err) {
+  const auto experiment = ResolveExperiment(options, command, err);
+  if (!experiment) return false;
+  if (study::ExperimentDigest(*experiment) != study::DefaultExperimentDigest()) {
+    err << "gep-lab " << command << ": --experiment: works only for the program's own "
+        << "experiment so far\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace gep::lab

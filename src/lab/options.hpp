@@ -1,9 +1,15 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "genome/experiment.hpp"
 
 namespace gep::lab {
 
@@ -28,5 +34,34 @@ struct SeedRange {
 // The I-th of K contiguous slices of `range`, as equal as possible: the first
 // (count mod K) slices are one seed longer.
 SeedRange ShardSlice(const SeedRange& range, const Shard& shard);
+
+// --experiment FILE and each --set key=value, as typed.
+struct ExperimentOptions {
+  std::optional<std::string> file;
+  std::vector<std::string> settings;
+
+  bool given() const { return file.has_value() || !settings.empty(); }
+};
+
+// Adds --experiment and the repeatable --set to a command.
+void AddExperimentOptions(CLI::App& command, ExperimentOptions& options);
+
+// The experiment the options state (the program's own without them), or
+// nullopt after one line "gep-lab COMMAND: WHERE: KEY: REASON" on `err`.
+std::optional<genome::Experiment> ResolveExperiment(const ExperimentOptions& options,
+                                                    std::string_view command, std::ostream& err);
+
+// True when the options state the program's own experiment; otherwise false
+// after one line on `err`: why the experiment is bad, or that `command` works
+// only for the program's own experiment so far.
+bool RequireProgramsExperiment(const ExperimentOptions& options, std::string_view command,
+                               std::ostream& err);
+
+// The experiment a run is handed: nullptr, the program's own, when no
+// experiment option was given.
+inline const genome::Experiment* ExperimentForRun(const ExperimentOptions& options,
+                                                  const genome::Experiment& experiment) {
+  return options.given() ? &experiment : nullptr;
+}
 
 }  // namespace gep::lab

@@ -1,5 +1,7 @@
 #include "lab/result_reader.hpp"
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 #include "study/result.hpp"
@@ -22,6 +24,19 @@ bool FoldFile(const std::string& name, FoldedResults& folded, std::string& error
     const auto result = study::ParseResultLine(line, reason);
     if (!result) {
       error = name + ": line " + std::to_string(lineNumber) + " is not a result: " + reason;
+      return false;
+    }
+    if (!folded.experimentFile) {
+      folded.summary = study::StudySummary::For(result->experiment.populationSize,
+                                                result->experiment.generations);
+      folded.experiment = result->experiment;
+      folded.experimentFile = name;
+    } else if (result->experiment != folded.experiment) {
+      error = fmt::format(
+          "{}: line {} ran experiment {}, not experiment {} of {}: results of different "
+          "experiments are not merged",
+          name, lineNumber, result->experiment.digest, folded.experiment.digest,
+          *folded.experimentFile);
       return false;
     }
     if (folded.coverage.Add(result->seed)) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "study/result.hpp"
 #include "study/summary.hpp"
 
 namespace gep::lab {
@@ -13,10 +15,14 @@ struct FoldedResults {
   study::StudySummary summary;
   study::SeedCoverage coverage;
   study::SeedCoverage repeated;
+  // The experiment of every result, and the file it was first met in.
+  study::ResultExperiment experiment;
+  std::optional<std::string> experimentFile;
 };
 
 // Folds every line of every file. Returns false, with "FILE: reason" in
-// `error`, at the first file that cannot be read or line that is not a result.
+// `error`, at the first file that cannot be read, line that is not a result,
+// or result of an experiment other than the first result's (both digests named).
 bool FoldResultFiles(const std::vector<std::string>& files, FoldedResults& folded,
                      std::string& error);
 

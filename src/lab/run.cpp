@@ -5,6 +5,7 @@
 
 #include "lab/command.hpp"
 #include "lab/study_commands.hpp"
+#include "study/experiment_file.hpp"
 #include "study/formula.hpp"
 #include "study/result.hpp"
 
@@ -52,6 +53,8 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
     err << "gep-lab run: --seed: " << error << '\n';
     return 2;
   }
+  const auto experiment = ResolveExperiment(options.experiment, "run", err);
+  if (!experiment) return 2;
   std::ofstream reportFile;
   if (options.report) {
     reportFile.open(*options.report, std::ios::app);
@@ -72,11 +75,13 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
       options.report ? static_cast<genome::ReportReopener&>(fileReopener) : noReopening;
   genome::HeapAllocation heap;
   const auto runSeed = static_cast<std::uint32_t>(*seed);
-  const driver::RunSummary summary =
-      driver::RunToCompletion(runSeed, driver::RunContext{out, writer, reopener, heap});
+  driver::RunContext context{out, writer, reopener, heap};
+  context.experiment = ExperimentForRun(options.experiment, *experiment);
+  const driver::RunSummary summary = driver::RunToCompletion(runSeed, context);
   reportFile.close();
   if (summary.ending == driver::RunEnding::kOutOfMemory) return 1;
-  out << SummaryLine(study::MakeRunResult(runSeed, summary, /*withFormula=*/true));
+  out << SummaryLine(study::MakeRunResult(runSeed, summary, /*withFormula=*/true,
+                                          study::GeneLength(*experiment)));
   out.flush();
   return writer.lostOutput() ? 2 : 0;
 }
@@ -92,6 +97,7 @@ void AddRunCommand(CLI::App& app, int& status) {
   auto* reportOption = command->add_option(
       "--report", *report, "Append the run's report to this file (no report without it)");
   reportOption->type_name("FILE");
+  AddExperimentOptions(*command, options->experiment);
   command->callback([&status, options, report, reportOption] {
     if (reportOption->count() > 0) options->report = *report;
     status = RunSeed(*options, std::cout, std::cerr);

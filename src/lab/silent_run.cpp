@@ -14,7 +14,7 @@ class NoReopening final : public genome::ReportReopener {
 
 }  // namespace
 
-driver::RunSummary RunSilently(std::uint32_t seed) {
+driver::RunSummary RunSilently(std::uint32_t seed, const genome::Experiment* experiment) {
   // Streams with no buffer are failed from the start: the report writer skips
   // formatting for them and the console's inserters stop at their sentry, so
   // a silent run formats nothing.
@@ -23,7 +23,9 @@ driver::RunSummary RunSilently(std::uint32_t seed) {
   driver::ReportWriter writer(report, console, "");
   NoReopening reopener;
   genome::HeapAllocation heap;
-  driver::Run run(seed, driver::RunContext{console, writer, reopener, heap});
+  driver::RunContext context{console, writer, reopener, heap};
+  context.experiment = experiment;
+  driver::Run run(seed, context);
   return run.Execute();
 }
 

@@ -15,6 +15,7 @@ namespace gep::lab {
 struct RunOptions {
   std::string seed;
   std::optional<std::string> report;
+  ExperimentOptions experiment{};
 };
 
 // One run as the program makes it with this seed: the report appended to
@@ -32,6 +33,7 @@ struct BatchOptions {
   std::optional<std::string> out{};
   bool force = false;
   Progress::Style progress = Progress::Style::kQuiet;
+  ExperimentOptions experiment{};
 };
 
 // Runs every seed of the range (or of its shard) on worker threads, writes
@@ -41,7 +43,8 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // The summary of the results in `files`, with a warning on `err` for repeated
 // and missing seeds. Returns 0, 1 when seeds were repeated or missing (the
-// summary is still written), 2 for an unreadable or malformed file.
+// summary is still written), 2 for an unreadable or malformed file or results
+// of different experiments.
 int Summarize(const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
 
 }  // namespace gep::lab

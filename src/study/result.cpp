@@ -101,9 +101,53 @@ std::optional<Outcome> OutcomeFromName(std::string_view name) {
   return std::nullopt;
 }
 
-bool IsChromosome(std::string_view symbols) {
-  return symbols.size() == static_cast<std::size_t>(genome::kChromosomeLength) &&
-         symbols.find_first_not_of(genome::kSymbolSet.symbols) == std::string_view::npos;
+// What a line's experiment allows: its generations and its chromosomes.
+struct LineShape {
+  ResultExperiment experiment;
+  std::int64_t chromosomeLength = genome::kChromosomeLength;
+  std::string symbols{genome::kSymbolSet.symbols};
+};
+
+bool ReadShapeCount(const Json& record, const char* key, std::int64_t& value, std::string& error) {
+  if (ReadInteger(record, key, 1, std::numeric_limits<int>::max(), value, error)) return true;
+  error = "experiment " + error;
+  return false;
+}
+
+// The recorded experiment's digest and sizes; the program's own without a record.
+bool ReadExperiment(const Json& object, LineShape& shape, std::string& error) {
+  const auto field = object.find("experiment");
+  if (field == object.end()) return true;
+  if (!field->is_object()) {
+    error = "field \"experiment\" is not an object";
+    return false;
+  }
+  std::int64_t population = 0, generations = 0, head = 0, genes = 0;
+  std::string functions, terminals;
+  if (!ReadString(*field, "digest", shape.experiment.digest, error) ||
+      !ReadShapeCount(*field, "population_size", population, error) ||
+      !ReadShapeCount(*field, "generations", generations, error) ||
+      !ReadShapeCount(*field, "head_length", head, error) ||
+      !ReadShapeCount(*field, "genes", genes, error) ||
+      !ReadString(*field, "functions", functions, error) ||
+      !ReadString(*field, "terminals", terminals, error)) {
+    return false;
+  }
+  shape.experiment.populationSize = static_cast<int>(population);
+  shape.experiment.generations = static_cast<int>(generations);
+  // A tail lets a head of the widest function close: h * (arity - 1) + 1.
+  const bool twoArguments = functions.find_first_not_of("QLFTE") != std::string::npos;
+  const std::int64_t tail = twoArguments ? head + 1 : 1;
+  // Counts up to 2^31 - 1 each: the product may pass 64 bits, and no line holds such a chromosome.
+  const double length = static_cast<double>(genes) * static_cast<double>(head + tail);
+  shape.chromosomeLength = length <= std::numeric_limits<int>::max() ? genes * (head + tail) : -1;
+  shape.symbols = functions + terminals;
+  return true;
+}
+
+bool IsChromosome(std::string_view symbols, const LineShape& shape) {
+  return static_cast<std::int64_t>(symbols.size()) == shape.chromosomeLength &&
+         symbols.find_first_not_of(shape.symbols) == std::string_view::npos;
 }
 
 // The generations a run listed: every one it began, except one that died out.
@@ -112,7 +156,7 @@ std::size_t ListedGenerations(Outcome outcome, int lastGeneration) {
   return static_cast<std::size_t>(listed);
 }
 
-bool ReadOutcome(const Json& object, RunResult& result, std::string& error) {
+bool ReadOutcome(const Json& object, int generations, RunResult& result, std::string& error) {
   std::string name;
   if (!ReadString(object, "outcome", name, error)) return false;
   const auto outcome = OutcomeFromName(name);
@@ -123,13 +167,12 @@ bool ReadOutcome(const Json& object, RunResult& result, std::string& error) {
   }
   result.outcome = *outcome;
   std::int64_t lastGeneration = 0;
-  if (!ReadInteger(object, "last_generation", 0, genome::kGenerationCount - 1, lastGeneration,
-                   error)) {
+  if (!ReadInteger(object, "last_generation", 0, generations - 1, lastGeneration, error)) {
     return false;
   }
   result.lastGeneration = static_cast<int>(lastGeneration);
   const bool consistent = (result.outcome != Outcome::kLastGeneration ||
-                           result.lastGeneration == genome::kGenerationCount - 1) &&
+                           result.lastGeneration == generations - 1) &&
                           (result.outcome != Outcome::kExtinct || result.lastGeneration > 0);
   if (!consistent) error = "fields \"outcome\" and \"last_generation\" disagree";
   return consistent;
@@ -146,7 +189,8 @@ std::string_view OutcomeName(Outcome outcome) {
   return "last-generation";
 }
 
-RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, bool withFormula) {
+RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, bool withFormula,
+                        int geneLength) {
   RunResult result;
   result.seed = seed;
   result.outcome = OutcomeOf(summary.ending);
@@ -155,7 +199,7 @@ RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, b
                                                               : summary.generationsListed - 1;
   result.bestFitness = summary.bestFitness;
   result.bestChromosome.assign(summary.bestChromosome.begin(), summary.bestChromosome.end());
-  if (withFormula) result.formula = ChromosomeFormula(result.bestChromosome);
+  if (withFormula) result.formula = ChromosomeFormula(result.bestChromosome, geneLength);
   const auto listed = static_cast<std::ptrdiff_t>(summary.generationsListed);
   result.bestByGeneration.assign(summary.bestFitnessByGeneration.begin(),
                                  summary.bestFitnessByGeneration.begin() + listed);
@@ -165,7 +209,17 @@ RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, b
   return result;
 }
 
-std::string FormatResultLine(const RunResult& result) {
+std::string ExperimentRecordText(const genome::Experiment& experiment) {
+  return ExperimentRecord(experiment).dump();
+}
+
+ResultExperiment ResultExperimentOf(const genome::Experiment& experiment) {
+  return {ExperimentDigest(experiment), experiment.populationSize, experiment.generations};
+}
+
+std::string FormatResultLine(const RunResult& result, std::string_view experimentRecord) {
+  static const std::string kProgramRecord = ExperimentRecordText(genome::Experiment{});
+  if (experimentRecord.empty()) experimentRecord = kProgramRecord;
   std::string line;
   line.reserve(1024);
   // Chromosomes and formulas hold only symbols, parentheses and spaces, so
@@ -178,7 +232,8 @@ std::string FormatResultLine(const RunResult& result) {
   AppendDoubles(line, result.bestByGeneration);
   line += ",\"average_by_generation\":";
   AppendDoubles(line, result.averageByGeneration);
-  fmt::format_to(std::back_inserter(line), ",\"recreations\":{}}}", result.recreations);
+  fmt::format_to(std::back_inserter(line), ",\"recreations\":{},\"experiment\":{}}}",
+                 result.recreations, experimentRecord);
   return line;
 }
 
@@ -193,11 +248,14 @@ std::optional<RunResult> ParseResultLine(std::string_view line, std::string& err
     return std::nullopt;
   }
   RunResult result;
+  LineShape shape;
   std::int64_t seed = 0;
-  if (!ReadInteger(object, "seed", 0, std::numeric_limits<std::uint32_t>::max(), seed, error) ||
-      !ReadOutcome(object, result, error)) {
+  if (!ReadExperiment(object, shape, error) ||
+      !ReadInteger(object, "seed", 0, std::numeric_limits<std::uint32_t>::max(), seed, error) ||
+      !ReadOutcome(object, shape.experiment.generations, result, error)) {
     return std::nullopt;
   }
+  result.experiment = shape.experiment;
   result.seed = static_cast<std::uint32_t>(seed);
   const auto fitness = object.find("best_fitness");
   if (fitness == object.end() || !fitness->is_number()) {
@@ -209,8 +267,9 @@ std::optional<RunResult> ParseResultLine(std::string_view line, std::string& err
       !ReadString(object, "formula", result.formula, error)) {
     return std::nullopt;
   }
-  if (!IsChromosome(result.bestChromosome)) {
-    error = "field \"best_chromosome\" is not 39 symbols from \"*+-/a\"";
+  if (!IsChromosome(result.bestChromosome, shape)) {
+    error = fmt::format("field \"best_chromosome\" is not {} symbols from \"{}\"",
+                        shape.chromosomeLength, shape.symbols);
     return std::nullopt;
   }
   const std::size_t listed = ListedGenerations(result.outcome, result.lastGeneration);

@@ -7,10 +7,22 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "genome/parameters.hpp"
+#include "study/experiment_digest.hpp"
 
 namespace gep::study {
 
 enum class Outcome { kSolved, kLastGeneration, kExtinct };
+
+// The experiment a result was run in, as far as a summary needs it: which
+// one (its digest) and the two values that size the statistics.
+struct ResultExperiment {
+  std::string digest = DefaultExperimentDigest();
+  int populationSize = genome::kPopulationSize;
+  int generations = genome::kGenerationCount;
+
+  bool operator==(const ResultExperiment&) const = default;
+};
 
 // The result of one seeded run, as a line of a result file carries it.
 struct RunResult {
@@ -25,6 +37,7 @@ struct RunResult {
   std::vector<double> bestByGeneration;  // one entry per listed generation
   std::vector<double> averageByGeneration;
   int recreations = 0;
+  ResultExperiment experiment;
 
   bool operator==(const RunResult&) const = default;
 };
@@ -34,14 +47,26 @@ std::string_view OutcomeName(Outcome outcome);
 
 // The result of a run that ended normally (not out of memory). The formula is
 // filled in only on request, since only result files carry it.
-RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, bool withFormula);
+// `geneLength` splits the best chromosome into genes for the formula.
+RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, bool withFormula,
+                        int geneLength = genome::kGeneLength);
+
+// The experiment as a result line records it: ExperimentRecord as compact JSON.
+std::string ExperimentRecordText(const genome::Experiment& experiment);
+
+// The summary's view of an experiment.
+ResultExperiment ResultExperimentOf(const genome::Experiment& experiment);
 
 // One JSON object with the fields in their fixed order and no line end;
-// doubles in the shortest form that reads back to the same value.
-std::string FormatResultLine(const RunResult& result);
+// doubles in the shortest form that reads back to the same value. The last
+// field, "experiment", is `experimentRecord` (ExperimentRecordText), by
+// default that of the program's own experiment.
+std::string FormatResultLine(const RunResult& result, std::string_view experimentRecord = {});
 
-// Reads a line written by FormatResultLine. On failure returns nullopt and
-// puts the reason in `error`.
+// Reads a line written by FormatResultLine. A line without "experiment"
+// (written before results recorded it) ran the program's own experiment. The
+// chromosome and the generations are checked against the recorded
+// experiment. On failure returns nullopt and puts the reason in `error`.
 std::optional<RunResult> ParseResultLine(std::string_view line, std::string& error);
 
 }  // namespace gep::study

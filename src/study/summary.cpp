@@ -12,7 +12,8 @@ namespace gep::study {
 
 namespace {
 
-constexpr int kHistogramBinWidth = 5;
+// Bins of at least 5 generations, and at most 10 or so bins for long runs.
+int HistogramBinWidth(int generations) { return std::max(5, (generations + 9) / 10); }
 constexpr std::uint64_t kHistogramBarWidth = 40;
 
 double Percent(std::uint64_t part, std::uint64_t whole) {
@@ -50,21 +51,22 @@ void AppendOutcomes(std::string& text, const StudySummary& summary) {
 }
 
 void AppendHistogram(std::string& text, const StudySummary& summary) {
-  constexpr int kGenerations = genome::kGenerationCount;
-  std::array<std::uint64_t, kGenerations / kHistogramBinWidth> bins{};
-  for (int g = 0; g < kGenerations; ++g) {
-    bins[static_cast<std::size_t>(g / kHistogramBinWidth)] +=
-        summary.solvedAtGeneration[static_cast<std::size_t>(g)];
+  const int binWidth = HistogramBinWidth(summary.generations);
+  std::vector<std::uint64_t> bins(
+      static_cast<std::size_t>((summary.generations + binWidth - 1) / binWidth));
+  for (std::size_t g = 0; g < summary.solvedAtGeneration.size(); ++g) {
+    bins[g / static_cast<std::size_t>(binWidth)] += summary.solvedAtGeneration[g];
   }
   const std::uint64_t largest = *std::ranges::max_element(bins);
   auto out = std::back_inserter(text);
   fmt::format_to(out, "  generations      runs\n");
   for (std::size_t bin = 0; bin < bins.size(); ++bin) {
-    const auto first = static_cast<int>(bin) * kHistogramBinWidth;
+    const auto first = static_cast<int>(bin) * binWidth;
+    const int last = std::min(first + binWidth, summary.generations) - 1;
     // Rounded up, so that a bin with any run shows at least one mark.
     const std::uint64_t marks = (bins[bin] * kHistogramBarWidth + largest - 1) / largest;
-    fmt::format_to(out, "  {:>4} to {:<4}{:>8} {}\n", first, first + kHistogramBinWidth - 1,
-                   bins[bin], std::string(marks, '#'));
+    fmt::format_to(out, "  {:>4} to {:<4}{:>8} {}\n", first, last, bins[bin],
+                   std::string(marks, '#'));
   }
 }
 
@@ -94,7 +96,7 @@ void AppendEffort(std::string& text, const StudySummary& summary) {
     text += "Computational effort: none, since no run was solved\n";
     return;
   }
-  const int populationSize = genome::kPopulationSize;
+  const int populationSize = summary.populationSize;
   const std::vector<double> probabilities =
       CumulativeSuccess(summary.solvedAtGeneration, summary.runs);
   auto out = std::back_inserter(text);
@@ -120,6 +122,14 @@ void AppendEffort(std::string& text, const StudySummary& summary) {
 
 }  // namespace
 
+StudySummary StudySummary::For(int populationSize, int generations) {
+  StudySummary summary;
+  summary.populationSize = populationSize;
+  summary.generations = generations;
+  summary.solvedAtGeneration.assign(static_cast<std::size_t>(generations), 0);
+  return summary;
+}
+
 void StudySummary::Add(const RunResult& result) {
   firstSeed = runs == 0 ? result.seed : std::min(firstSeed, result.seed);
   lastSeed = runs == 0 ? result.seed : std::max(lastSeed, result.seed);
@@ -127,6 +137,7 @@ void StudySummary::Add(const RunResult& result) {
   switch (result.outcome) {
     case Outcome::kSolved:
       ++solved;
+      assert(result.lastGeneration < generations);
       ++solvedAtGeneration[static_cast<std::size_t>(result.lastGeneration)];
       break;
     case Outcome::kLastGeneration: ++lastGeneration; break;

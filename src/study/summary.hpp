@@ -23,8 +23,14 @@ struct StudySummary {
   std::uint64_t runsWithRecreations = 0;
   std::uint32_t firstSeed = 0;  // the smallest seed folded
   std::uint32_t lastSeed = 0;   // the largest
-  std::array<std::uint64_t, genome::kGenerationCount> solvedAtGeneration{};
+  // Of the experiment the runs were made in.
+  int populationSize = genome::kPopulationSize;
+  int generations = genome::kGenerationCount;
+  std::vector<std::uint64_t> solvedAtGeneration =
+      std::vector<std::uint64_t>(static_cast<std::size_t>(genome::kGenerationCount));
 
+  // An empty summary of runs of an experiment of these sizes.
+  static StudySummary For(int populationSize, int generations);
   void Add(const RunResult& result);
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "study/experiment_digest.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::lab {
@@ -79,6 +80,28 @@ TEST_F(StudyCommandsTest, RunMatchesTheProgramForTheSameSeed) {
     ASSERT_EQ(labLines.substr(0, programLines.size()), programLines);
     EXPECT_EQ(labLines.substr(programLines.size()).rfind("seed " + std::to_string(seed) + ": ", 0),
               0U);
+    fs::remove(programReport);
+    fs::remove(labReport);
+  }
+}
+
+// A file that states every value of the program's own experiment changes
+// nothing: the same report, byte for byte.
+TEST_F(StudyCommandsTest, AnExperimentOfEveryDefaultWritesTheProgramsReport) {
+  const std::string experiment = std::string(GEP_FIXTURE_DIR) + "/every_default_experiment.toml";
+  const std::uint32_t kSeeds[] = {1, 117, 23, 4294967295U};
+  for (const std::uint32_t seed : kSeeds) {
+    SCOPED_TRACE(seed);
+    const std::string programReport = Path("program.txt");
+    const std::string labReport = Path("lab.txt");
+    std::istringstream input(programReport);
+    std::ostringstream programConsole;
+    genome::HeapAllocation heap;
+    ASSERT_EQ(driver::RunProgram(input, programConsole, seed, heap), 0);
+    const Output lab = RunTool("run --seed " + std::to_string(seed) + " --experiment " +
+                               experiment + " --set generations=50 --report " + labReport);
+    ASSERT_EQ(lab.status, 0) << lab.err;
+    EXPECT_EQ(ReadFile(labReport), ReadFile(programReport));
     fs::remove(programReport);
     fs::remove(labReport);
   }
@@ -154,6 +177,48 @@ TEST_F(StudyCommandsTest, SummarizeWarnsOfRepeatedAndMissingSeeds) {
   EXPECT_NE(result.out.find("Runs: 6 (seeds 1 to 10)\n"), std::string::npos) << result.out;
 }
 
+TEST_F(StudyCommandsTest, ResultsRecordTheirExperimentAndOnlyOneExperimentIsSummarised) {
+  const Output own = RunBatch({.runs = "2", .out = Path("own.jsonl")});
+  BatchOptions changed{.runs = "2", .firstSeed = "3", .out = Path("changed.jsonl")};
+  changed.experiment.settings = {"mutation_rate=0.05"};
+  const Output other = RunBatch(changed);
+  ASSERT_EQ(own.status, 0) << own.err;
+  ASSERT_EQ(other.status, 0) << other.err;
+  genome::Experiment changedExperiment;
+  changedExperiment.mutationRate = 0.05;
+  const std::string changedDigest = study::ExperimentDigest(changedExperiment);
+  const std::string ownDigest = study::DefaultExperimentDigest();
+  const std::string ownLines = ReadFile(Path("own.jsonl"));
+  EXPECT_NE(ownLines.find(",\"experiment\":{\"digest\":\"" + ownDigest +
+                          "\",\"population_size\":30,"),
+            std::string::npos)
+      << ownLines;
+  EXPECT_NE(ReadFile(Path("changed.jsonl")).find("\"digest\":\"" + changedDigest + "\""),
+            std::string::npos);
+  EXPECT_NE(ReadFile(Path("changed.jsonl")).find("\"mutation_rate\":0.05,"), std::string::npos);
+
+  const Output mixed = RunSummarize({Path("own.jsonl"), Path("changed.jsonl")});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_EQ(mixed.out, "");
+  EXPECT_EQ(mixed.err, "gep-lab summarize: " + Path("changed.jsonl") + ": line 1 ran experiment " +
+                           changedDigest + ", not experiment " + ownDigest + " of " +
+                           Path("own.jsonl") +
+                           ": results of different experiments are not merged\n");
+
+  // Lines written before results recorded the experiment ran the program's own.
+  std::string oldLines;
+  for (std::size_t start = 0; start < ownLines.size();) {
+    const std::size_t end = ownLines.find('\n', start);
+    const std::string line = ownLines.substr(start, end - start);
+    oldLines += line.substr(0, line.find(",\"experiment\":")) + "}\n";
+    start = end + 1;
+  }
+  test_support::WriteFile(Path("old.jsonl"), oldLines);
+  const Output old = RunSummarize({Path("old.jsonl"), Path("own.jsonl")});
+  EXPECT_EQ(old.status, 1) << old.err;  // every seed repeated, none refused
+  EXPECT_EQ(old.out, RunSummarize({Path("own.jsonl")}).out);
+}
+
 TEST_F(StudyCommandsTest, ShardsAreContiguousAndAsEqualAsPossible) {
   struct Case {
     SeedRange range;
@@ -214,6 +279,18 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
        "gep-lab batch: --out: " + blocked + " cannot be written: No such file or directory\n"},
       {"batch --runs 5 --out " + fresh + " --jobs 1 --jobs 2",
        "--jobs: At Most 1 required but received 2"},
+      {"run --seed 1 --experiment " + Path("none.toml") + " --report " + fresh,
+       "gep-lab run: " + Path("none.toml") + ": cannot be read: No such file or directory\n"},
+      {"run --seed 1 --set population_size=0 --report " + fresh,
+       "gep-lab run: --set: population_size: 0 is not from 1 to 2147483647\n"},
+      {"batch --runs 5 --set mutation_rate=2 --out " + fresh,
+       "gep-lab batch: --set: mutation_rate: 2 is not from 0 to 1\n"},
+      {"batch --runs 5 --set mutation_rate=0.1 --set mutation_rate=x --out " + fresh,
+       "gep-lab batch: --set: mutation_rate: line 1, column 9: "},
+      {"decode --set head_length=5 '**a+a*aaaaaaa-**aa/aaaaaaa+aa/-+aaaaaaa'",
+       "gep-lab decode: --experiment: works only for the program's own experiment so far\n"},
+      {"find-seed " + existing + " --set genes=x",
+       "gep-lab find-seed: --set: genes: line 1, column 9: "},
       {"summarize", "files is required"},
       {"summarize " + Path("missing.jsonl"),
        "gep-lab summarize: " + Path("missing.jsonl") + ": cannot be read\n"},

@@ -46,6 +46,30 @@ TEST(StudySummaryTest, FoldsOutcomesAndSolutionGenerations) {
   EXPECT_NE(FormatSummary(summary).find("median 12,"), std::string::npos);
 }
 
+// Another experiment's generations size the histogram, its population I(g).
+TEST(StudySummaryTest, SizedByTheExperimentsPopulationAndGenerations) {
+  struct Case {
+    int generations;
+    int solvedAt;
+    std::string lastBin;
+    std::string effort;
+  };
+  const Case kCases[] = {
+      {23, 22, "    20 to 22         1 #", "I(g) = 7 x (g + 1) x"},
+      {120, 119, "   108 to 119        1 #", "E = 5880 individuals, at generation 119"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.generations);
+    StudySummary summary = StudySummary::For(7, c.generations);
+    summary.Add(Result(1, Outcome::kSolved, c.solvedAt));
+    summary.Add(Result(2, Outcome::kLastGeneration, c.generations - 1));
+    const std::string text = FormatSummary(summary);
+    EXPECT_NE(text.find(c.lastBin), std::string::npos) << text;
+    EXPECT_EQ(text.find(" to " + std::to_string(c.generations)), std::string::npos) << text;
+    EXPECT_NE(text.find(c.effort), std::string::npos) << text;
+  }
+}
+
 TEST(StudySummaryTest, SameTextForAnyOrderOfTheSameResults) {
   std::vector<RunResult> results;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {

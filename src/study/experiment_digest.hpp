@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "genome/experiment.hpp"
+
+namespace gep::study {
+
+// Every value of the experiment as text, one "key=value" line each in a fixed
+// order (doubles in the shortest form that reads back to the same value),
+// then "terminals=..." and one line per case: its inputs, then its target.
+std::string CanonicalText(const genome::Experiment& experiment);
+
+// 64-bit FNV-1a (offset basis 14695981039346656037, prime 1099511628211) of the bytes.
+std::uint64_t Fnv1a64(std::string_view bytes);
+
+// The FNV-1a hash of the canonical text as 16 lowercase hexadecimal digits:
+// equal for equal experiments on any machine, different when any value or case differs.
+std::string ExperimentDigest(const genome::Experiment& experiment);
+
+// The digest of the program's own experiment.
+const std::string& DefaultExperimentDigest();
+
+// The experiment as a result line records it: "digest" first, then every
+// parameter under its file key, then the terminals and the number of cases
+// (the cases themselves only through the digest).
+nlohmann::ordered_json ExperimentRecord(const genome::Experiment& experiment);
+
+}  // namespace gep::study

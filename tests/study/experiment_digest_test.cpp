@@ -1,0 +1,87 @@
+#include "study/experiment_digest.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace gep::study {
+namespace {
+
+TEST(ExperimentDigestTest, IsFnv1aOfTheCanonicalText) {
+  // The published test vectors of 64-bit FNV-1a.
+  EXPECT_EQ(Fnv1a64(""), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(Fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
+  EXPECT_EQ(Fnv1a64("foobar"), 0x85944171f73967e8ULL);
+  const genome::Experiment program;
+  const std::string text = CanonicalText(program);
+  EXPECT_EQ(text.substr(0, 90),
+            "population_size=30\ngenerations=50\nhead_length=6\ngenes=3\nfunctions=*+-/\n"
+            "linking_function=+\n");
+  EXPECT_NE(text.find("\nmutation_rate=0.044\n"), std::string::npos);
+  EXPECT_NE(text.find("\nis_lengths=1,2,3\n"), std::string::npos);
+  EXPECT_NE(text.find("\nterminals=a\n2.455,59.603401725625005\n"), std::string::npos) << text;
+  EXPECT_EQ(ExperimentDigest(program), fmt::format("{:016x}", Fnv1a64(text)));
+  // Result files written today are compared with later ones by this value.
+  EXPECT_EQ(DefaultExperimentDigest(), "0b1f56d6c69f7270");
+}
+
+TEST(ExperimentDigestTest, DiffersWhenAnyValueOrCaseDiffers) {
+  using Change = std::function<void(genome::Experiment&)>;
+  const Change kChanges[] = {
+      [](genome::Experiment& e) { e.populationSize = 31; },
+      [](genome::Experiment& e) { e.generations = 51; },
+      [](genome::Experiment& e) { e.headLength = 7; },
+      [](genome::Experiment& e) { e.genes = 4; },
+      [](genome::Experiment& e) { e.functions = "+*-/"; },
+      [](genome::Experiment& e) { e.linkingFunction = '*'; },
+      [](genome::Experiment& e) { e.mutationRate = 0.045; },
+      [](genome::Experiment& e) { e.onePointRate = 0.2; },
+      [](genome::Experiment& e) { e.twoPointRate = 0.2; },
+      [](genome::Experiment& e) { e.geneRecombinationRate = 0.2; },
+      [](genome::Experiment& e) { e.geneTranspositionRate = 0.2; },
+      [](genome::Experiment& e) { e.isRate = 0.2; },
+      [](genome::Experiment& e) { e.isLengths = {1, 2}; },
+      [](genome::Experiment& e) { e.risRate = 0.2; },
+      [](genome::Experiment& e) { e.risLengths = {1, 2, 4}; },
+      [](genome::Experiment& e) { e.selectionRange = 101; },
+      [](genome::Experiment& e) { e.precision = 0.001; },
+      [](genome::Experiment& e) { e.roulettePoints = 301; },
+      [](genome::Experiment& e) { e.cases.terminals = "b"; },
+      [](genome::Experiment& e) { e.cases.inputs[9] = -2.2793; },
+      // The last bit of one target.
+      [](genome::Experiment& e) { e.cases.targets[0] = std::nextafter(e.cases.targets[0], 0.0); },
+      [](genome::Experiment& e) {
+        e.cases.inputs.push_back(1.0);
+        e.cases.targets.push_back(4.0);
+      },
+  };
+  std::set<std::string> digests = {ExperimentDigest(genome::Experiment{})};
+  for (std::size_t index = 0; index < std::size(kChanges); ++index) {
+    SCOPED_TRACE(index);
+    genome::Experiment changed;
+    kChanges[index](changed);
+    EXPECT_TRUE(digests.insert(ExperimentDigest(changed)).second);
+    EXPECT_EQ(ExperimentDigest(changed), ExperimentDigest(changed));
+  }
+}
+
+TEST(ExperimentDigestTest, RecordHoldsTheDigestAndTheResolvedValues) {
+  genome::Experiment experiment;
+  experiment.mutationRate = 0.05;
+  const nlohmann::ordered_json record = ExperimentRecord(experiment);
+  EXPECT_EQ(record.begin().key(), "digest");
+  EXPECT_EQ(record["digest"], ExperimentDigest(experiment));
+  EXPECT_EQ(record["mutation_rate"], 0.05);
+  EXPECT_EQ(record["functions"], "*+-/");
+  EXPECT_EQ(record["is_lengths"], nlohmann::json::array({1, 2, 3}));
+  EXPECT_EQ(record["terminals"], "a");
+  EXPECT_EQ(record["case_count"], 10);
+  EXPECT_EQ(record.size(), 21U);
+}
+
+}  // namespace
+}  // namespace gep::study

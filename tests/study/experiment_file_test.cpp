@@ -1,0 +1,164 @@
+#include "study/experiment_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "study/experiment_digest.hpp"
+#include "support/report_files.hpp"
+
+namespace gep::study {
+namespace {
+
+using test_support::WriteFile;
+
+
+std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
+  std::vector<std::uint64_t> bits;
+  for (const double value : values) bits.push_back(std::bit_cast<std::uint64_t>(value));
+  return bits;
+}
+
+class ExperimentFileTest : public test_support::ScratchDirectoryTest {
+ protected:
+  genome::Experiment Load(const std::string& text, std::vector<std::string> overrides = {}) {
+    WriteFile(Path("experiment.toml"), text);
+    return LoadExperiment(Path("experiment.toml"), overrides);
+  }
+};
+
+TEST_F(ExperimentFileTest, EveryDefaultStatedIsTheProgramsExperimentBitForBit) {
+  const genome::Experiment loaded =
+      LoadExperiment(std::filesystem::path(GEP_FIXTURE_DIR) / "every_default_experiment.toml", {});
+  const genome::CaseTable program = genome::DefaultCaseTable();
+  EXPECT_EQ(loaded.cases.terminals, "a");
+  EXPECT_EQ(Bits(loaded.cases.inputs), Bits(program.inputs));
+  EXPECT_EQ(Bits(loaded.cases.targets), Bits(program.targets));
+  EXPECT_EQ(CanonicalText(loaded), CanonicalText(genome::Experiment{}));
+  // No file and no key: the program's own experiment as well.
+  EXPECT_EQ(CanonicalText(LoadExperiment(std::nullopt, {})), CanonicalText(genome::Experiment{}));
+}
+
+TEST_F(ExperimentFileTest, SetOverridesTheFileAndALaterSetWins) {
+  const genome::Experiment experiment =
+      Load("mutation_rate = 0.1\npopulation_size = 50\nfunctions = \"+-\"\n",
+           {"mutation_rate=0.05", "is_lengths=[1, 2]", "functions=+-*/Q", "mutation_rate=0.07",
+            "linking_function=\"*\""});
+  EXPECT_EQ(experiment.mutationRate, 0.07);
+  EXPECT_EQ(experiment.isLengths, (std::vector<int>{1, 2}));
+  EXPECT_EQ(experiment.functions, "+-*/Q");
+  EXPECT_EQ(experiment.linkingFunction, '*');
+  EXPECT_EQ(experiment.populationSize, 50);
+  // Unstated, the roulette takes ten points per chromosome.
+  EXPECT_EQ(experiment.roulettePoints, 500);
+  EXPECT_EQ(LoadExperiment(std::nullopt, std::vector<std::string>{"roulette_points=7",
+                                                                  "population_size=50"})
+                .roulettePoints,
+            7);
+}
+
+TEST_F(ExperimentFileTest, CasesFromACsvBesideTheFileOrFromAFormulaOfSeveralTerminals) {
+  std::filesystem::create_directory(Path("sub"));
+  WriteFile(Path("sub/cases.csv"), "x, y ,z_target\r\n1,2,3\r\n\r\n-4.5,+5,6e1\r\n\n");
+  WriteFile(Path("sub/experiment.toml"), "cases = \"cases.csv\"\n");
+  const genome::Experiment fromCsv = LoadExperiment(Path("sub/experiment.toml"), {});
+  EXPECT_EQ(fromCsv.cases.terminals, "xy");
+  EXPECT_EQ(fromCsv.cases.inputs, (std::vector<double>{1, -4.5, 2, 5}));
+  EXPECT_EQ(fromCsv.cases.targets, (std::vector<double>{3, 60}));
+
+  const genome::Experiment fromFormula =
+      Load("target = \"b*c-a\"\npoints = [[1, 2, 3], [4.5, 0.5, -2]]\n");
+  EXPECT_EQ(fromFormula.cases.terminals, "abc");
+  EXPECT_EQ(fromFormula.cases.inputs, (std::vector<double>{1, 4.5, 2, 0.5, 3, -2}));
+  EXPECT_EQ(fromFormula.cases.targets, (std::vector<double>{5, -5.5}));
+}
+
+TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheReason) {
+  WriteFile(Path("empty.csv"), "a,y\n\n");
+  WriteFile(Path("ragged.csv"), "a,b,y\n1,2,3\n4,5\n");
+  WriteFile(Path("text.csv"), "a,y\n1,two\n");
+  WriteFile(Path("upper.csv"), "A,y\n1,2\n");
+  WriteFile(Path("clash.csv"), "a,Q,y\n1,2,3\n");
+  WriteFile(Path("twice.csv"), "a,a,y\n1,2,3\n");
+  WriteFile(Path("target.csv"), "y\n1\n");
+  const std::string file = Path("experiment.toml");
+  struct Case {
+    std::string text;
+    std::vector<std::string> overrides;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"mutation_rte = 0.1\n", {}, file + ": mutation_rte: unknown key"},
+      {"", {"colour=1"}, "--set: colour: unknown key"},
+      {"", {"mutation_rate"}, "--set: mutation_rate: expected key=value"},
+      {"population_size = \"30\"\n", {}, file + ": population_size: expected a whole number, not a string"},
+      {"generations = 2.5\n", {}, file + ": generations: expected a whole number, not a number with a fraction"},
+      {"precision = \"x\"\n", {}, file + ": precision: expected a number, not a string"},
+      {"mutation_rate = 1.5\n", {}, file + ": mutation_rate: 1.5 is not from 0 to 1"},
+      {"", {"is_rate=-0.1"}, "--set: is_rate: -0.1 is not from 0 to 1"},
+      {"ris_rate = nan\n", {}, file + ": ris_rate: expected a finite number"},
+      {"head_length = 0\n", {}, file + ": head_length: 0 is not from 1 to 2147483647"},
+      {"head_length = 2\n", {}, file + ": is_lengths: length 3 is longer than the head (2)"},
+      {"ris_lengths = [1, 7]\n", {}, file + ": ris_lengths: length 7 is longer than the head (6)"},
+      {"is_lengths = [0]\n", {}, file + ": is_lengths: length 0 is below 1"},
+      {"is_lengths = []\n", {}, file + ": is_lengths: the list of lengths is empty"},
+      {"functions = \"+-x\"\n", {}, file + ": functions: 'x' is not one of the functions \"+-*/QLFTE%P\""},
+      {"functions = \"\"\n", {}, file + ": functions: the function set is empty"},
+      {"functions = \"+-+\"\n", {}, file + ": functions: '+' comes more than once"},
+      {"linking_function = \"Q\"\n", {}, file + ": linking_function: \"Q\" is not one of the two-argument functions \"+-*/%P\""},
+      {"population_size = 0\n", {}, file + ": population_size: 0 is not from 1 to 2147483647"},
+      {"generations = -1\n", {}, file + ": generations: -1 is not from 1 to 2147483647"},
+      {"genes = 0\n", {}, file + ": genes: 0 is not from 1 to 2147483647"},
+      {"roulette_points = 0\n", {}, file + ": roulette_points: 0 is not from 1 to 2147483647"},
+      {"selection_range = 0\n", {}, file + ": selection_range: 0 is not above 0"},
+      {"precision = -0.5\n", {}, file + ": precision: -0.5 is below 0"},
+      {"population_size = 30000000\n", {}, file + ": population_size: 30000000 chromosomes of 39 symbols make 1170000000 positions, more than 1073741823"},
+      {"population_size = 200000000\nfunctions = \"Q\"\ngenes = 1\nhead_length = 1\n"
+       "is_lengths = [1]\nris_lengths = [1]\n", {}, file + ": roulette_points: 10 x population_size is 2000000000, more than 1073741823"},
+      {"roulette_points = 1073741824\n", {}, file + ": roulette_points: 1073741824 is more than 1073741823"},
+      {"cases = \"empty.csv\"\n", {}, file + ": cases: " + Path("empty.csv") + ": no rows of cases"},
+      {"cases = \"ragged.csv\"\n", {}, file + ": cases: " + Path("ragged.csv") + " line 3: 2 cells where the header has 3"},
+      {"cases = \"text.csv\"\n", {}, file + ": cases: " + Path("text.csv") + " line 2: \"two\" is not a finite number"},
+      {"cases = \"upper.csv\"\n", {}, file + ": cases: " + Path("upper.csv") + " line 1: column 1: \"A\" is not one lowercase letter"},
+      {"cases = \"clash.csv\"\n", {}, file + ": cases: " + Path("clash.csv") + " line 1: column 2: \"Q\" is a function character"},
+      {"cases = \"twice.csv\"\n", {}, file + ": cases: " + Path("twice.csv") + " line 1: column \"a\" comes more than once"},
+      {"cases = \"target.csv\"\n", {}, file + ": cases: " + Path("target.csv") + " line 1: expected input columns and a target column"},
+      {"cases = \"missing.csv\"\n", {}, file + ": cases: " + Path("missing.csv") + " cannot be read: No such file or directory"},
+      {"cases = \"empty.csv\"\ntarget = \"a\"\npoints = [1]\n", {}, file + ": cases: give either cases or target with points, not both"},
+      {"target = \"a+ab\"\npoints = [1]\n", {}, file + ": target: unknown name: \"ab\" is not one lowercase letter"},
+      {"target = \"a+sin(\"\npoints = [1]\n", {}, file + ": target: "},
+      {"target = \"a\"\n", {}, file + ": target: a target needs its points"},
+      {"points = [1]\n", {}, file + ": points: points need a target"},
+      {"target = \"a*b\"\npoints = [1, 2]\n", {}, file + ": points: point 1 is not 2 numbers, one per terminal"},
+      {"target = \"a*b\"\npoints = [[1, 2], [3]]\n", {}, file + ": points: point 2 is not 2 numbers, one per terminal"},
+      {"target = \"a\"\npoints = [[1], \"x\"]\n", {}, file + ": points: point 2 is not 1 number, one per terminal"},
+      {"target = \"1/a\"\npoints = [0]\n", {}, file + ": target: not a finite number at point 1"},
+      {"population_size = \n", {}, file + ": line 1, column 19: "},
+      {"", {"is_lengths=[1,"}, "--set: is_lengths: line 1, column "},
+      {"", {"genes=1\ngenerations=2"}, "--set: genes: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text + " / " + (c.overrides.empty() ? "" : c.overrides.front()));
+    WriteFile(file, c.text);
+    try {
+      LoadExperiment(file, c.overrides);
+      ADD_FAILURE() << "accepted";
+    } catch (const ExperimentError& error) {
+      EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message) << error.what();
+    }
+  }
+  // The experiment file itself.
+  try {
+    LoadExperiment(Path("none.toml"), {});
+    ADD_FAILURE() << "accepted";
+  } catch (const ExperimentError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              Path("none.toml") + ": cannot be read: No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace gep::study
