@@ -68,7 +68,7 @@ bool ParseFitness(std::string_view text, double& value) {
   if (text.empty()) return false;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && value >= 0.0 &&
-         value <= genome::kRunParameters.maxFitness;
+         value <= genome::RunParameters{}.maxFitness;
 }
 
 bool AreSymbols(std::string_view text) {

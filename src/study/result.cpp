@@ -103,7 +103,7 @@ std::optional<Outcome> OutcomeFromName(std::string_view name) {
 
 bool IsChromosome(std::string_view symbols) {
   return symbols.size() == static_cast<std::size_t>(genome::kChromosomeLength) &&
-         symbols.find_first_not_of(genome::kSymbolSet.symbols) == std::string_view::npos;
+         symbols.find_first_not_of(genome::SymbolSet{}.symbols) == std::string_view::npos;
 }
 
 // The generations a run listed: every one it began, except one that died out.
