@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace gep::genome {
@@ -74,6 +75,8 @@ inline constexpr int kChromosomeLength = 39;
 inline constexpr int kPopulationCodeCount = kPopulationSize * kChromosomeLength;
 inline constexpr int kGenerationCount = 50;
 inline constexpr int kFitnessCaseCount = 10;
+inline constexpr auto kRowLength = static_cast<std::size_t>(kChromosomeLength);
+inline constexpr auto kPopulationCodes = static_cast<std::size_t>(kPopulationCodeCount);
 
 static_assert(kGeneLength == kHeadLength + kTailLength);
 static_assert(kChromosomeLength == kGeneCount * kGeneLength);

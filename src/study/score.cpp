@@ -28,12 +28,12 @@ constexpr auto kCases = static_cast<std::size_t>(genome::kFitnessCaseCount);
 // row 1 + g its gene g beside two genes that are the terminal alone, so that
 // the viability of each gene shows on its own. Every other row is all `a`.
 std::string PopulationAround(std::string_view symbols) {
-  std::string population(static_cast<std::size_t>(genome::kPopulationCodeCount), 'a');
+  std::string population(genome::kPopulationCodes, 'a');
   std::ranges::copy(symbols, population.begin());
   for (std::size_t gene = 0; gene < kGenes; ++gene) {
     const std::string_view geneSymbols = symbols.substr(gene * kGeneLength, kGeneLength);
     std::ranges::copy(geneSymbols, population.begin() +
-                                       static_cast<std::ptrdiff_t>((1 + gene) * static_cast<std::size_t>(genome::kChromosomeLength)));
+                                       static_cast<std::ptrdiff_t>((1 + gene) * genome::kRowLength));
   }
   return population;
 }
@@ -64,7 +64,7 @@ void LinkRowZero(const expression::Evaluation& evaluation, ChromosomeScore& scor
 }  // namespace
 
 ChromosomeScore ScoreChromosome(std::string_view symbols) {
-  assert(symbols.size() == static_cast<std::size_t>(genome::kChromosomeLength));
+  assert(symbols.size() == genome::kRowLength);
   genome::HeapAllocation heap;
   const std::string population = PopulationAround(symbols);
   auto shapes = std::make_unique<expression::TreeShapes>();

@@ -166,7 +166,9 @@ constexpr char kHeader[] =
     "\n";
 
 TEST_F(ReportWriterTest, HeaderMatchesTheFortyLinesByteForByte) {
-  writer_.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  const genome::Experiment experiment;
+  writer_.WriteReportHeader(experiment.cases, genome::MakeSymbolSet(experiment),
+                            genome::ResolveRunParameters(experiment));
   EXPECT_EQ(report_.str(), kHeader);
   EXPECT_EQ(console_.str(), "");
 }
@@ -194,7 +196,7 @@ TEST_F(ReportWriterTest, ListingPadsTheIndexAndUsesSevenDigits) {
 
 TEST_F(ReportWriterTest, BestOfRunSetsTheGenesApartWithoutPadding) {
   const std::string chromosome = "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa";
-  writer_.WriteBestOfRun(5, chromosome, 1000.0);
+  writer_.WriteBestOfRun(5, chromosome, 13, 1000.0);
   EXPECT_EQ(report_.str(),
             "Best of run: \n**+*a/aaaaaaa  ++-*-+aaaaaaa  **a+-*aaaaaaa-[5] = 1000\n");
 }
@@ -230,7 +232,7 @@ TEST(ReportWriterFailureTest, AnnouncesTheFirstLostLineOnce) {
   std::ostream report(&disk);
   std::ostringstream console;
   ReportWriter writer(report, console, "full.txt");
-  writer.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, genome::RunParameters{});
   writer.WriteExtinctionLine();
   EXPECT_TRUE(writer.lostOutput());
   EXPECT_EQ(console.str(), "Unable to write to full.txt.\n");
@@ -241,7 +243,7 @@ TEST(ReportWriterFailureTest, AStreamThatNeverOpenedDropsLinesSilently) {
   std::ostream report(nullptr);  // failed from the start, like a file that could not be opened
   std::ostringstream console;
   ReportWriter writer(report, console, "missing/run.txt");
-  writer.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, genome::RunParameters{});
   EXPECT_FALSE(writer.lostOutput());
   EXPECT_EQ(console.str(), "");
 }
