@@ -4,11 +4,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "genome/buffer.hpp"
 #include "genome/parameters.hpp"
 
 namespace gep::genome {
+
+// Calls `body(length)` with the chromosome length `rowLength`: as a
+// compile-time constant when it is the program's own, so that loops over a
+// row unroll as they did when it was fixed, and as a run-time value for any
+// other. Both are the same code.
+template <typename Body>
+void WithRowLength(std::size_t rowLength, Body&& body) {
+  if (rowLength == kRowLength) {
+    body(std::integral_constant<std::size_t, kRowLength>{});
+  } else {
+    body(rowLength);
+  }
+}
 
 // The `rowLength` elements of chromosome `chromosome` in a population-shaped buffer.
 template <typename T>

@@ -16,8 +16,10 @@ namespace {
 
 constexpr int kNoEntry = -1;
 // Codes below this are looked up in a table; larger ones are searched for.
-// Every set an experiment makes (at most 11 functions and 26 terminals) fits.
-constexpr std::int32_t kTableCodes = 40;
+// Sets of up to 15 symbols fit; the table is set up at every conversion, so a
+// larger one would cost the common small sets more than it saves the rare
+// large ones.
+constexpr std::int32_t kTableCodes = 16;
 
 // Entry of every small code, built from the last entry to the first so that
 // the first equal entry wins, as the search in table order would find it.

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 
+#include "genome/population.hpp"
 #include "operators/work_copy.hpp"
 
 namespace gep::operators {
@@ -12,15 +13,17 @@ void ApplyGeneTransposition(std::span<const std::int32_t> source, std::span<std:
   assert(gene >= 1 && (gene + 1) * geneLength <= static_cast<int>(source.size()));
   const auto length = static_cast<std::size_t>(geneLength);
   const auto movedStart = static_cast<std::size_t>(gene) * length;
-  for (std::size_t position = 0; position < source.size(); ++position) {
-    std::size_t from = position;
-    if (position < length) {
-      from = movedStart + position;
-    } else if (position < movedStart + length) {
-      from = position - length;
+  genome::WithRowLength(source.size(), [&](auto rowLength) {
+    for (std::size_t position = 0; position < rowLength; ++position) {
+      std::size_t from = position;
+      if (position < length) {
+        from = movedStart + position;
+      } else if (position < movedStart + length) {
+        from = position - length;
+      }
+      target[position] = static_cast<std::uint16_t>(source[from]);
     }
-    target[position] = static_cast<std::uint16_t>(source[from]);
-  }
+  });
 }
 
 void TransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "genome/population.hpp"
 #include "operators/work_copy.hpp"
 
 namespace gep::operators {
@@ -38,15 +39,16 @@ void ExchangeStretch(const RecombiningPair& pair, int first, int last) {
   // One pass with a choice per position, written without branches so that
   // positions are handled several at a time: a position is exchanged when it
   // lies in [first, last).
-  const std::size_t rowLength = pair.sourceA.size();
-  for (std::size_t position = 0; position < rowLength; ++position) {
-    const auto signedPosition = static_cast<int>(position);
-    const bool exchanged = (signedPosition >= first) & (signedPosition < last);
-    const std::int32_t a = pair.sourceA[position];
-    const std::int32_t b = pair.sourceB[position];
-    pair.targetA[position] = static_cast<std::uint16_t>(exchanged ? b : a);
-    pair.targetB[position] = static_cast<std::uint16_t>(exchanged ? a : b);
-  }
+  genome::WithRowLength(pair.sourceA.size(), [&](auto rowLength) {
+    for (std::size_t position = 0; position < rowLength; ++position) {
+      const auto signedPosition = static_cast<int>(position);
+      const bool exchanged = (signedPosition >= first) & (signedPosition < last);
+      const std::int32_t a = pair.sourceA[position];
+      const std::int32_t b = pair.sourceB[position];
+      pair.targetA[position] = static_cast<std::uint16_t>(exchanged ? b : a);
+      pair.targetB[position] = static_cast<std::uint16_t>(exchanged ? a : b);
+    }
+  });
 }
 
 void RecombineOnePoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,

@@ -32,16 +32,20 @@ bool FitsWorkCopy(std::span<const std::int32_t> codes) {
 // operator leaves alone goes back unchanged.
 template <typename T>
 void StartRow(std::span<const std::int32_t> source, std::span<T> target) {
-  for (std::size_t position = 0; position < target.size(); ++position) {
-    target[position] = static_cast<T>(source[position]);
-  }
+  genome::WithRowLength(target.size(), [&](auto length) {
+    for (std::size_t position = 0; position < length; ++position) {
+      target[position] = static_cast<T>(source[position]);
+    }
+  });
 }
 
 template <typename T>
 void WriteRowBack(std::span<const T> workRow, std::span<std::int32_t> row) {
-  for (std::size_t position = 0; position < row.size(); ++position) {
-    row[position] = static_cast<std::int32_t>(workRow[position]);
-  }
+  genome::WithRowLength(row.size(), [&](auto length) {
+    for (std::size_t position = 0; position < length; ++position) {
+      row[position] = static_cast<std::int32_t>(workRow[position]);
+    }
+  });
 }
 
 }  // namespace work_copy_detail

@@ -62,14 +62,16 @@ void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& alloc
     selected[k] = SelectBySpin(bounds.span(), spins[k]);
   bounds = {};
   spins = {};
-  for (std::size_t k = 0; k < chromosomes; ++k) {
-    const auto source = genome::Row(std::span<const std::int32_t>(codes),
-                                    static_cast<std::size_t>(selected[k]), rowLength);
-    const auto target = genome::Row(drawn.span(), k, rowLength);
-    for (std::size_t position = 0; position < rowLength; ++position) {
-      target[position] = static_cast<std::uint16_t>(source[position]);
+  genome::WithRowLength(rowLength, [&](auto length) {
+    for (std::size_t k = 0; k < chromosomes; ++k) {
+      const auto source = genome::Row(std::span<const std::int32_t>(codes),
+                                      static_cast<std::size_t>(selected[k]), length);
+      const auto target = genome::Row(drawn.span(), k, length);
+      for (std::size_t position = 0; position < length; ++position) {
+        target[position] = static_cast<std::uint16_t>(source[position]);
+      }
     }
-  }
+  });
   genome::WriteBack(std::span<const std::uint16_t>(drawn.span()), codes);
 }
 
