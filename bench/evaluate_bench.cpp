@@ -28,7 +28,7 @@ void ScoreGeneration(benchmark::State& state, bool keepValues) {
   genome::HeapAllocation heap;
   auto codes = genome::CreateBuffer<std::int32_t>(heap, genome::kPopulationCodes, "codes");
   auto symbols = genome::CreateBuffer<char>(heap, genome::kPopulationCodes, "symbols");
-  genome::GenerateInitialPopulation(rng, reopener, genome::kRunParameters, genome::kSymbolSet,
+  genome::GenerateInitialPopulation(rng, reopener, genome::RunParameters{}, genome::SymbolSet{},
                                     codes.span(), symbols.span());
   expression::TreeShapes shapes;
   auto cache = std::make_unique<expression::GeneValueCache>();

@@ -1,5 +1,6 @@
 #include "driver/report.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -15,9 +16,11 @@ namespace {
 constexpr int kHeaderDigits = 6;
 constexpr int kListingDigits = 7;
 constexpr std::size_t kMinimumExponentDigits = 3;
-// A listing row is 39 symbols, "-[", the index, "] = " and at most 14
-// characters of fitness; the best-of-run line is 4 characters longer.
+// A listing row of the program's own experiment is 39 symbols, "-[", the
+// index, "] = " and at most 14 characters of fitness; the best-of-run line is
+// 4 characters longer. Longer chromosomes make the line grow once.
 constexpr std::size_t kLineCapacity = 128;
+constexpr std::size_t kMinimumIndexWidth = 2;
 
 // Any value, through the library's exact shortest-of-precision conversion; the
 // exponent form is widened to at least three exponent digits.
@@ -131,16 +134,39 @@ void AppendInteger(std::string& line, int value) {
   line.append(digits.data(), result.ptr);
 }
 
+std::size_t DigitCount(std::size_t value) {
+  std::size_t count = 1;
+  for (; value >= 10; value /= 10) ++count;
+  return count;
+}
+
+const char* LinkingFunctionName(char linkingFunction) {
+  switch (linkingFunction) {
+    case '-':
+      return "subtraction";
+    case '*':
+      return "multiplication";
+    case '/':
+      return "division";
+    case '%':
+      return "remainder";
+    case 'P':
+      return "power";
+    default:
+      return "addition";
+  }
+}
+
 void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,
-                         double fitness) {
+                         std::size_t indexWidth, double fitness) {
   line.append(chromosome.data(), chromosome.size());
-  // "-[", the index right-aligned in two places, "] = ".
-  std::array<char, 24> middle{'-', '['};
+  // "-[", the index right-aligned in its field, "] = ".
+  std::array<char, 40> middle{'-', '['};
   std::array<char, 16> digits{};
   const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), index);
   const auto digitCount = static_cast<std::size_t>(result.ptr - digits.data());
   std::size_t length = 2;
-  for (std::size_t pad = digitCount; pad < 2; ++pad) middle[length++] = ' ';
+  for (std::size_t pad = digitCount; pad < indexWidth; ++pad) middle[length++] = ' ';
   for (std::size_t i = 0; i < digitCount; ++i) middle[length++] = digits[i];
   for (const char c : std::string_view("] = ")) middle[length++] = c;
   line.append(middle.data(), length);
@@ -203,7 +229,7 @@ void ReportWriter::EndLine() {
   line_.clear();
 }
 
-void ReportWriter::WriteReportHeader(const genome::FitnessCases& fitnessCases,
+void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
                                      const genome::SymbolSet& symbolSet,
                                      const genome::RunParameters& params) {
   if (!report_.good()) return;
@@ -228,16 +254,7 @@ void ReportWriter::WriteReportHeader(const genome::FitnessCases& fitnessCases,
 
   line_ += "Fitness cases: ";
   EndLine();
-  line_ += "terminal a     f(a)";
-  EndLine();
-  for (const genome::FitnessCase& fitnessCase : fitnessCases) {
-    std::string a;
-    AppendGeneral(a, fitnessCase.a, kHeaderDigits);
-    AppendPadded(line_, a, 7);
-    line_ += "\t  ";
-    AppendGeneral(line_, fitnessCase.target, kHeaderDigits);
-    EndLine();
-  }
+  WriteCaseTable(cases);
   EndLine();
   line_ += "Function and terminal set: ";
   EndLine();
@@ -252,7 +269,8 @@ void ReportWriter::WriteReportHeader(const genome::FitnessCases& fitnessCases,
   numberLine("Head length: ", params.headLength);
   numberLine("Gene length: ", params.geneLength);
   numberLine("Number of genes: ", params.geneCount);
-  line_ += "Linking function: addition";
+  line_ += "Linking function: ";
+  line_ += LinkingFunctionName(params.linkingFunction);
   EndLine();
   numberLine("Chromosome length: ", params.chromosomeLength);
   EndLine();
@@ -275,29 +293,64 @@ void ReportWriter::WriteReportHeader(const genome::FitnessCases& fitnessCases,
   EndLine();
 }
 
+// Line 2 names every terminal and the target as a function of them; each
+// case line gives every terminal's value, then the target.
+void ReportWriter::WriteCaseTable(const genome::CaseTable& cases) {
+  for (const char terminal : cases.terminals) {
+    line_ += "terminal ";
+    line_ += terminal;
+    line_ += "     ";
+  }
+  line_ += "f(";
+  for (std::size_t t = 0; t < cases.terminals.size(); ++t) {
+    if (t > 0) line_ += ',';
+    line_ += cases.terminals[t];
+  }
+  line_ += ')';
+  EndLine();
+  std::string value;
+  for (int k = 0; k < cases.caseCount(); ++k) {
+    for (int t = 0; t < cases.terminalCount(); ++t) {
+      value.clear();
+      AppendGeneral(value, cases.Input(t, k), kHeaderDigits);
+      AppendPadded(line_, value, 7);
+      line_ += '\t';
+    }
+    line_ += "  ";
+    AppendGeneral(line_, cases.targets[static_cast<std::size_t>(k)], kHeaderDigits);
+    EndLine();
+  }
+}
+
 void ReportWriter::WriteGenerationListing(int generation, std::span<const char> symbols,
                                           std::span<const double> fitnesses) {
   if (!report_.good()) return;
   line_ += "Generation N: ";
   AppendInteger(line_, generation);
   EndLine();
-  const auto rowLength = static_cast<std::size_t>(genome::kChromosomeLength);
+  if (fitnesses.empty()) {
+    EndLine();
+    return;
+  }
+  const std::size_t rowLength = symbols.size() / fitnesses.size();
+  const std::size_t indexWidth = std::max(kMinimumIndexWidth, DigitCount(fitnesses.size() - 1));
   for (std::size_t chromosome = 0; chromosome < fitnesses.size(); ++chromosome) {
     AppendChromosomeRow(line_, symbols.subspan(chromosome * rowLength, rowLength),
-                        static_cast<int>(chromosome), fitnesses[chromosome]);
+                        static_cast<int>(chromosome), indexWidth, fitnesses[chromosome]);
     EndLine();
   }
   EndLine();
 }
 
-void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosome, double fitness) {
+void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosome, int geneLength,
+                                  double fitness) {
   if (!report_.good()) return;
   line_ += "Best of run: ";
   EndLine();
-  const auto geneLength = static_cast<std::size_t>(genome::kGeneLength);
-  for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-    if (gene > 0) line_ += "  ";
-    line_.append(chromosome.data() + gene * geneLength, geneLength);
+  const auto length = static_cast<std::size_t>(geneLength);
+  for (std::size_t start = 0; start < chromosome.size(); start += length) {
+    if (start > 0) line_ += "  ";
+    line_.append(chromosome.data() + start, std::min(length, chromosome.size() - start));
   }
   line_ += "-[";
   AppendInteger(line_, bestIndex);

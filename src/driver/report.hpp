@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "genome/fitness_case.hpp"
+#include "genome/experiment.hpp"
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
 
@@ -30,14 +30,20 @@ class ReportWriter {
   // `reportName` is only viewed: it must outlive the writer.
   ReportWriter(std::ostream& report, std::ostream& console, std::string_view reportName);
 
-  // The 40 header lines: fitness cases, symbols and run parameters.
-  void WriteReportHeader(const genome::FitnessCases& fitnessCases,
-                         const genome::SymbolSet& symbolSet, const genome::RunParameters& params);
-  // "Generation N: g", a row per chromosome with its fitness, and an empty line.
+  // The header: fitness cases, symbols and run parameters. A case line holds
+  // each terminal's value in a field of 7 followed by a tab, then two spaces
+  // and the target.
+  void WriteReportHeader(const genome::CaseTable& cases, const genome::SymbolSet& symbolSet,
+                         const genome::RunParameters& params);
+  // "Generation N: g", a row per chromosome (one fitness each) with its
+  // fitness, and an empty line. The index field is 2 wide, or as wide as the
+  // last index when that has more digits.
   void WriteGenerationListing(int generation, std::span<const char> symbols,
                               std::span<const double> fitnesses);
-  // "Best of run: " and the best chromosome with its genes set apart.
-  void WriteBestOfRun(int bestIndex, std::span<const char> chromosome, double fitness);
+  // "Best of run: " and the best chromosome with two spaces between its genes
+  // of `geneLength` symbols.
+  void WriteBestOfRun(int bestIndex, std::span<const char> chromosome, int geneLength,
+                      double fitness);
   // The Latin-1 line that tells the population died out, and an empty line.
   void WriteExtinctionLine();
 
@@ -46,6 +52,7 @@ class ReportWriter {
 
  private:
   void EndLine();
+  void WriteCaseTable(const genome::CaseTable& cases);
 
   std::ostream& report_;
   std::ostream& console_;

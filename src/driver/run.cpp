@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
+#include <cstddef>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -79,6 +81,25 @@ std::string ReadReportName(std::istream& input) {
   return name;
 }
 
+// The symbol layer of the grids: a gene's tree is headLength + 1 rows of
+// tailLength cells.
+std::size_t ParseTreeCells(const genome::RunParameters& params) {
+  return static_cast<std::size_t>(params.populationSize) *
+         static_cast<std::size_t>(params.geneCount) *
+         static_cast<std::size_t>(params.headLength + 1) *
+         static_cast<std::size_t>(params.tailLength);
+}
+
+// The evaluation works from an array of the program's ten cases of `a`.
+genome::FitnessCases FixedCases(const genome::CaseTable& table) {
+  assert(table.terminalCount() == 1 && table.caseCount() == genome::kFitnessCaseCount);
+  genome::FitnessCases cases{};
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    cases[k] = genome::FitnessCase{table.Input(0, static_cast<int>(k)), table.targets[k]};
+  }
+  return cases;
+}
+
 void WriteOutOfMemoryLine(std::ostream& errors) {
   errors << "gep: out of memory\n";
   errors.flush();
@@ -108,14 +129,26 @@ int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& error
 }  // namespace
 
 Run::Run(std::uint32_t seed, const RunContext& context)
-    : fitnessCases_(genome::MakeFitnessCases()),
+    : Run(seed, context,
+          context.experiment != nullptr ? *context.experiment : genome::Experiment{}) {}
+
+Run::Run(std::uint32_t seed, const RunContext& context, const genome::Experiment& experiment)
+    : params_(genome::ResolveRunParameters(experiment)),
+      symbolSet_(genome::MakeSymbolSet(experiment)),
+      cases_(experiment.cases),
       overflowLimit_(genome::ComputeOverflowLimit()),
       generator_(seed),
       context_(context),
-      allocation_(context.allocation) {}
+      allocation_(context.allocation),
+      chosen_(params_.populationSize),
+      mutationPoints_(static_cast<std::size_t>(params_.mutationPointCount)) {
+  summary_.bestFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
+  summary_.averageFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
+  summary_.bestChromosome.resize(static_cast<std::size_t>(params_.chromosomeLength));
+}
 
 RunSummary Run::Execute() {
-  context_.report.WriteReportHeader(fitnessCases_, symbolSet_, params_);
+  context_.report.WriteReportHeader(cases_, symbolSet_, params_);
   CreateRunBuffers();
   for (;;) {
     const GenerationEnd end = RunGeneration();
@@ -142,13 +175,12 @@ RunSummary Run::Execute() {
 }
 
 void Run::CreateRunBuffers() {
-  codes_ = genome::CreateBuffer<std::int32_t>(allocation_, genome::kPopulationCodes,
-                                              "pCromossomaNumerico");
-  symbols_ =
-      genome::CreateBuffer<char>(allocation_, genome::kPopulationCodes, "pCromossomaSimbolico");
+  const auto populationCodes = static_cast<std::size_t>(params_.populationCodeCount());
+  codes_ = genome::CreateBuffer<std::int32_t>(allocation_, populationCodes, "pCromossomaNumerico");
+  symbols_ = genome::CreateBuffer<char>(allocation_, populationCodes, "pCromossomaSimbolico");
   GeneratePopulation();
-  statistics_ = selection::CreateRunStatistics(allocation_);
-  parseTree_ = genome::CreateBuffer<char>(allocation_, expression::kParseTreeCells, "pParseTree");
+  statistics_ = selection::CreateRunStatistics(allocation_, params_);
+  parseTree_ = genome::CreateBuffer<char>(allocation_, ParseTreeCells(params_), "pParseTree");
 }
 
 void Run::GeneratePopulation() {
@@ -176,22 +208,24 @@ void Run::WriteGenerationLine() {
 
 // Chromosome 0 becomes the previous generation's best, in both representations.
 void Run::ApplyElitism() {
+  const auto rowLength = static_cast<std::size_t>(params_.chromosomeLength);
   const auto best = selection::BestProgram(statistics_, generation_ - 1);
-  const auto eliteSymbols = genome::Row(symbols_.span(), 0);
+  const auto eliteSymbols = genome::Row(symbols_.span(), 0, rowLength);
   std::ranges::copy(best, eliteSymbols.begin());
-  genome::SymbolsToCodes(eliteSymbols, genome::Row(codes_.span(), 0), symbolSet_);
+  genome::SymbolsToCodes(eliteSymbols, genome::Row(codes_.span(), 0, rowLength), symbolSet_);
 }
 
 selection::FitnessResult Run::Score() {
-  const genome::FitnessCases& cases =
-      context_.scoringCases == nullptr
-          ? fitnessCases_
-          : context_.scoringCases->CasesFor(evaluations_, fitnessCases_);
+  const genome::CaseTable& cases = context_.scoringCases == nullptr
+                                       ? cases_
+                                       : context_.scoringCases->CasesFor(evaluations_, cases_);
   ++evaluations_;
+  const genome::FitnessCases fixedCases = FixedCases(cases);
   auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), treeShapes_);
   auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), treeShapes_,
-                                                   cases, overflowLimit_, geneValueCache_);
-  return selection::ComputeFitness(allocation_, std::move(evaluation), cases, overflowLimit_);
+                                                   fixedCases, overflowLimit_, geneValueCache_);
+  return selection::ComputeFitness(allocation_, std::move(evaluation), fixedCases,
+                                   overflowLimit_);
 }
 
 void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
@@ -201,15 +235,18 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
   summary_.generationsListed = generation_ + 1;
   summary_.bestIndex = fitness.bestIndex;
   summary_.bestFitness = fitness.bestFitness;
-  const auto scoredBest = genome::Row(std::span<const char>(symbols_.span()),
-                                      static_cast<std::size_t>(fitness.bestIndex));
+  const auto scoredBest =
+      genome::Row(std::span<const char>(symbols_.span()),
+                  static_cast<std::size_t>(fitness.bestIndex),
+                  static_cast<std::size_t>(params_.chromosomeLength));
   std::ranges::copy(scoredBest, summary_.bestChromosome.begin());
   const auto row = static_cast<std::size_t>(generation_);
   summary_.bestFitnessByGeneration[row] = fitness.bestFitness;
   summary_.averageFitnessByGeneration[row] = fitness.averageFitness;
   // Exactly the maximum: a fitness that only prints as 1000 does not end the run.
   if (fitness.bestFitness == params_.maxFitness || generation_ == params_.generationCount - 1) {
-    context_.report.WriteBestOfRun(fitness.bestIndex, scoredBest, fitness.bestFitness);
+    context_.report.WriteBestOfRun(fitness.bestIndex, scoredBest, params_.geneLength,
+                                   fitness.bestFitness);
   }
 }
 
@@ -219,14 +256,14 @@ void Run::Vary(const selection::FitnessResult& fitness) {
   random::RandomSource rng(generator_);
   auto& allocation = allocation_;
   const auto codes = codes_.span();
-  selection::SelectByRoulette(rng, allocation, fitness, codes);
-  operators::TransposeRisElements(rng, allocation, codes);
-  operators::TransposeIsElements(rng, allocation, codes);
-  operators::MutatePopulation(rng, codes);
-  operators::TransposeGene(rng, allocation, codes);
-  operators::RecombineOnePoint(rng, allocation, codes);
-  operators::RecombineTwoPoint(rng, allocation, codes);
-  operators::RecombineGene(rng, allocation, codes);
+  selection::SelectByRoulette(rng, allocation, params_, fitness, codes);
+  operators::TransposeRisElements(rng, allocation, params_, chosen_, codes);
+  operators::TransposeIsElements(rng, allocation, params_, chosen_, codes);
+  operators::MutatePopulation(rng, params_, mutationPoints_, codes);
+  operators::TransposeGene(rng, allocation, params_, chosen_, codes);
+  operators::RecombineOnePoint(rng, allocation, params_, chosen_, codes);
+  operators::RecombineTwoPoint(rng, allocation, params_, chosen_, codes);
+  operators::RecombineGene(rng, allocation, params_, chosen_, codes);
 }
 
 RunSummary RunToCompletion(std::uint32_t seed, const RunContext& context) {

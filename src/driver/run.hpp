@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "driver/report.hpp"
 #include "expression/evaluate.hpp"
@@ -14,6 +14,8 @@
 #include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
+#include "genome/symbol_set.hpp"
+#include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 #include "selection/fitness.hpp"
 #include "selection/statistics.hpp"
@@ -21,15 +23,15 @@
 namespace gep::driver {
 
 // Chooses the fitness cases each evaluation is scored against. The run always
-// uses its fixed cases; tests substitute unreachable ones to make a generation
-// score nothing.
+// uses its experiment's cases; tests substitute unreachable ones to make a
+// generation score nothing.
 class ScoringCases {
  public:
   virtual ~ScoringCases() = default;
   // `evaluation` counts the generations evaluated so far in this run, from 0,
   // repeated attempts at generation 0 included.
-  virtual const genome::FitnessCases& CasesFor(int evaluation,
-                                               const genome::FitnessCases& fixedCases) = 0;
+  virtual const genome::CaseTable& CasesFor(int evaluation,
+                                            const genome::CaseTable& experimentCases) = 0;
 };
 
 // Where a run writes and what it may allocate.
@@ -38,7 +40,7 @@ struct RunContext {
   ReportWriter& report;
   genome::ReportReopener& reopener;
   genome::AllocationPolicy& allocation;
-  ScoringCases* scoringCases = nullptr;  // nullptr: the fixed cases
+  ScoringCases* scoringCases = nullptr;  // nullptr: the experiment's cases
   std::ostream* errors = nullptr;        // for "gep: out of memory"; nullptr: std::cerr
   const genome::Experiment* experiment = nullptr;  // nullptr: the program's own experiment
 };
@@ -51,16 +53,17 @@ struct RunSummary {
   int bestIndex = 0;          // of the last listed generation
   double bestFitness = 0.0;   // of the last listed generation
   // The symbols of chromosome bestIndex of the last listed generation: the
-  // run's result, also after an extinction.
-  std::array<char, genome::kChromosomeLength> bestChromosome{};
-  // Rows 0 to generationsListed - 1 of the run's statistics arrays.
-  std::array<double, genome::kGenerationCount> bestFitnessByGeneration{};
-  std::array<double, genome::kGenerationCount> averageFitnessByGeneration{};
+  // run's result, also after an extinction. One symbol per position.
+  std::string bestChromosome;
+  // Rows 0 to generationsListed - 1 of the run's statistics arrays; a run
+  // sizes both for all of its generations.
+  std::vector<double> bestFitnessByGeneration;
+  std::vector<double> averageFitnessByGeneration;
   int recreations = 0;  // times generation 0 scored nothing and was made anew
 };
 
-// One search, first generation to last. Holds all mutable state, so Runs can
-// share a process.
+// One search of the context's experiment, first generation to last. Holds all
+// mutable state, so Runs can share a process.
 class Run {
  public:
   Run(std::uint32_t seed, const RunContext& context);
@@ -73,6 +76,8 @@ class Run {
  private:
   enum class GenerationEnd { kFull, kScoredNothing };
 
+  Run(std::uint32_t seed, const RunContext& context, const genome::Experiment& experiment);
+
   void CreateRunBuffers();
   void GeneratePopulation();
   GenerationEnd RunGeneration();
@@ -82,9 +87,10 @@ class Run {
   void Vary(const selection::FitnessResult& fitness);
   void WriteGenerationLine();
 
-  genome::RunParameters params_ = genome::kRunParameters;
-  genome::SymbolSet symbolSet_ = genome::kSymbolSet;
-  genome::FitnessCases fitnessCases_;
+  // Copies: a Run never points at its experiment.
+  genome::RunParameters params_;
+  genome::SymbolSet symbolSet_;
+  genome::CaseTable cases_;
   double overflowLimit_;
   random::GeneratorState generator_;
   RunContext context_;
@@ -100,6 +106,9 @@ class Run {
   genome::Buffer<char> parseTree_;
   expression::TreeShapes treeShapes_;
   expression::GeneValueCache geneValueCache_;
+  // The operators' choices, refilled every generation in storage made once.
+  operators::ChromosomeList chosen_;
+  std::vector<int> mutationPoints_;
   RunSummary summary_;
   int generation_ = 0;
   int evaluations_ = 0;

@@ -1,11 +1,16 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
+#include <vector>
 
 namespace gep::genome {
 
-// Every constant of a run. The operator rates are only printed in the report
-// header; the operators work from the fixed per-generation counts below.
+struct Experiment;
+
+// Everything a run needs to know about its experiment, resolved once: the
+// sizes that lay out the population, the per-generation counts that the
+// operators work from, and the values the report header prints. The defaults
+// are the program's own experiment.
 struct RunParameters {
   int populationSize = 30;
   int generationCount = 50;
@@ -30,8 +35,8 @@ struct RunParameters {
   double geneTranspositionRate = 0.1;
   double isTranspositionRate = 0.1;
   double risTranspositionRate = 0.1;
-  std::array<int, 3> isElementLengths = {1, 2, 3};
-  std::array<int, 3> risElementLengths = {1, 2, 3};
+  std::vector<int> isElementLengths = {1, 2, 3};
+  std::vector<int> risElementLengths = {1, 2, 3};
 
   int mutationPointCount = 51;
   int onePointRecombinationCount = 8;
@@ -40,24 +45,40 @@ struct RunParameters {
   int geneTranspositionCount = 3;
   int isTranspositionCount = 3;
   int risTranspositionCount = 3;
+
+  // Codes in the whole population: one mutation point each.
+  int populationCodeCount() const { return populationSize * chromosomeLength; }
+  int symbolCount() const { return functionCount + terminalCount; }
 };
 
-inline constexpr RunParameters kRunParameters{};
+// trunc(rate * n), where a product within 1e-9 of a whole number counts as
+// that number, so that 0.29 * 100 gives 29 although the double product is
+// just below it.
+int CountFromRate(double rate, int n);
 
-// Sizes used to lay out fixed arrays; they follow from kRunParameters.
-inline constexpr int kPopulationSize = kRunParameters.populationSize;
-inline constexpr int kGeneCount = kRunParameters.geneCount;
-inline constexpr int kHeadLength = kRunParameters.headLength;
-inline constexpr int kTailLength = kRunParameters.tailLength;
-inline constexpr int kGeneLength = kRunParameters.geneLength;
-inline constexpr int kChromosomeLength = kRunParameters.chromosomeLength;
+// The same count rounded down to an even number, for operators that work on pairs.
+int PairedCountFromRate(double rate, int n);
+
+// The sizes and counts of `experiment`. The tail is long enough for any head
+// of its functions to close: h * (largest arity - 1) + 1.
+RunParameters ResolveRunParameters(const Experiment& experiment);
+
+// The sizes of the program's own experiment, for the code that still lays out
+// fixed arrays with them (expression evaluation and the readers of the
+// program's reports). Nothing in a run's own steps reads them.
+inline constexpr int kPopulationSize = 30;
+inline constexpr int kGeneCount = 3;
+inline constexpr int kHeadLength = 6;
+inline constexpr int kTailLength = 7;
+inline constexpr int kGeneLength = 13;
+inline constexpr int kChromosomeLength = 39;
 inline constexpr int kPopulationCodeCount = kPopulationSize * kChromosomeLength;
-inline constexpr int kGenerationCount = kRunParameters.generationCount;
-inline constexpr int kFitnessCaseCount = kRunParameters.fitnessCaseCount;
+inline constexpr int kGenerationCount = 50;
+inline constexpr int kFitnessCaseCount = 10;
+inline constexpr auto kRowLength = static_cast<std::size_t>(kChromosomeLength);
+inline constexpr auto kPopulationCodes = static_cast<std::size_t>(kPopulationCodeCount);
 
 static_assert(kGeneLength == kHeadLength + kTailLength);
 static_assert(kChromosomeLength == kGeneCount * kGeneLength);
-// A tail of h * (2 - 1) + 1 terminals lets any head of two-argument functions close.
-static_assert(kTailLength == kHeadLength + 1);
 
 }  // namespace gep::genome

@@ -1,34 +1,48 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "genome/buffer.hpp"
 #include "genome/parameters.hpp"
 
 namespace gep::genome {
 
-inline constexpr auto kRowLength = static_cast<std::size_t>(kChromosomeLength);
-inline constexpr auto kPopulationCodes = static_cast<std::size_t>(kPopulationCodeCount);
-
-// The 39 elements of chromosome `chromosome` in a population-shaped buffer.
-template <typename T>
-std::span<T> Row(std::span<T> population, std::size_t chromosome) {
-  return population.subspan(chromosome * kRowLength, kRowLength);
+// Calls `body(length)` with the chromosome length `rowLength`: as a
+// compile-time constant when it is the program's own, so that loops over a
+// row unroll as they did when it was fixed, and as a run-time value for any
+// other. Both are the same code.
+template <typename Body>
+void WithRowLength(std::size_t rowLength, Body&& body) {
+  if (rowLength == kRowLength) {
+    body(std::integral_constant<std::size_t, kRowLength>{});
+  } else {
+    body(rowLength);
+  }
 }
 
-// Creates a population-shaped work copy under its buffer name.
+// The `rowLength` elements of chromosome `chromosome` in a population-shaped buffer.
 template <typename T>
-Buffer<T> CreateWorkCopy(AllocationPolicy& allocation, std::string_view name) {
-  return CreateBuffer<T>(allocation, kPopulationCodes, name);
+std::span<T> Row(std::span<T> population, std::size_t chromosome, std::size_t rowLength) {
+  return population.subspan(chromosome * rowLength, rowLength);
+}
+
+// Creates a population-shaped work copy of `codeCount` elements under its buffer name.
+template <typename T>
+Buffer<T> CreateWorkCopy(AllocationPolicy& allocation, std::size_t codeCount,
+                         std::string_view name) {
+  return CreateBuffer<T>(allocation, codeCount, name);
 }
 
 // Copies every code of a work copy back into the population; 16-bit codes are
 // widened without sign extension.
 template <typename T>
 void WriteBack(std::span<const T> workCopy, std::span<std::int32_t> codes) {
-  for (std::size_t index = 0; index < kPopulationCodes; ++index) {
+  assert(workCopy.size() == codes.size());
+  for (std::size_t index = 0; index < codes.size(); ++index) {
     codes[index] = static_cast<std::int32_t>(workCopy[index]);
   }
 }
@@ -37,7 +51,8 @@ void WriteBack(std::span<const T> workCopy, std::span<std::int32_t> codes) {
 // to rewrite the rows it changes.
 template <typename T>
 void CopyPopulation(std::span<const std::int32_t> codes, std::span<T> workCopy) {
-  for (std::size_t index = 0; index < kPopulationCodes; ++index) {
+  assert(workCopy.size() == codes.size());
+  for (std::size_t index = 0; index < codes.size(); ++index) {
     workCopy[index] = static_cast<T>(codes[index]);
   }
 }

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstddef>
 
+#include "genome/experiment.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -14,6 +16,9 @@ namespace {
 
 constexpr int kNoEntry = -1;
 // Codes below this are looked up in a table; larger ones are searched for.
+// Sets of up to 15 symbols fit; the table is set up at every conversion, so a
+// larger one would cost the common small sets more than it saves the rare
+// large ones.
 constexpr std::int32_t kTableCodes = 16;
 
 // Entry of every small code, built from the last entry to the first so that
@@ -98,6 +103,41 @@ std::size_t ConvertBlocks(std::span<const std::int32_t> codes, std::span<char> s
 }
 
 }  // namespace
+
+int FunctionArity(char symbol) {
+  switch (symbol) {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case 'P':
+      return 2;
+    case 'Q':
+    case 'F':
+    case 'T':
+    case 'E':
+    case 'L':
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals) {
+  SymbolSet symbolSet;
+  symbolSet.symbols = std::string(functions) + std::string(terminals);
+  symbolSet.functionCount = static_cast<int>(functions.size());
+  symbolSet.terminalCount = static_cast<int>(terminals.size());
+  symbolSet.codes.resize(symbolSet.symbols.size());
+  for (std::size_t entry = 0; entry < symbolSet.codes.size(); ++entry)
+    symbolSet.codes[entry] = static_cast<std::int32_t>(entry + 1);
+  return symbolSet;
+}
+
+SymbolSet MakeSymbolSet(const Experiment& experiment) {
+  return MakeSymbolSet(experiment.functions, experiment.cases.terminals);
+}
 
 bool SymbolSet::IsTerminalSymbol(char symbol) const {
   const auto first = static_cast<std::size_t>(functionCount);

@@ -1,17 +1,28 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace gep::genome {
 
-// Symbol codes paired with their characters: codes 1 to 4 are the functions,
-// 5 the terminal `a`.
+struct Experiment;
+
+// The eleven function characters an experiment may choose from.
+inline constexpr std::string_view kFunctionVocabulary = "+-*/%PQFTEL";
+
+// How many arguments the function written as `symbol` takes: 2 for + - * / % P,
+// 1 for Q F T E L, 0 for any other character.
+int FunctionArity(char symbol);
+
+// Symbol codes paired with their characters: the functions get codes 1 to
+// functionCount, the terminals the codes after them. The default is the
+// program's own set: codes 1 to 4 for "*+-/", 5 for the terminal `a`.
 struct SymbolSet {
-  std::array<std::int32_t, 5> codes = {1, 2, 3, 4, 5};
-  std::string_view symbols = "*+-/a";
+  std::vector<std::int32_t> codes = {1, 2, 3, 4, 5};
+  std::string symbols = "*+-/a";
   int functionCount = 4;
   int terminalCount = 1;
 
@@ -20,8 +31,11 @@ struct SymbolSet {
   bool IsTerminalSymbol(char symbol) const;
 };
 
-inline constexpr SymbolSet kSymbolSet{};
-inline constexpr std::int32_t kTerminalCode = 5;
+// The functions in the order given, then the terminals, coded 1 to n.
+SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals);
+
+// The set of an experiment: its functions, then its case table's terminals.
+SymbolSet MakeSymbolSet(const Experiment& experiment);
 
 // Writes the symbol of every code; a code with no entry leaves its symbol as it was.
 void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols,

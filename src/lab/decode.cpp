@@ -50,7 +50,8 @@ std::string Fitness(double fitness) {
   std::string text;
   driver::AppendGeneral(text, fitness, 7);
   // A fitness just below the maximum prints as 1000 yet does not end a run.
-  if (fitness < genome::kRunParameters.maxFitness && std::stod(text) >= genome::kRunParameters.maxFitness) {
+  const double maxFitness = genome::RunParameters{}.maxFitness;
+  if (fitness < maxFitness && std::stod(text) >= maxFitness) {
     text += fmt::format(" (below the maximum: {}, which does not end a run)", fitness);
   }
   return text;
@@ -86,7 +87,7 @@ void WriteCases(const study::ChromosomeScore& score, std::ostream& out) {
                      "value", "error", "hit");
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const double error = std::fabs(cases[k].target - score.linkedValues[k]);
-    const bool hit = !(error > genome::kRunParameters.precision);
+    const bool hit = !(error > genome::RunParameters{}.precision);
     out << fmt::format("{:>4}  {:>8}  {:>18.12g}  {:>18.12g}  {:>12.6g}  {}\n", k, cases[k].a,
                        cases[k].target, score.linkedValues[k], error, hit ? "yes" : "no");
   }

@@ -9,15 +9,16 @@ bool ChromosomeList::Contains(int index) const {
   return std::ranges::find(indices(), index) != indices().end();
 }
 
-ChromosomeList DrawDistinctChromosomes(random::RandomSource& rng, int count) {
-  assert(count >= 1 && count <= genome::kPopulationSize);
-  ChromosomeList list;
+void DrawDistinctChromosomes(random::RandomSource& rng, int populationSize, int count,
+                             ChromosomeList& list) {
+  assert(count >= 0 && count <= populationSize);
+  assert(static_cast<std::size_t>(count) <= list.capacity());
+  list.Clear();
   int previous = 0;
   while (list.size() < static_cast<std::size_t>(count)) {
-    previous = rng.DrawInRange(0, genome::kPopulationSize - 1, previous);
+    previous = rng.DrawInRange(0, populationSize - 1, previous);
     if (!list.Contains(previous)) list.Append(previous);
   }
-  return list;
 }
 
 }  // namespace gep::operators

@@ -1,21 +1,23 @@
 #include "operators/head_insertion.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
-
-#include "genome/parameters.hpp"
 
 namespace gep::operators {
 
 void InsertIntoHead(std::span<const std::int32_t> source, std::span<std::int32_t> target,
                     const HeadInsertion& insertion) {
   const auto site = static_cast<std::size_t>(insertion.site);
-  const auto length = static_cast<std::size_t>(insertion.length);
   const auto elementStart = static_cast<std::size_t>(insertion.elementStart);
-  const auto tailStart = static_cast<std::size_t>(insertion.geneStart + genome::kHeadLength);
-  assert(site + length <= tailStart && elementStart + length <= source.size());
+  const auto headEnd = static_cast<std::size_t>(insertion.geneStart + insertion.headLength);
+  assert(elementStart < source.size() && headEnd <= source.size());
+  // Only the codes that exist make up the element, so that a long element
+  // near the chromosome's end is read within it.
+  const std::size_t length =
+      std::min(static_cast<std::size_t>(insertion.length), source.size() - elementStart);
   for (std::size_t position = 0; position < source.size(); ++position) {
-    if (position < site || position >= tailStart) {
+    if (position < site || position >= headEnd) {
       target[position] = source[position];
     } else if (position < site + length) {
       target[position] = source[elementStart + position - site];

@@ -1,6 +1,8 @@
 #include "operators/is_transposition.hpp"
 
-#include "genome/parameters.hpp"
+#include <algorithm>
+#include <cstddef>
+
 #include "operators/head_insertion.hpp"
 #include "operators/work_copy.hpp"
 
@@ -8,30 +10,46 @@ namespace gep::operators {
 
 namespace {
 
-// An element never starts on the last three positions, so its end stays within
-// the chromosome; position 38 is never part of one.
-constexpr int kLastElementStart = genome::kChromosomeLength - 4;
+// Where elements may start and where they may land, from the run's sizes.
+struct IsRanges {
+  // An element never starts on the last positions, so even the longest one
+  // ends before the chromosome's last position.
+  int lastElementStart;
+  // The sites lie from 1 to this many positions after the root: the head
+  // keeps room after the longest element, and at least the first position
+  // after the root can receive one.
+  int lastSiteOffset;
+};
+
+IsRanges RangesOf(const genome::RunParameters& params) {
+  const int longest = *std::ranges::max_element(params.isElementLengths);
+  return {params.chromosomeLength - 1 - longest,
+          std::max(1, params.headLength - 1 - longest)};
+}
 
 }  // namespace
 
 void ApplyIsTransposition(std::span<const std::int32_t> source, std::span<std::int32_t> target,
-                          int geneStart, int elementStart, int site, int length) {
-  InsertIntoHead(source, target, HeadInsertion{geneStart, site, elementStart, length});
+                          int geneStart, int headLength, int elementStart, int site, int length) {
+  InsertIntoHead(source, target, HeadInsertion{geneStart, headLength, site, elementStart, length});
 }
 
 void TransposeIsElements(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                         const genome::RunParameters& params, ChromosomeList& chosen,
                          std::span<std::int32_t> codes) {
+  const IsRanges ranges = RangesOf(params);
+  const int lengthCount = static_cast<int>(params.isElementLengths.size());
   RewriteDrawnRows<std::int32_t>(
-      rng, allocation, codes, "pCromossomaPosInser", genome::kRunParameters.isTranspositionCount,
-      [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
+      rng, allocation, params, chosen, codes, "pCromossomaPosInser", params.isTranspositionCount,
+      [&](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
         // Always four draws, in this order, whatever they turn out to be.
-        const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
-        const int elementStart = rng.DrawInRange(0, kLastElementStart, 0);
-        const int site = rng.DrawInRange(geneStart + 1, geneStart + 2, 0);
-        const int length =
-            genome::kRunParameters
-                .isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
-        ApplyIsTransposition(source, target, geneStart, elementStart, site, length);
+        const int geneStart = params.geneLength * rng.DrawInRange(0, params.geneCount - 1, 0);
+        const int elementStart = rng.DrawInRange(0, ranges.lastElementStart, 0);
+        const int site = rng.DrawInRange(geneStart + 1, geneStart + ranges.lastSiteOffset, 0);
+        const int length = params.isElementLengths[static_cast<std::size_t>(
+            rng.DrawInRange(1, lengthCount, 0) - 1)];
+        ApplyIsTransposition(source, target, geneStart, params.headLength, elementStart, site,
+                             length);
       });
 }
 

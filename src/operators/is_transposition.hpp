@@ -4,17 +4,22 @@
 #include <span>
 
 #include "genome/buffer.hpp"
+#include "genome/parameters.hpp"
+#include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 
 namespace gep::operators {
 
 // Writes `target` as `source` with the `length` codes from `elementStart` on
-// inserted at `site`, one of the two positions after the root at `geneStart`.
+// inserted at `site`, in the head of `headLength` positions of the gene that
+// starts at `geneStart`.
 void ApplyIsTransposition(std::span<const std::int32_t> source, std::span<std::int32_t> target,
-                          int geneStart, int elementStart, int site, int length);
+                          int geneStart, int headLength, int elementStart, int site, int length);
 
-// Copies a short element from anywhere into a gene head in 3 distinct chromosomes.
+// Copies a short element from anywhere into a gene head, just after its root,
+// in params.isTranspositionCount distinct chromosomes.
 void TransposeIsElements(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                         const genome::RunParameters& params, ChromosomeList& chosen,
                          std::span<std::int32_t> codes);
 
 }  // namespace gep::operators

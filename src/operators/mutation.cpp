@@ -1,51 +1,51 @@
 #include "operators/mutation.hpp"
 
-#include <array>
-
-#include "genome/parameters.hpp"
+#include <cassert>
+#include <cstddef>
 
 namespace gep::operators {
 
 namespace {
 
-constexpr auto kPointCount = static_cast<std::size_t>(genome::kRunParameters.mutationPointCount);
-constexpr int kSymbolCount =
-    genome::kRunParameters.functionCount + genome::kRunParameters.terminalCount;
-
 // All points are drawn before any code changes; repeats are kept.
-std::array<int, kPointCount> DrawMutationPoints(random::RandomSource& rng) {
-  std::array<int, kPointCount> points{};
+void DrawMutationPoints(random::RandomSource& rng, int pointRange, std::span<int> points) {
   int previous = 0;
   for (int& point : points) {
-    previous = rng.DrawInRange(1, genome::kPopulationCodeCount, previous);
+    previous = rng.DrawInRange(1, pointRange, previous);
     point = previous;
   }
-  return points;
 }
 
 }  // namespace
 
-MutationSite LocateMutationPoint(int point) {
-  const int chromosome = (point - 1) / genome::kChromosomeLength;
-  const int position = (point - 1) % genome::kChromosomeLength;
-  return {chromosome, position, position % genome::kGeneLength < genome::kHeadLength};
+MutationSite LocateMutationPoint(int point, const genome::RunParameters& params) {
+  const int chromosome = (point - 1) / params.chromosomeLength;
+  const int position = (point - 1) % params.chromosomeLength;
+  return {chromosome, position, position % params.geneLength < params.headLength};
 }
 
-std::int32_t DrawDifferentCode(random::RandomSource& rng, std::int32_t current) {
+std::int32_t DrawDifferentCode(random::RandomSource& rng, int firstCode, int lastCode,
+                               std::int32_t current) {
   for (;;) {
-    const int code = rng.DrawInRange(1, kSymbolCount, 0);
+    const int code = rng.DrawInRange(firstCode, lastCode, 0);
     if (code != current) return code;
   }
 }
 
-void MutatePopulation(random::RandomSource& rng, std::span<std::int32_t> codes) {
-  for (const int point : DrawMutationPoints(rng)) {
-    const MutationSite site = LocateMutationPoint(point);
-    if (!site.inHead) continue;
+void MutatePopulation(random::RandomSource& rng, const genome::RunParameters& params,
+                      std::span<int> points, std::span<std::int32_t> codes) {
+  assert(points.size() >= static_cast<std::size_t>(params.mutationPointCount));
+  const auto drawn = points.first(static_cast<std::size_t>(params.mutationPointCount));
+  DrawMutationPoints(rng, params.populationCodeCount(), drawn);
+  const int firstTerminal = params.functionCount + 1;
+  const int lastCode = params.symbolCount();
+  const bool tailsMutate = params.terminalCount >= 2;
+  for (const int point : drawn) {
+    const MutationSite site = LocateMutationPoint(point, params);
+    if (!site.inHead && !tailsMutate) continue;
     // A point drawn twice mutates twice, the second time against the first's result.
-    std::int32_t& code = codes[static_cast<std::size_t>(
-        site.chromosome * genome::kChromosomeLength + site.position)];
-    code = DrawDifferentCode(rng, code);
+    std::int32_t& code = codes[static_cast<std::size_t>(point - 1)];
+    code = DrawDifferentCode(rng, site.inHead ? 1 : firstTerminal, lastCode, code);
   }
 }
 

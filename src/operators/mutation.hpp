@@ -3,25 +3,33 @@
 #include <cstdint>
 #include <span>
 
+#include "genome/parameters.hpp"
 #include "random/generator.hpp"
 
 namespace gep::operators {
 
-// A mutation point (1 to 1170) resolved to a chromosome and a position in it.
+// A mutation point (1 to populationSize * chromosomeLength) resolved to a
+// chromosome and a position in it.
 struct MutationSite {
   int chromosome;
   int position;
   bool inHead;
 };
 
-// Point p stands for chromosome (p - 1) / 39 and position (p - 1) % 39.
-MutationSite LocateMutationPoint(int point);
+// Point p stands for chromosome (p - 1) / chromosomeLength and position
+// (p - 1) % chromosomeLength.
+MutationSite LocateMutationPoint(int point, const genome::RunParameters& params);
 
-// Draws codes from 1 to 5 until one differs from `current`, and returns it.
-std::int32_t DrawDifferentCode(random::RandomSource& rng, std::int32_t current);
+// Draws codes from `firstCode` to `lastCode` until one differs from `current`,
+// and returns it.
+std::int32_t DrawDifferentCode(random::RandomSource& rng, int firstCode, int lastCode,
+                               std::int32_t current);
 
-// Draws 51 points over the whole population, then gives every head point a
-// new code; tail points change nothing and draw nothing.
-void MutatePopulation(random::RandomSource& rng, std::span<std::int32_t> codes);
+// Draws params.mutationPointCount points over the whole population into
+// `points` (at least that long), then gives every head point a new code of the
+// whole set and, with two terminals or more, every tail point a new terminal;
+// with a single terminal a tail point changes nothing and draws nothing.
+void MutatePopulation(random::RandomSource& rng, const genome::RunParameters& params,
+                      std::span<int> points, std::span<std::int32_t> codes);
 
 }  // namespace gep::operators

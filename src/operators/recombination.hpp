@@ -4,6 +4,8 @@
 #include <span>
 
 #include "genome/buffer.hpp"
+#include "genome/parameters.hpp"
+#include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 
 namespace gep::operators {
@@ -19,18 +21,24 @@ struct RecombiningPair {
 // Writes both targets from their sources, exchanging positions first to last - 1.
 void ExchangeStretch(const RecombiningPair& pair, int first, int last);
 
-// In 4 pairs of distinct chromosomes, exchanges everything from a drawn point
-// (1 to 38) to the end.
+// In the pairs of params.onePointRecombinationCount distinct chromosomes,
+// exchanges everything from a drawn point (1 to the last position) to the end.
 void RecombineOnePoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                       const genome::RunParameters& params, ChromosomeList& chosen,
                        std::span<std::int32_t> codes);
 
-// In 4 pairs of distinct chromosomes, exchanges the stretch from a first point
-// (1 to 32) up to, not including, a second one drawn above it (up to 38).
+// In the pairs of params.twoPointRecombinationCount distinct chromosomes,
+// exchanges the stretch from a first point (1 to the first tail position of
+// the last gene) up to, not including, a second one drawn above it (up to the
+// last position).
 void RecombineTwoPoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                       const genome::RunParameters& params, ChromosomeList& chosen,
                        std::span<std::int32_t> codes);
 
-// Exchanges one whole gene (0 to 2) between 2 distinct chromosomes.
+// Exchanges one whole gene between the pairs of params.geneRecombinationCount
+// distinct chromosomes.
 void RecombineGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                   const genome::RunParameters& params, ChromosomeList& chosen,
                    std::span<std::int32_t> codes);
 
 }  // namespace gep::operators

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "genome/buffer.hpp"
+#include "genome/parameters.hpp"
 #include "genome/population.hpp"
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
@@ -15,7 +16,7 @@ namespace gep::operators {
 
 namespace work_copy_detail {
 
-// Every code of a population fits 16 bits (they are the symbol codes 1 to 5),
+// Every code of a population fits 16 bits (a symbol set has at most 37 codes),
 // so passing a row through a work copy of either element type and back leaves
 // it as it was. The frames below rely on that to touch only the rows they
 // rewrite.
@@ -31,45 +32,52 @@ bool FitsWorkCopy(std::span<const std::int32_t> codes) {
 // operator leaves alone goes back unchanged.
 template <typename T>
 void StartRow(std::span<const std::int32_t> source, std::span<T> target) {
-  for (std::size_t position = 0; position < genome::kRowLength; ++position) {
-    target[position] = static_cast<T>(source[position]);
-  }
+  genome::WithRowLength(target.size(), [&](auto length) {
+    for (std::size_t position = 0; position < length; ++position) {
+      target[position] = static_cast<T>(source[position]);
+    }
+  });
 }
 
 template <typename T>
 void WriteRowBack(std::span<const T> workRow, std::span<std::int32_t> row) {
-  for (std::size_t position = 0; position < genome::kRowLength; ++position) {
-    row[position] = static_cast<std::int32_t>(workRow[position]);
-  }
+  genome::WithRowLength(row.size(), [&](auto length) {
+    for (std::size_t position = 0; position < length; ++position) {
+      row[position] = static_cast<std::int32_t>(workRow[position]);
+    }
+  });
 }
 
 }  // namespace work_copy_detail
 
 // The frame of an operator that rebuilds chosen chromosomes in a work copy of
 // element type T: it creates the copy under its buffer name, draws `count`
-// distinct chromosomes, lets `rewriteRow(source, target)` rebuild each chosen
+// distinct chromosomes into `chosen`, lets `rewriteRow(source, target)` rebuild each chosen
 // row in draw order (making that row's own draws), and copies the rebuilt rows
 // back. Every source row is read as the population stood when the operator
 // began. The rows no one chose would pass through the work copy unchanged, so
 // only the chosen rows are copied in and out.
 template <typename T, typename RewriteRow>
 void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                      const genome::RunParameters& params, ChromosomeList& chosen,
                       std::span<std::int32_t> codes, std::string_view workCopyName, int count,
                       RewriteRow rewriteRow) {
   assert(work_copy_detail::FitsWorkCopy<T>(codes));
-  auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
+  const auto rowLength = static_cast<std::size_t>(params.chromosomeLength);
+  auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
+  DrawDistinctChromosomes(rng, params.populationSize, count, chosen);
   const std::span<const std::int32_t> population = codes;
   for (const int index : chosen.indices()) {
     const auto chromosome = static_cast<std::size_t>(index);
-    const auto target = genome::Row(workCopy.span(), chromosome);
-    work_copy_detail::StartRow(genome::Row(population, chromosome), target);
-    rewriteRow(genome::Row(population, chromosome), target);
+    const auto target = genome::Row(workCopy.span(), chromosome, rowLength);
+    work_copy_detail::StartRow(genome::Row(population, chromosome, rowLength), target);
+    rewriteRow(genome::Row(population, chromosome, rowLength), target);
   }
   for (const int index : chosen.indices()) {
     const auto chromosome = static_cast<std::size_t>(index);
-    work_copy_detail::WriteRowBack(genome::Row(std::span<const T>(workCopy.span()), chromosome),
-                                   genome::Row(codes, chromosome));
+    work_copy_detail::WriteRowBack(
+        genome::Row(std::span<const T>(workCopy.span()), chromosome, rowLength),
+        genome::Row(codes, chromosome, rowLength));
   }
 }
 
@@ -78,26 +86,30 @@ void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& alloc
 // last chromosome without a partner is left as it was.
 template <typename T, typename RewritePair>
 void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                       const genome::RunParameters& params, ChromosomeList& chosen,
                        std::span<std::int32_t> codes, std::string_view workCopyName, int count,
                        RewritePair rewritePair) {
   assert(work_copy_detail::FitsWorkCopy<T>(codes));
-  auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
+  const auto rowLength = static_cast<std::size_t>(params.chromosomeLength);
+  auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
+  DrawDistinctChromosomes(rng, params.populationSize, count, chosen);
   const std::span<const std::int32_t> population = codes;
   const std::size_t pairedCount = chosen.size() - chosen.size() % 2;
   for (std::size_t pair = 0; pair < pairedCount; pair += 2) {
     const auto a = static_cast<std::size_t>(chosen[pair]);
     const auto b = static_cast<std::size_t>(chosen[pair + 1]);
-    const auto targetA = genome::Row(workCopy.span(), a);
-    const auto targetB = genome::Row(workCopy.span(), b);
-    work_copy_detail::StartRow(genome::Row(population, a), targetA);
-    work_copy_detail::StartRow(genome::Row(population, b), targetB);
-    rewritePair(genome::Row(population, a), genome::Row(population, b), targetA, targetB);
+    const auto targetA = genome::Row(workCopy.span(), a, rowLength);
+    const auto targetB = genome::Row(workCopy.span(), b, rowLength);
+    work_copy_detail::StartRow(genome::Row(population, a, rowLength), targetA);
+    work_copy_detail::StartRow(genome::Row(population, b, rowLength), targetB);
+    rewritePair(genome::Row(population, a, rowLength), genome::Row(population, b, rowLength),
+                targetA, targetB);
   }
   for (std::size_t position = 0; position < pairedCount; ++position) {
     const auto chromosome = static_cast<std::size_t>(chosen[position]);
-    work_copy_detail::WriteRowBack(genome::Row(std::span<const T>(workCopy.span()), chromosome),
-                                   genome::Row(codes, chromosome));
+    work_copy_detail::WriteRowBack(
+        genome::Row(std::span<const T>(workCopy.span()), chromosome, rowLength),
+        genome::Row(codes, chromosome, rowLength));
   }
 }
 

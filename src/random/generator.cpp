@@ -7,6 +7,7 @@ namespace gep::random {
 namespace {
 
 constexpr int kRawLimit = 32768;
+constexpr std::uint32_t kWideValues = std::uint32_t{1} << 30;
 
 // Draws until a raw value, reduced to its trailing digits, falls in range.
 // Reducing a value below 32768 by 30000, 20000, 10000, 1000, ... in turn keeps
@@ -29,6 +30,19 @@ int DrawRaw(RandomSource& rng, int lo, int hi) {
   }
 }
 
+// Two raw values make one of 30 bits; a value in the incomplete last block of
+// n is drawn again, so every residue comes from the same number of values.
+int DrawWide(RandomSource& rng, int lo, int hi) {
+  assert(0 <= lo && lo <= hi && static_cast<std::uint32_t>(hi) < kWideValues);
+  const auto n = static_cast<std::uint32_t>(hi - lo) + 1U;
+  const std::uint32_t limit = kWideValues - kWideValues % n;
+  for (;;) {
+    const auto high = static_cast<std::uint32_t>(rng.NextRandom());
+    const auto value = high * 32768U + static_cast<std::uint32_t>(rng.NextRandom());
+    if (value < limit) return lo + static_cast<int>(value % n);
+  }
+}
+
 }  // namespace
 
 std::uint32_t GeneratorState::Advance() {
@@ -39,7 +53,8 @@ std::uint32_t GeneratorState::Advance() {
 int RandomSource::NextRandom() { return static_cast<int>((state_->Advance() >> 16) & 0x7FFFU); }
 
 int RandomSource::DrawInRange(int lo, int hi, int prev) {
-  if (hi > kRawLimit) return prev;
+  (void)prev;
+  if (hi > kRawLimit) return DrawWide(*this, lo, hi);
   assert(0 <= lo && lo <= hi);
   if (hi <= 9) return DrawTrailingDigits<10>(*this, lo, hi);
   if (hi <= 99) return DrawTrailingDigits<100>(*this, lo, hi);

@@ -29,9 +29,14 @@ class RandomSource {
   // Advances the state and returns an integer from 0 to 32767.
   int NextRandom();
 
-  // Returns a value from lo to hi inclusive by keeping as many trailing decimal
-  // digits of a raw value as hi has, drawing again until it falls in range.
-  // For hi above 32768 it returns prev without drawing.
+  // Returns a value from lo to hi inclusive. Up to hi = 32768 it keeps as many
+  // trailing decimal digits of a raw value as hi has, drawing again until the
+  // value falls in range; prev has no effect. Above 32768 one raw value is too
+  // narrow, so two steps make a 30-bit value v = first * 32768 + second, drawn
+  // again (two more steps) while v >= 2^30 - (2^30 mod n), n = hi - lo + 1, so
+  // that every value of the range is equally likely; the result is
+  // lo + v mod n. hi must stay below 2^30. prev is kept for the callers that
+  // chain their draws and has no effect on the result.
   int DrawInRange(int lo, int hi, int prev);
 
  private:

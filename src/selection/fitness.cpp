@@ -13,8 +13,8 @@ namespace {
 
 constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
 constexpr auto kCases = static_cast<std::size_t>(genome::kFitnessCaseCount);
-constexpr double kSelectionRange = genome::kRunParameters.selectionRange;
-constexpr double kPrecision = genome::kRunParameters.precision;
+constexpr double kSelectionRange = 100.0;  // the program's own experiment
+constexpr double kPrecision = 0.01;
 // The double nearest 1/30; the average is a product with it, not a quotient by 30,
 // and the two differ in the last bit for some sums.
 constexpr double kOneThirtieth = 0.03333333333333333;

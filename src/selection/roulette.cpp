@@ -9,9 +9,6 @@ namespace gep::selection {
 
 namespace {
 
-constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
-constexpr double kRoulettePoints = genome::kRunParameters.roulettePoints;
-
 // Spins chain their previous value, as every chained draw of the program does.
 void Spin(random::RandomSource& rng, int wheelSize, std::span<std::int32_t> spins) {
   int previous = 0;
@@ -24,12 +21,13 @@ void Spin(random::RandomSource& rng, int wheelSize, std::span<std::int32_t> spin
 }  // namespace
 
 void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness,
-                        double viabilitySum, std::span<std::int32_t> bounds) {
+                        double viabilitySum, int roulettePoints, std::span<std::int32_t> bounds) {
   assert(fitnesses.size() == bounds.size());
+  const auto points = static_cast<double>(roulettePoints);
   std::int32_t previous = 0;
   for (std::size_t chromosome = 0; chromosome < fitnesses.size(); ++chromosome) {
     const double share =
-        (fitnesses[chromosome] * kRoulettePoints) / (viabilitySum * averageFitness);
+        (fitnesses[chromosome] * points) / (viabilitySum * averageFitness);
     // Each slice drops its own fraction; nothing carries to the next one.
     previous = static_cast<std::int32_t>(static_cast<double>(previous) + share);
     bounds[chromosome] = previous;
@@ -48,27 +46,32 @@ int SelectBySpin(std::span<const std::int32_t> bounds, int spin) {
 }
 
 void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& allocation,
-                      const FitnessResult& fitness, std::span<std::int32_t> codes) {
-  auto bounds = genome::CreateBuffer<std::int32_t>(allocation, kChromosomes, "pFatiaRoleta");
+                      const genome::RunParameters& params, const FitnessResult& fitness,
+                      std::span<std::int32_t> codes) {
+  const auto chromosomes = static_cast<std::size_t>(params.populationSize);
+  const auto rowLength = static_cast<std::size_t>(params.chromosomeLength);
+  auto bounds = genome::CreateBuffer<std::int32_t>(allocation, chromosomes, "pFatiaRoleta");
   auto spins =
-      genome::CreateBuffer<std::int32_t>(allocation, kChromosomes, "pArrayResultadosRoleta");
-  auto selected = genome::CreateBuffer<std::int32_t>(allocation, kChromosomes, "pIndicesCromSort");
-  auto drawn = genome::CreateWorkCopy<std::uint16_t>(allocation, "pCromossomaSorteado");
+      genome::CreateBuffer<std::int32_t>(allocation, chromosomes, "pArrayResultadosRoleta");
+  auto selected = genome::CreateBuffer<std::int32_t>(allocation, chromosomes, "pIndicesCromSort");
+  auto drawn = genome::CreateWorkCopy<std::uint16_t>(allocation, codes.size(), "pCromossomaSorteado");
   ComputeSliceBounds(fitness.fitnesses.span(), fitness.averageFitness, fitness.viabilitySum,
-                     bounds.span());
-  Spin(rng, bounds[kChromosomes - 1], spins.span());
-  for (std::size_t k = 0; k < kChromosomes; ++k)
+                     params.roulettePoints, bounds.span());
+  Spin(rng, bounds[chromosomes - 1], spins.span());
+  for (std::size_t k = 0; k < chromosomes; ++k)
     selected[k] = SelectBySpin(bounds.span(), spins[k]);
   bounds = {};
   spins = {};
-  for (std::size_t k = 0; k < kChromosomes; ++k) {
-    const auto source =
-        genome::Row(std::span<const std::int32_t>(codes), static_cast<std::size_t>(selected[k]));
-    const auto target = genome::Row(drawn.span(), k);
-    for (std::size_t position = 0; position < genome::kRowLength; ++position) {
-      target[position] = static_cast<std::uint16_t>(source[position]);
+  genome::WithRowLength(rowLength, [&](auto length) {
+    for (std::size_t k = 0; k < chromosomes; ++k) {
+      const auto source = genome::Row(std::span<const std::int32_t>(codes),
+                                      static_cast<std::size_t>(selected[k]), length);
+      const auto target = genome::Row(drawn.span(), k, length);
+      for (std::size_t position = 0; position < length; ++position) {
+        target[position] = static_cast<std::uint16_t>(source[position]);
+      }
     }
-  }
+  });
   genome::WriteBack(std::span<const std::uint16_t>(drawn.span()), codes);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 
@@ -12,17 +11,18 @@
 namespace gep::selection {
 
 // Upper bounds of every chromosome's slice of the wheel: bound(i) is
-// trunc(bound(i - 1) + fitness(i) * 300 / (viabilitySum * averageFitness)).
+// trunc(bound(i - 1) + fitness(i) * roulettePoints / (viabilitySum * averageFitness)).
 void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness,
-                        double viabilitySum, std::span<std::int32_t> bounds);
+                        double viabilitySum, int roulettePoints, std::span<std::int32_t> bounds);
 
 // The lowest index whose bound is at or above the spin; the bounds never fall,
 // as ComputeSliceBounds makes them.
 int SelectBySpin(std::span<const std::int32_t> bounds, int spin);
 
-// Replaces the population with 30 chromosomes drawn with replacement, each by
-// a spin over the wheel, in spin order.
+// Replaces the population with as many chromosomes drawn with replacement,
+// each by a spin over the wheel of params.roulettePoints, in spin order.
 void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& allocation,
-                      const FitnessResult& fitness, std::span<std::int32_t> codes);
+                      const genome::RunParameters& params, const FitnessResult& fitness,
+                      std::span<std::int32_t> codes);
 
 }  // namespace gep::selection

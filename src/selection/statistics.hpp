@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "genome/buffer.hpp"
+#include "genome/parameters.hpp"
 
 namespace gep::selection {
 
@@ -11,18 +13,21 @@ namespace gep::selection {
 struct RunStatistics {
   genome::Buffer<double> bestFitnesses;     // pArrayMelhorFitness
   genome::Buffer<double> averageFitnesses;  // pArrayAverageFitness
-  genome::Buffer<char> bestPrograms;        // pArrayMelhorPrograma, 39 symbols a row
+  genome::Buffer<char> bestPrograms;        // pArrayMelhorPrograma, a chromosome a row
+  std::size_t chromosomeLength = 0;
 };
 
-// Creates the three arrays, in the order the program has always created them.
-RunStatistics CreateRunStatistics(genome::AllocationPolicy& allocation);
+// Creates the three arrays, a row for each of params.generationCount
+// generations, in the order the program has always created them.
+RunStatistics CreateRunStatistics(genome::AllocationPolicy& allocation,
+                                  const genome::RunParameters& params);
 
 // Writes row `generation` from the generation's results and the scored symbols.
 void RecordGenerationStatistics(int generation, int bestIndex, double bestFitness,
                                 double averageFitness, std::span<const char> symbols,
                                 RunStatistics& statistics);
 
-// The 39 symbols of the best chromosome of `generation`.
+// The symbols of the best chromosome of `generation`.
 std::span<const char> BestProgram(const RunStatistics& statistics, int generation);
 
 }  // namespace gep::selection

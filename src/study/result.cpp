@@ -105,7 +105,7 @@ std::optional<Outcome> OutcomeFromName(std::string_view name) {
 struct LineShape {
   ResultExperiment experiment;
   std::int64_t chromosomeLength = genome::kChromosomeLength;
-  std::string symbols{genome::kSymbolSet.symbols};
+  std::string symbols = genome::SymbolSet{}.symbols;
 };
 
 bool ReadShapeCount(const Json& record, const char* key, std::int64_t& value, std::string& error) {

@@ -63,15 +63,31 @@ std::optional<std::uint32_t> SearchOutwards(const SeedWindow& window, Test test)
 
 }  // namespace
 
+namespace {
+
+// What the program's own experiment draws its first population with: the
+// symbols "*+-/a" are coded 1 to 5 in this order.
+struct PopulationDraws {
+  std::string_view symbols = "*+-/a";
+  int populationSize = genome::kPopulationSize;
+  int geneCount = genome::kGeneCount;
+  int headLength = genome::kHeadLength;
+  int functionCount = 4;
+  int terminalCount = 1;
+};
+constexpr PopulationDraws kDraws{};
+
+}  // namespace
+
 std::optional<FirstBatchRoots> RootsOfFirstListing(const GenerationListing& listing) {
   FirstBatchRoots roots{};
   for (std::size_t gene = 0; gene < roots.size(); ++gene) {
     const std::string& symbols = listing.chromosomes[gene / kGeneCount].symbols;
     const char root = symbols[(gene % kGeneCount) * kGeneLength];
-    const std::size_t entry = genome::kSymbolSet.symbols.find(root);
+    const std::size_t entry = kDraws.symbols.find(root);
     if (entry == std::string_view::npos) return std::nullopt;
-    const int code = genome::kSymbolSet.codes[entry];
-    if (code < 1 || code > genome::kRunParameters.functionCount) return std::nullopt;
+    const auto code = static_cast<int>(entry) + 1;
+    if (code > kDraws.functionCount) return std::nullopt;
     roots[gene] = code;
   }
   return roots;
@@ -82,14 +98,14 @@ bool DrawsRoots(std::uint32_t state, const FirstBatchRoots& roots) {
   random::RandomSource rng(generator);
   int previous = 0;
   for (const int root : roots) {
-    previous = rng.DrawInRange(1, genome::kRunParameters.functionCount, previous);
+    previous = rng.DrawInRange(1, kDraws.functionCount, previous);
     if (previous != root) return false;
   }
   return true;
 }
 
 std::uint32_t StateAfterPopulation(std::uint32_t state) {
-  constexpr genome::RunParameters params = genome::kRunParameters;
+  constexpr PopulationDraws params = kDraws;
   // With one terminal the tails are filled without a draw.
   static_assert(params.terminalCount == 1);
   for (int batch = 0; batch < params.geneCount; ++batch) {

@@ -166,7 +166,9 @@ constexpr char kHeader[] =
     "\n";
 
 TEST_F(ReportWriterTest, HeaderMatchesTheFortyLinesByteForByte) {
-  writer_.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  const genome::Experiment experiment;
+  writer_.WriteReportHeader(experiment.cases, genome::MakeSymbolSet(experiment),
+                            genome::ResolveRunParameters(experiment));
   EXPECT_EQ(report_.str(), kHeader);
   EXPECT_EQ(console_.str(), "");
 }
@@ -194,9 +196,122 @@ TEST_F(ReportWriterTest, ListingPadsTheIndexAndUsesSevenDigits) {
 
 TEST_F(ReportWriterTest, BestOfRunSetsTheGenesApartWithoutPadding) {
   const std::string chromosome = "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa";
-  writer_.WriteBestOfRun(5, chromosome, 1000.0);
+  writer_.WriteBestOfRun(5, chromosome, 13, 1000.0);
   EXPECT_EQ(report_.str(),
             "Best of run: \n**+*a/aaaaaaa  ++-*-+aaaaaaa  **a+-*aaaaaaa-[5] = 1000\n");
+}
+
+// An experiment of two terminals: line 2 names both, each case line gives
+// both values in fields of 7 followed by tabs; the numbers, the symbols and
+// the linking function come from the experiment.
+TEST_F(ReportWriterTest, HeaderOfATwoTerminalExperiment) {
+  genome::Experiment experiment;
+  experiment.populationSize = 101;
+  experiment.generations = 20;
+  experiment.headLength = 4;
+  experiment.genes = 2;
+  experiment.functions = "+*Q";
+  experiment.linkingFunction = '*';
+  experiment.mutationRate = 0.05;
+  experiment.isLengths = {1, 4};
+  experiment.risLengths = {2};
+  experiment.selectionRange = 10.0;
+  experiment.precision = 0.001;
+  experiment.cases.terminals = "xy";
+  experiment.cases.inputs = {1.0, -2.5, 0.5, 12345678.0};  // x of both cases, then y
+  experiment.cases.targets = {1.5, 7.25};
+  writer_.WriteReportHeader(experiment.cases, genome::MakeSymbolSet(experiment),
+                            genome::ResolveRunParameters(experiment));
+  EXPECT_EQ(report_.str(),
+            "Fitness cases: \n"
+            "terminal x     terminal y     f(x,y)\n"
+            "      1\t    0.5\t  1.5\n"
+            "   -2.5\t1.23457e+007\t  7.25\n"
+            "\n"
+            "Function and terminal set: \n"
+            "+  *  Q  x  y  \n"
+            "\n"
+            "Population size: 101\n"
+            "Number of generations: 20\n"
+            "Head length: 4\n"
+            "Gene length: 9\n"
+            "Number of genes: 2\n"
+            "Linking function: multiplication\n"
+            "Chromosome length: 18\n"
+            "\n"
+            "Mutation rate: 0.05\n"
+            "One-point recombination rate: 0.3\n"
+            "Two-point recombination rate: 0.3\n"
+            "Gene recombination rate: 0.1\n"
+            "Gene transposition rate: 0.1\n"
+            "IS transposition rate: 0.1\n"
+            "Lengths of IS elements: 1, 4\n"
+            "RIS transposition rate: 0.1\n"
+            "Lengths of RIS elements: 2\n"
+            "\n"
+            "Number of fitness cases: 2\n"
+            "Error type: absolute\n"
+            "Selection range: 10\n"
+            "Precision: 0.001\n"
+            "Maximum fitness: 20\n"
+            "\n");
+}
+
+TEST(ReportHeaderTest, NamesEveryLinkingFunction) {
+  struct Case {
+    char function;
+    const char* line;
+  };
+  constexpr Case kCases[] = {{'+', "Linking function: addition"},
+                             {'-', "Linking function: subtraction"},
+                             {'*', "Linking function: multiplication"},
+                             {'/', "Linking function: division"},
+                             {'%', "Linking function: remainder"},
+                             {'P', "Linking function: power"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.function);
+    std::ostringstream report;
+    std::ostringstream console;
+    ReportWriter writer(report, console, "memory");
+    genome::RunParameters params;
+    params.linkingFunction = c.function;
+    writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, params);
+    EXPECT_NE(report.str().find(std::string("\n") + c.line + "\n"), std::string::npos);
+  }
+}
+
+// The index field stays two wide up to 100 chromosomes and widens with the
+// last index beyond; the best-of-run line sets genes of any length apart.
+TEST(ReportListingTest, IndexFieldWidensPastNinetyNine) {
+  struct Case {
+    int populationSize;
+    const char* firstRow;
+    const char* lastRow;
+  };
+  constexpr Case kCases[] = {{100, "+a-[ 0] = 1.5", "*b-[99] = 1.5"},
+                             {101, "+a-[  0] = 1.5", "+a-[100] = 1.5"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.populationSize);
+    std::ostringstream report;
+    std::ostringstream console;
+    ReportWriter writer(report, console, "memory");
+    std::string symbols;
+    for (int i = 0; i < c.populationSize; ++i) symbols += i % 2 == 0 ? "+a" : "*b";
+    const std::vector<double> fitnesses(static_cast<std::size_t>(c.populationSize), 1.5);
+    writer.WriteGenerationListing(3, symbols, fitnesses);
+    std::istringstream lines(report.str());
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(c.populationSize) + 2);
+    EXPECT_EQ(all[1], c.firstRow);
+    EXPECT_EQ(all[static_cast<std::size_t>(c.populationSize)], c.lastRow);
+  }
+  std::ostringstream report;
+  std::ostringstream console;
+  ReportWriter writer(report, console, "memory");
+  const std::string best = "+aaaa*bbbbQxxxx";
+  writer.WriteBestOfRun(100, best, 5, 20.0);
+  EXPECT_EQ(report.str(), "Best of run: \n+aaaa  *bbbb  Qxxxx-[100] = 20\n");
 }
 
 TEST_F(ReportWriterTest, ExtinctionLineIsLatin1AndFollowedByAnEmptyLine) {
@@ -230,7 +345,7 @@ TEST(ReportWriterFailureTest, AnnouncesTheFirstLostLineOnce) {
   std::ostream report(&disk);
   std::ostringstream console;
   ReportWriter writer(report, console, "full.txt");
-  writer.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, genome::RunParameters{});
   writer.WriteExtinctionLine();
   EXPECT_TRUE(writer.lostOutput());
   EXPECT_EQ(console.str(), "Unable to write to full.txt.\n");
@@ -241,7 +356,7 @@ TEST(ReportWriterFailureTest, AStreamThatNeverOpenedDropsLinesSilently) {
   std::ostream report(nullptr);  // failed from the start, like a file that could not be opened
   std::ostringstream console;
   ReportWriter writer(report, console, "missing/run.txt");
-  writer.WriteReportHeader(genome::MakeFitnessCases(), genome::kSymbolSet, genome::kRunParameters);
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, genome::RunParameters{});
   EXPECT_FALSE(writer.lostOutput());
   EXPECT_EQ(console.str(), "");
 }

@@ -223,14 +223,15 @@ struct MemoryRun {
   int populations = 0;
 };
 
-MemoryRun RunInMemory(std::uint32_t seed, ScoringCases* scoringCases = nullptr) {
+MemoryRun RunInMemory(std::uint32_t seed, ScoringCases* scoringCases = nullptr,
+                      const genome::Experiment* experiment = nullptr) {
   std::ostringstream report;
   std::ostringstream console;
   ReportWriter writer(report, console, "memory");
   CountingReopener reopener;
   genome::HeapAllocation heap;
-  const RunSummary summary =
-      RunToCompletion(seed, RunContext{console, writer, reopener, heap, scoringCases});
+  const RunSummary summary = RunToCompletion(
+      seed, RunContext{console, writer, reopener, heap, scoringCases, nullptr, experiment});
   return {summary, report.str(), console.str(), reopener.opens};
 }
 
@@ -286,10 +287,10 @@ TEST(RunTest, SummaryTellsHowTheSeededRunsEnded) {
 class OutOfMemoryAt final : public ScoringCases {
  public:
   explicit OutOfMemoryAt(int evaluation) : evaluation_(evaluation) {}
-  const genome::FitnessCases& CasesFor(int evaluation,
-                                       const genome::FitnessCases& fixedCases) override {
+  const genome::CaseTable& CasesFor(int evaluation,
+                                    const genome::CaseTable& experimentCases) override {
     if (evaluation == evaluation_) throw std::bad_alloc();
-    return fixedCases;
+    return experimentCases;
   }
 
  private:
@@ -365,6 +366,50 @@ TEST(RunTest, EveryListingStartsWithThePreviousBest) {
     }
   }
   EXPECT_EQ(listings, 50);
+}
+
+// The program's own experiment, stated in full, is the run without one.
+TEST(RunTest, StatedDefaultExperimentGivesTheKeptReport) {
+  const genome::Experiment experiment;
+  const MemoryRun run = RunInMemory(1, nullptr, &experiment);
+  EXPECT_EQ(run.report, Fixture("seed_1_report.txt"));
+  EXPECT_EQ(run.summary.bestChromosome.size(), 39U);
+  EXPECT_EQ(run.summary.bestFitnessByGeneration.size(), 50U);
+  EXPECT_EQ(run.summary.averageFitnessByGeneration.size(), 50U);
+}
+
+// Other functions in another order, other rates, lengths, roulette points and
+// generations: the run follows the experiment, and a seed still gives one report.
+TEST(RunTest, RunsTheContextsExperimentReproducibly) {
+  genome::Experiment experiment;
+  experiment.functions = "-+*/";
+  experiment.generations = 20;
+  experiment.mutationRate = 0.1;
+  experiment.onePointRate = 0.5;
+  experiment.twoPointRate = 0.2;
+  experiment.geneRecombinationRate = 0.3;
+  experiment.geneTranspositionRate = 0.2;
+  experiment.isRate = 0.2;
+  experiment.isLengths = {1, 2};
+  experiment.risRate = 0.3;
+  experiment.risLengths = {3};
+  experiment.roulettePoints = 600;
+  const MemoryRun first = RunInMemory(117, nullptr, &experiment);
+  const MemoryRun second = RunInMemory(117, nullptr, &experiment);
+  EXPECT_EQ(first.report, second.report);
+  EXPECT_EQ(first.console, second.console);
+  EXPECT_NE(first.report, Fixture("seed_117_report.txt"));
+  for (const char* line : {"\n-  +  *  /  a  \n", "\nNumber of generations: 20\n",
+                           "\nMutation rate: 0.1\n", "\nLengths of IS elements: 1, 2\n",
+                           "\nLengths of RIS elements: 3\n"}) {
+    EXPECT_NE(first.report.find(line), std::string::npos) << line;
+  }
+  EXPECT_LE(first.summary.generationsListed, 20);
+  EXPECT_EQ(first.summary.bestFitnessByGeneration.size(), 20U);
+  EXPECT_TRUE(first.summary.ending == RunEnding::kMaxFitness ||
+              (first.summary.ending == RunEnding::kLastGeneration &&
+               first.summary.generationsListed == 20));
+  EXPECT_EQ(first.summary.bestChromosome.find_first_not_of("-+*/a"), std::string::npos);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct Outputs {
 
 void Generate(random::GeneratorState& state, RecordingReopener& report, Outputs& outputs) {
   random::RandomSource rng(state);
-  GenerateInitialPopulation(rng, report, kRunParameters, kSymbolSet, outputs.codes,
+  GenerateInitialPopulation(rng, report, RunParameters{}, SymbolSet{}, outputs.codes,
                             outputs.symbols);
 }
 

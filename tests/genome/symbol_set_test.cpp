@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "genome/population.hpp"
@@ -33,28 +35,28 @@ TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
     SCOPED_TRACE(c.code);
     const std::array<std::int32_t, 1> codes = {c.code};
     std::array<char, 1> symbols = {'?'};
-    CodesToSymbols(codes, symbols, kSymbolSet);
+    CodesToSymbols(codes, symbols, SymbolSet{});
     EXPECT_EQ(symbols[0], c.symbol);
 
     std::array<std::int32_t, 1> backCodes = {0};
-    SymbolsToCodes(symbols, backCodes, kSymbolSet);
+    SymbolsToCodes(symbols, backCodes, SymbolSet{});
     EXPECT_EQ(backCodes[0], c.code);
 
-    EXPECT_EQ(kSymbolSet.IsTerminalSymbol(c.symbol), c.isTerminal);
+    EXPECT_EQ(SymbolSet{}.IsTerminalSymbol(c.symbol), c.isTerminal);
   }
 }
 
 TEST(SymbolSetTest, CodeWithoutEntryLeavesSymbolAsItWas) {
   const std::array<std::int32_t, 5> codes = {0, 6, -1, 3, 65};
   std::array<char, 5> symbols = {'x', 'y', 'z', 'w', 'v'};
-  CodesToSymbols(codes, symbols, kSymbolSet);
+  CodesToSymbols(codes, symbols, SymbolSet{});
   EXPECT_EQ((std::array<char, 5>{'x', 'y', 'z', '-', 'v'}), symbols);
 }
 
 TEST(SymbolSetTest, SymbolWithoutEntryLeavesCodeAsItWas) {
   const std::array<char, 5> symbols = {'#', 'Q', 'A', '+', '\0'};
   std::array<std::int32_t, 5> codes = {11, 12, 13, 14, 15};
-  SymbolsToCodes(symbols, codes, kSymbolSet);
+  SymbolsToCodes(symbols, codes, SymbolSet{});
   EXPECT_EQ((std::array<std::int32_t, 5>{11, 12, 13, 2, 15}), codes);
 }
 
@@ -120,16 +122,58 @@ TEST(SymbolSetTest, TerminalsAreTheEntriesAfterTheFunctions) {
     SCOPED_TRACE(c.symbol);
     EXPECT_EQ(twoTerminals.IsTerminalSymbol(c.symbol), c.isTerminal);
   }
-  EXPECT_FALSE(kSymbolSet.IsTerminalSymbol('#'));
-  EXPECT_FALSE(kSymbolSet.IsTerminalSymbol('Q'));
+  EXPECT_FALSE(SymbolSet{}.IsTerminalSymbol('#'));
+  EXPECT_FALSE(SymbolSet{}.IsTerminalSymbol('Q'));
+}
+
+// An experiment's set: its functions in the order given, then its terminals,
+// coded 1 to n; the conversions work for every code of it.
+TEST(SymbolSetTest, MadeFromFunctionsThenTerminals) {
+  const SymbolSet set = MakeSymbolSet("P+Q-*/%FTEL", "xyz");
+  EXPECT_EQ(set.symbols, "P+Q-*/%FTELxyz");
+  EXPECT_EQ(set.codes, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(set.functionCount, 11);
+  EXPECT_EQ(set.terminalCount, 3);
+  EXPECT_TRUE(set.IsTerminalSymbol('y'));
+  EXPECT_FALSE(set.IsTerminalSymbol('L'));
+  EXPECT_FALSE(set.IsTerminalSymbol('a'));
+
+  // Forwards and backwards over every code, in blocks and one by one.
+  std::vector<std::int32_t> codes;
+  for (int round = 0; round < 3; ++round) {
+    for (std::int32_t code = 14; code >= 1; --code) codes.push_back(code);
+  }
+  std::string symbols(codes.size(), '#');
+  CodesToSymbols(codes, symbols, set);
+  std::string expected;
+  for (int round = 0; round < 3; ++round) expected += "zyxLETF%/*-Q+P";
+  EXPECT_EQ(symbols, expected);
+  std::vector<std::int32_t> backCodes(codes.size(), 0);
+  SymbolsToCodes(symbols, backCodes, set);
+  EXPECT_EQ(backCodes, codes);
+
+  const SymbolSet programs = MakeSymbolSet("*+-/", "a");
+  EXPECT_EQ(programs.symbols, SymbolSet{}.symbols);
+  EXPECT_EQ(programs.codes, SymbolSet{}.codes);
+  EXPECT_EQ(programs.functionCount, 4);
+  EXPECT_EQ(programs.terminalCount, 1);
+}
+
+TEST(SymbolSetTest, FunctionArityOfTheVocabulary) {
+  for (const char function : kFunctionVocabulary) {
+    SCOPED_TRACE(function);
+    const bool twoArguments = std::string_view("+-*/%P").find(function) != std::string_view::npos;
+    EXPECT_EQ(FunctionArity(function), twoArguments ? 2 : 1);
+  }
+  for (const char other : {'a', 'x', '#', '\0', 'p'}) EXPECT_EQ(FunctionArity(other), 0);
 }
 
 TEST(SymbolSetTest, AllTerminalCodesGiveAllTerminalSymbols) {
   std::array<std::int32_t, kPopulationCodes> codes{};
-  codes.fill(kTerminalCode);
+  codes.fill(5);
   std::array<char, kPopulationCodes> symbols{};
   symbols.fill('#');
-  CodesToSymbols(codes, symbols, kSymbolSet);
+  CodesToSymbols(codes, symbols, SymbolSet{});
   EXPECT_EQ(std::ranges::count(symbols, 'a'), static_cast<std::ptrdiff_t>(kPopulationCodes));
 }
 
@@ -145,11 +189,11 @@ TEST(SymbolSetTest, RoundTripLeavesCodesUnchanged) {
 
   std::array<char, kPopulationCodes> symbols{};
   symbols.fill('#');
-  CodesToSymbols(population.codes, symbols, kSymbolSet);
+  CodesToSymbols(population.codes, symbols, SymbolSet{});
   EXPECT_EQ(symbols, originalSymbols);
 
   std::array<std::int32_t, kPopulationCodes> codes{};
-  SymbolsToCodes(symbols, codes, kSymbolSet);
+  SymbolsToCodes(symbols, codes, SymbolSet{});
   EXPECT_EQ(codes, originalCodes);
 }
 
@@ -162,13 +206,13 @@ TEST(SymbolSetTest, ConversionTouchesOnlyThePositionsItIsGiven) {
   std::fill(population.symbols.begin() + static_cast<std::ptrdiff_t>(kRowLength),
             population.symbols.end(), '*');
   SymbolsToCodes(std::span<const char>(population.symbols).first(kRowLength),
-                 std::span<std::int32_t>(population.codes).first(kRowLength), kSymbolSet);
+                 std::span<std::int32_t>(population.codes).first(kRowLength), SymbolSet{});
   for (std::size_t position = 0; position < kRowLength; ++position) {
     SCOPED_TRACE(position);
     EXPECT_EQ(population.codes[position], population_builder::CodeOf(best[position]));
   }
   for (std::size_t position = kRowLength; position < kPopulationCodes; ++position) {
-    ASSERT_EQ(population.codes[position], kTerminalCode) << position;
+    ASSERT_EQ(population.codes[position], 5) << position;
   }
 }
 

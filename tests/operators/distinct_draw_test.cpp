@@ -15,8 +15,15 @@ std::vector<int> ToVector(const ChromosomeList& list) {
   return {list.indices().begin(), list.indices().end()};
 }
 
+// A draw over the program's 30 chromosomes into a list of its own.
+ChromosomeList Draw(random::RandomSource& rng, int count, int populationSize = 30) {
+  ChromosomeList list(populationSize);
+  DrawDistinctChromosomes(rng, populationSize, count, list);
+  return list;
+}
+
 TEST(ChromosomeListTest, KeepsAppendOrderAndFindsOnlyAppendedIndices) {
-  ChromosomeList list;
+  ChromosomeList list(30);
   // The storage behind an empty list is zeroed; 0 must still not be found.
   EXPECT_FALSE(list.Contains(0));
   EXPECT_EQ(list.size(), 0U);
@@ -31,6 +38,11 @@ TEST(ChromosomeListTest, KeepsAppendOrderAndFindsOnlyAppendedIndices) {
   EXPECT_TRUE(list.Contains(0));
   EXPECT_TRUE(list.Contains(29));
   EXPECT_FALSE(list.Contains(1));
+
+  // A list is refilled from empty: the old indices are no longer in it.
+  list.Clear();
+  EXPECT_EQ(list.size(), 0U);
+  EXPECT_FALSE(list.Contains(7));
 }
 
 // `steps` counts generator steps: every range draw, accepted or dropped as a
@@ -58,7 +70,7 @@ TEST(DistinctDrawTest, MatchesKnownDrawsForFixedSeeds) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", count " << c.count);
     random::GeneratorState state(c.seed);
     random::RandomSource rng(state);
-    EXPECT_EQ(ToVector(DrawDistinctChromosomes(rng, c.count)), c.expected);
+    EXPECT_EQ(ToVector(Draw(rng, c.count)), c.expected);
     random::GeneratorState counter(c.seed);
     for (int step = 0; step < c.steps; ++step) counter.Advance();
     EXPECT_EQ(state.value(), counter.value());
@@ -85,10 +97,40 @@ TEST(DistinctDrawTest, TakesFirstOccurrencesInDrawOrderAcrossSeeds) {
 
       random::GeneratorState state(seed);
       random::RandomSource rng(state);
-      const ChromosomeList list = DrawDistinctChromosomes(rng, count);
+      const ChromosomeList list = Draw(rng, count);
       ASSERT_EQ(ToVector(list), expected);
       ASSERT_EQ(state.value(), replayState.value());
     }
+  }
+}
+
+// Any population size: the draws range over its indices, above 32768 through
+// the two-step draw, and a count of 0 draws nothing. Refilling a list gives
+// the same result as a fresh one.
+TEST(DistinctDrawTest, DrawsOverAnyPopulationSize) {
+  for (const int populationSize : {2, 7, 500, 40000}) {
+    SCOPED_TRACE(populationSize);
+    random::GeneratorState state(99);
+    random::RandomSource rng(state);
+    ChromosomeList list(populationSize);
+    DrawDistinctChromosomes(rng, populationSize, 0, list);
+    EXPECT_EQ(list.size(), 0U);
+    EXPECT_EQ(state.value(), 99U);
+    const int count = std::min(populationSize, 50);
+    DrawDistinctChromosomes(rng, populationSize, count, list);
+    std::vector<int> indices = ToVector(list);
+    ASSERT_EQ(indices.size(), static_cast<std::size_t>(count));
+    for (const int index : indices) {
+      EXPECT_GE(index, 0);
+      EXPECT_LT(index, populationSize);
+    }
+    std::ranges::sort(indices);
+    EXPECT_EQ(std::ranges::adjacent_find(indices), indices.end());
+
+    random::GeneratorState again(state.value());
+    random::RandomSource replay(again);
+    DrawDistinctChromosomes(rng, populationSize, count, list);
+    EXPECT_EQ(ToVector(list), ToVector(Draw(replay, count, populationSize)));
   }
 }
 

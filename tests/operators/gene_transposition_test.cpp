@@ -11,6 +11,7 @@
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 #include "support/chromosome_codes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::operators {
 namespace {
@@ -39,7 +40,7 @@ TEST(ApplyGeneTranspositionTest, MovesTheGeneToTheFrontAndShiftsTheOnesBefore) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.gene);
     std::array<std::uint16_t, 39> target{};  // zeros show any position left unwritten
-    ApplyGeneTransposition(source, target, c.gene);
+    ApplyGeneTransposition(source, target, 13, c.gene);
     EXPECT_EQ(Digits(target), c.expected);
   }
 }
@@ -57,7 +58,8 @@ TEST(TransposeGeneTest, MovesOneGeneInEachDrawnChromosomeOnly) {
     random::GeneratorState state(seed);
     random::RandomSource rng(state);
     genome::HeapAllocation heap;
-    TransposeGene(rng, heap, codes);
+    ChromosomeList chosenByOperator(30);
+    TransposeGene(rng, heap, test_support::DefaultParameters(), chosenByOperator, codes);
 
     // The distinct draw, then one gene (1 or 2) per chromosome in list order.
     random::GeneratorState replayState(seed);
@@ -66,7 +68,8 @@ TEST(TransposeGeneTest, MovesOneGeneInEachDrawnChromosomeOnly) {
     for (std::size_t chromosome = 0; chromosome < 30; ++chromosome) {
       expected[chromosome] = test_support::RowDigits(before, chromosome);
     }
-    const ChromosomeList chosen = DrawDistinctChromosomes(replay, 3);
+    ChromosomeList chosen(30);
+    DrawDistinctChromosomes(replay, 30, 3, chosen);
     for (const int index : chosen.indices()) {
       const auto chromosome = static_cast<std::size_t>(index);
       const auto genes = SplitGenes(expected[chromosome]);
@@ -88,7 +91,10 @@ TEST(TransposeGeneTest, MissingWorkCopyFailsWithItsNameAndKeepsThePopulation) {
   random::GeneratorState state(12345);
   random::RandomSource rng(state);
   genome::FailNthCreation allocation("pCromPosGenTransp", 1);
-  EXPECT_EQ(test_support::OutOfMemoryMessage([&] { TransposeGene(rng, allocation, codes); }),
+  ChromosomeList chosen(30);
+  EXPECT_EQ(test_support::OutOfMemoryMessage([&] {
+              TransposeGene(rng, allocation, test_support::DefaultParameters(), chosen, codes);
+            }),
             "Error! No memory for pCromPosGenTransp!!");
   EXPECT_EQ(codes, before);
 }

@@ -1,32 +1,42 @@
-// Every operator must leave a well-formed population behind it: codes 1 to 5
-// everywhere and the terminal in every tail position. Each operator is run on
-// what the ones before it produced, as in a generation, so that a fault shows
-// up even when it only bites on populations an earlier operator made.
+// Every operator must leave a well-formed population behind it: head codes
+// from the whole symbol set and terminal codes in every tail position. Each
+// operator is run on what the ones before it produced, as in a generation, so
+// that a fault shows up even when it only bites on populations an earlier
+// operator made. Experiments of other sizes, sets and edge shapes take the
+// same path as the program's own.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "genome/buffer.hpp"
+#include "genome/experiment.hpp"
+#include "genome/parameters.hpp"
+#include "operators/distinct_draw.hpp"
 #include "operators/gene_transposition.hpp"
 #include "operators/is_transposition.hpp"
 #include "operators/mutation.hpp"
 #include "operators/recombination.hpp"
 #include "operators/ris_transposition.hpp"
 #include "random/generator.hpp"
-#include "support/chromosome_codes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::operators {
 namespace {
 
 using OperatorStep = void (*)(random::RandomSource&, genome::AllocationPolicy&,
+                              const genome::RunParameters&, ChromosomeList&,
                               std::span<std::int32_t>);
 
 // Mutation needs no work copy; this gives it the shape of the others.
-void Mutate(random::RandomSource& rng, genome::AllocationPolicy&, std::span<std::int32_t> codes) {
-  MutatePopulation(rng, codes);
+void Mutate(random::RandomSource& rng, genome::AllocationPolicy&,
+            const genome::RunParameters& params, ChromosomeList&, std::span<std::int32_t> codes) {
+  std::vector<int> points(static_cast<std::size_t>(params.mutationPointCount));
+  MutatePopulation(rng, params, points, codes);
 }
 
 struct Step {
@@ -45,38 +55,113 @@ constexpr Step kSteps[] = {
     {"gene recombination", RecombineGene},
 };
 
-// Roots may hold the terminal after mutation; only the code range and the
+// Roots may hold a terminal after mutation; only the code ranges of heads and
 // tails are fixed.
-testing::AssertionResult WellFormed(const test_support::PopulationCodes& codes) {
+testing::AssertionResult WellFormed(std::span<const std::int32_t> codes,
+                                    const genome::RunParameters& params) {
+  if (codes.size() != static_cast<std::size_t>(params.populationCodeCount())) {
+    return testing::AssertionFailure() << "the population has " << codes.size() << " codes";
+  }
+  const auto rowLength = static_cast<std::size_t>(params.chromosomeLength);
+  const auto geneLength = static_cast<std::size_t>(params.geneLength);
   for (std::size_t index = 0; index < codes.size(); ++index) {
-    const std::size_t position = index % 39;
-    const bool inTail = position % 13 >= 6;
+    const std::size_t position = index % rowLength;
+    const bool inTail = position % geneLength >= static_cast<std::size_t>(params.headLength);
     const std::int32_t code = codes[index];
-    if (code < 1 || code > 5 || (inTail && code != 5)) {
-      return testing::AssertionFailure()
-             << "code " << code << " at chromosome " << index / 39 << ", position " << position
-             << (inTail ? " (tail)" : " (head)") << ": "
-             << test_support::RowDigits(codes, index / 39);
+    const int lowest = inTail ? params.functionCount + 1 : 1;
+    if (code < lowest || code > params.symbolCount()) {
+      return testing::AssertionFailure() << "code " << code << " at chromosome "
+                                         << index / rowLength << ", position " << position
+                                         << (inTail ? " (tail)" : " (head)");
     }
   }
   return testing::AssertionSuccess();
 }
 
-TEST(OperatorInvariantsTest, EveryOperatorKeepsCodesInRangeAndTailsTerminal) {
-  constexpr int kRounds = 5;
-  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
-    auto codes = test_support::InitialPopulation(seed);
+void ExpectOperatorsKeepPopulationsWellFormed(const genome::Experiment& experiment,
+                                              std::uint32_t seedCount, int rounds) {
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  ChromosomeList chosen(params.populationSize);
+  for (std::uint32_t seed = 1; seed <= seedCount; ++seed) {
+    auto codes = test_support::InitialPopulationOf(experiment, seed);
     random::GeneratorState state(seed * 7919U);
     random::RandomSource rng(state);
     genome::HeapAllocation heap;
-    ASSERT_TRUE(WellFormed(codes)) << "seed " << seed << ", initial population";
-    for (int round = 0; round < kRounds; ++round) {
+    ASSERT_TRUE(WellFormed(codes, params)) << "seed " << seed << ", initial population";
+    for (int round = 0; round < rounds; ++round) {
       for (const Step& step : kSteps) {
-        step.apply(rng, heap, codes);
-        ASSERT_TRUE(WellFormed(codes))
+        step.apply(rng, heap, params, chosen, codes);
+        ASSERT_TRUE(WellFormed(codes, params))
             << "seed " << seed << ", round " << round << ", after " << step.name;
       }
     }
+  }
+}
+
+TEST(OperatorInvariantsTest, EveryOperatorKeepsCodesInRangeAndTailsTerminal) {
+  ExpectOperatorsKeepPopulationsWellFormed(genome::Experiment{}, 200, 5);
+}
+
+TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherShapes) {
+  struct Case {
+    const char* name;
+    genome::Experiment experiment;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"head 10, 5 genes, 2 terminals, 500 chromosomes",
+                   test_support::LargerExperiment()});
+  {
+    // One-argument functions only: a tail of one position, and elements of
+    // RIS that would run past the chromosome's end.
+    genome::Experiment experiment;
+    experiment.functions = "QEL";
+    experiment.headLength = 4;
+    experiment.isLengths = {1, 4};
+    experiment.risLengths = {4};
+    experiment.cases = test_support::PlaceholderCases("abc", 5);
+    cases.push_back({"one-argument functions", experiment});
+  }
+  {
+    // A head of one: IS lands in the tail and changes nothing, RIS finds no
+    // start, and a single gene leaves gene transposition nothing to move.
+    genome::Experiment experiment;
+    experiment.headLength = 1;
+    experiment.genes = 1;
+    experiment.isLengths = {1};
+    experiment.risLengths = {1};
+    experiment.geneTranspositionRate = 0.5;
+    cases.push_back({"head 1, one gene", experiment});
+  }
+  {
+    // One position per gene for each part and a two-position chromosome:
+    // two-point recombination has no pair of points.
+    genome::Experiment experiment;
+    experiment.functions = "Q";
+    experiment.headLength = 1;
+    experiment.genes = 1;
+    experiment.isLengths = {1};
+    experiment.risLengths = {1};
+    experiment.populationSize = 7;
+    experiment.twoPointRate = 1.0;
+    cases.push_back({"chromosomes of two positions", experiment});
+  }
+  {
+    genome::Experiment experiment;
+    experiment.headLength = 2;
+    experiment.mutationRate = 0.5;
+    experiment.onePointRate = 1.0;
+    experiment.twoPointRate = 1.0;
+    experiment.geneRecombinationRate = 1.0;
+    experiment.geneTranspositionRate = 1.0;
+    experiment.isRate = 1.0;
+    experiment.risRate = 1.0;
+    experiment.isLengths = {2};
+    experiment.risLengths = {1, 2};
+    cases.push_back({"head 2, every chromosome chosen", experiment});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectOperatorsKeepPopulationsWellFormed(c.experiment, 10, 3);
   }
 }
 

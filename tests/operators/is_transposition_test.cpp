@@ -11,6 +11,7 @@
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 #include "support/chromosome_codes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::operators {
 namespace {
@@ -58,7 +59,7 @@ TEST(ApplyIsTranspositionTest, InsertsTheElementAfterTheRootAndDropsTheHeadEnd) 
                  << ", site " << c.site << ", length " << c.length);
     const CodeRow source = Codes(c.source);
     CodeRow target{};  // zeros show any position left unwritten
-    ApplyIsTransposition(source, target, c.geneStart, c.elementStart, c.site, c.length);
+    ApplyIsTransposition(source, target, c.geneStart, 6, c.elementStart, c.site, c.length);
     EXPECT_EQ(Digits(target), Digits(Codes(c.expected)));
   }
 }
@@ -73,16 +74,16 @@ class IsReplay {
   test_support::PopulationCodes Expected(const test_support::PopulationCodes& before) {
     test_support::PopulationCodes expected = before;
     const std::span<const std::int32_t> source(before);
-    const ChromosomeList chosen = DrawDistinctChromosomes(rng_, 3);
+    const ChromosomeList chosen = test_support::DrawDefault(rng_, 3);
     for (const int index : chosen.indices()) {
       const auto chromosome = static_cast<std::size_t>(index);
       const int geneStart = 13 * rng_.DrawInRange(0, 2, 0);
       const int elementStart = rng_.DrawInRange(0, 35, 0);
       const int site = rng_.DrawInRange(geneStart + 1, geneStart + 2, 0);
       const int length = rng_.DrawInRange(1, 3, 0);
-      ApplyIsTransposition(genome::Row(source, chromosome),
-                           genome::Row(std::span<std::int32_t>(expected), chromosome), geneStart,
-                           elementStart, site, length);
+      ApplyIsTransposition(genome::Row(source, chromosome, 39),
+                           genome::Row(std::span<std::int32_t>(expected), chromosome, 39),
+                           geneStart, 6, elementStart, site, length);
     }
     return expected;
   }
@@ -101,7 +102,7 @@ TEST(TransposeIsElementsTest, DrawsFourTimesPerChromosomeAndInsertsFromTheOldRow
     random::GeneratorState state(seed);
     random::RandomSource rng(state);
     genome::HeapAllocation heap;
-    TransposeIsElements(rng, heap, codes);
+    test_support::WithDefaults(TransposeIsElements, rng, heap, codes);
 
     IsReplay replay(seed);
     const auto expected = replay.Expected(before);
@@ -116,7 +117,7 @@ TEST(TransposeIsElementsTest, MissingWorkCopyFailsWithItsNameAndKeepsThePopulati
   random::GeneratorState state(12345);
   random::RandomSource rng(state);
   genome::FailNthCreation allocation("pCromossomaPosInser", 1);
-  EXPECT_EQ(test_support::OutOfMemoryMessage([&] { TransposeIsElements(rng, allocation, codes); }),
+  EXPECT_EQ(test_support::OutOfMemoryMessage([&] { test_support::WithDefaults(TransposeIsElements, rng, allocation, codes); }),
             "Error! No memory for pCromossomaPosInser!!");
   EXPECT_EQ(codes, before);
 }

@@ -9,6 +9,7 @@
 
 #include "random/generator.hpp"
 #include "support/chromosome_codes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::operators {
 namespace {
@@ -31,7 +32,7 @@ TEST(LocateMutationPointTest, MapsPointsToChromosomePositionAndPart) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.point);
-    const MutationSite site = LocateMutationPoint(c.point);
+    const MutationSite site = LocateMutationPoint(c.point, test_support::DefaultParameters());
     EXPECT_EQ(site.chromosome, c.chromosome);
     EXPECT_EQ(site.position, c.position);
     EXPECT_EQ(site.inHead, c.inHead);
@@ -56,7 +57,7 @@ TEST(DrawDifferentCodeTest, SkipsTheCurrentCodeAndConsumesItsDraws) {
     SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", current " << c.current);
     random::GeneratorState state(c.seed);
     random::RandomSource rng(state);
-    EXPECT_EQ(DrawDifferentCode(rng, c.current), c.expected);
+    EXPECT_EQ(DrawDifferentCode(rng, 1, 5, c.current), c.expected);
     random::GeneratorState counter(c.seed);
     for (int step = 0; step < c.steps; ++step) counter.Advance();
     EXPECT_EQ(state.value(), counter.value());
@@ -68,12 +69,18 @@ TEST(DrawDifferentCodeTest, NeverReturnsTheCurrentCode) {
   random::RandomSource rng(state);
   for (int round = 0; round < 400; ++round) {
     for (std::int32_t current = 1; current <= 5; ++current) {
-      const std::int32_t code = DrawDifferentCode(rng, current);
+      const std::int32_t code = DrawDifferentCode(rng, 1, 5, current);
       ASSERT_NE(code, current);
       ASSERT_GE(code, 1);
       ASSERT_LE(code, 5);
     }
   }
+}
+
+// Mutation of the program's own experiment.
+void Mutate(random::RandomSource& rng, test_support::PopulationCodes& codes) {
+  std::vector<int> points(51);
+  MutatePopulation(rng, test_support::DefaultParameters(), points, codes);
 }
 
 // Draws the 51 points the way the operator must: one chain of range draws over
@@ -95,7 +102,7 @@ TEST(MutatePopulationTest, ChangesOnlyTheHeadPositionsOfItsPoints) {
     auto codes = before;
     random::GeneratorState state(seed);
     random::RandomSource rng(state);
-    MutatePopulation(rng, codes);
+    Mutate(rng, codes);
 
     random::GeneratorState replayState(seed);
     random::RandomSource replay(replayState);
@@ -132,15 +139,58 @@ TEST(MutatePopulationTest, DrawsCodesOnlyForHeadPointsInPointOrder) {
     auto expected = codes;
     random::GeneratorState state(seed);
     random::RandomSource rng(state);
-    MutatePopulation(rng, codes);
+    Mutate(rng, codes);
 
     random::GeneratorState replayState(seed);
     random::RandomSource replay(replayState);
     for (const int point : ReplayPoints(replay)) {
       const auto index = static_cast<std::size_t>(point - 1);
       if (index % 39 % 13 >= 6) continue;
-      expected[index] = DrawDifferentCode(replay, expected[index]);
+      expected[index] = DrawDifferentCode(replay, 1, 5, expected[index]);
     }
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(state.value(), replayState.value());
+  }
+}
+
+// With two terminals or more a tail point draws a new terminal, a head point a
+// new code of the whole set; the points range over the whole population, here
+// 52500 positions, through the two-step draw.
+TEST(MutatePopulationTest, TailPointsDrawAnotherTerminalWhenThereAreSeveral) {
+  const genome::Experiment experiment = test_support::LargerExperiment();
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  ASSERT_EQ(params.populationCodeCount(), 52500);
+  ASSERT_EQ(params.mutationPointCount, 2310);  // 0.044 * 52500
+  const int firstTerminal = params.functionCount + 1;
+  const int lastCode = params.symbolCount();
+  for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const auto before = test_support::InitialPopulationOf(experiment, seed + 3000);
+    auto codes = before;
+    random::GeneratorState state(seed);
+    random::RandomSource rng(state);
+    std::vector<int> points(static_cast<std::size_t>(params.mutationPointCount));
+    MutatePopulation(rng, params, points, codes);
+
+    random::GeneratorState replayState(seed);
+    random::RandomSource replay(replayState);
+    std::vector<int> replayed;
+    int previous = 0;
+    for (int count = 0; count < params.mutationPointCount; ++count) {
+      previous = replay.DrawInRange(1, params.populationCodeCount(), previous);
+      replayed.push_back(previous);
+    }
+    auto expected = before;
+    int tailPoints = 0;
+    for (const int point : replayed) {
+      const auto index = static_cast<std::size_t>(point - 1);
+      const bool inHead = index % 105 % 21 < 10;
+      tailPoints += inHead ? 0 : 1;
+      expected[index] =
+          DrawDifferentCode(replay, inHead ? 1 : firstTerminal, lastCode, expected[index]);
+      ASSERT_TRUE(inHead || expected[index] >= firstTerminal);
+    }
+    EXPECT_GT(tailPoints, 0);
     EXPECT_EQ(codes, expected);
     EXPECT_EQ(state.value(), replayState.value());
   }

@@ -15,6 +15,7 @@
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 #include "support/chromosome_codes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::operators {
 namespace {
@@ -80,7 +81,7 @@ struct Exchange {
 // The operators' draws, replayed on a second state: the distinct draw, then
 // each pair's own points in pair order.
 std::vector<Exchange> ReplayOnePoint(random::RandomSource& rng) {
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, 8);
+  const ChromosomeList chosen = test_support::DrawDefault(rng, 8);
   std::vector<Exchange> exchanges;
   int previous = 0;  // each point passes the one before it
   for (std::size_t pair = 0; pair < 8; pair += 2) {
@@ -91,7 +92,7 @@ std::vector<Exchange> ReplayOnePoint(random::RandomSource& rng) {
 }
 
 std::vector<Exchange> ReplayTwoPoint(random::RandomSource& rng) {
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, 8);
+  const ChromosomeList chosen = test_support::DrawDefault(rng, 8);
   std::vector<Exchange> exchanges;
   for (std::size_t pair = 0; pair < 8; pair += 2) {
     const int first = rng.DrawInRange(1, 32, 0);
@@ -102,7 +103,7 @@ std::vector<Exchange> ReplayTwoPoint(random::RandomSource& rng) {
 }
 
 std::vector<Exchange> ReplayGene(random::RandomSource& rng) {
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, 2);
+  const ChromosomeList chosen = test_support::DrawDefault(rng, 2);
   const int gene = rng.DrawInRange(0, 2, 0);
   return {{chosen[0], chosen[1], 13 * gene, 13 * gene + 13}};
 }
@@ -128,6 +129,7 @@ std::vector<std::int32_t> Column(const PopulationCodes& population, std::size_t 
 }
 
 using Recombination = void (*)(random::RandomSource&, genome::AllocationPolicy&,
+                               const genome::RunParameters&, ChromosomeList&,
                                std::span<std::int32_t>);
 using Replay = std::vector<Exchange> (*)(random::RandomSource&);
 
@@ -152,7 +154,7 @@ TEST(RecombinationTest, ExchangesTheDrawnStretchesOfTheDrawnPairsOnly) {
       random::GeneratorState state(seed);
       random::RandomSource rng(state);
       genome::HeapAllocation heap;
-      op.recombine(rng, heap, codes);
+      test_support::WithDefaults(op.recombine, rng, heap, codes);
 
       random::GeneratorState replayState(seed);
       random::RandomSource replay(replayState);
@@ -187,7 +189,7 @@ TEST(RecombinationTest, MissingWorkCopyFailsWithItsNameAndKeepsThePopulation) {
     random::GeneratorState state(12345);
     random::RandomSource rng(state);
     genome::FailNthCreation allocation(c.workCopyName, 1);
-    EXPECT_EQ(test_support::OutOfMemoryMessage([&] { c.recombine(rng, allocation, codes); }),
+    EXPECT_EQ(test_support::OutOfMemoryMessage([&] { test_support::WithDefaults(c.recombine, rng, allocation, codes); }),
               c.message);
     EXPECT_EQ(codes, before);
   }

@@ -12,6 +12,7 @@
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 #include "support/chromosome_codes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::operators {
 namespace {
@@ -45,7 +46,7 @@ TEST(FindRisRootTest, StopsAtTheFirstFunctionBeforeTheLastHeadPosition) {
     SCOPED_TRACE(testing::Message()
                  << c.row << ", gene at " << c.geneStart << ", start " << c.start);
     const CodeRow row = Codes(c.row);
-    EXPECT_EQ(FindRisRoot(row, c.geneStart, c.start), c.root);
+    EXPECT_EQ(FindRisRoot(row, c.geneStart, 6, 4, c.start), c.root);
   }
 }
 
@@ -76,7 +77,7 @@ TEST(ApplyRisTranspositionTest, PutsTheElementAtTheRootAndPushesTheHead) {
                                     << c.root << ", length " << c.length);
     const CodeRow source = Codes(c.source);
     CodeRow target{};  // zeros show any position left unwritten
-    ApplyRisTransposition(source, target, c.geneStart, c.root, c.length);
+    ApplyRisTransposition(source, target, c.geneStart, 6, c.root, c.length);
     EXPECT_EQ(Digits(target), Digits(Codes(c.expected)));
   }
 }
@@ -91,17 +92,17 @@ class RisReplay {
   test_support::PopulationCodes Expected(const test_support::PopulationCodes& before) {
     test_support::PopulationCodes expected = before;
     const std::span<const std::int32_t> source(before);
-    const ChromosomeList chosen = DrawDistinctChromosomes(rng_, 3);
+    const ChromosomeList chosen = test_support::DrawDefault(rng_, 3);
     for (const int index : chosen.indices()) {
       const auto chromosome = static_cast<std::size_t>(index);
-      const auto row = genome::Row(source, chromosome);
+      const auto row = genome::Row(source, chromosome, 39);
       const int geneStart = 13 * rng_.DrawInRange(0, 2, 0);
       const int start = rng_.DrawInRange(geneStart + 1, geneStart + 4, 0);
-      const std::optional<int> root = FindRisRoot(row, geneStart, start);
+      const std::optional<int> root = FindRisRoot(row, geneStart, 6, 4, start);
       if (!root) continue;
       const int length = rng_.DrawInRange(1, 3, 0);
-      ApplyRisTransposition(row, genome::Row(std::span<std::int32_t>(expected), chromosome),
-                            geneStart, *root, length);
+      ApplyRisTransposition(row, genome::Row(std::span<std::int32_t>(expected), chromosome, 39),
+                            geneStart, 6, *root, length);
     }
     return expected;
   }
@@ -121,12 +122,12 @@ TEST(TransposeRisElementsTest, GeneWithoutInnerFunctionStaysAndCostsTwoDraws) {
     random::GeneratorState state(seed);
     random::RandomSource rng(state);
     genome::HeapAllocation heap;
-    TransposeRisElements(rng, heap, codes);
+    test_support::WithDefaults(TransposeRisElements, rng, heap, codes);
     EXPECT_EQ(codes, before);
 
     random::GeneratorState replayState(seed);
     random::RandomSource replay(replayState);
-    DrawDistinctChromosomes(replay, 3);
+    test_support::DrawDefault(replay, 3);
     for (int chosen = 0; chosen < 3; ++chosen) {
       const int geneStart = 13 * replay.DrawInRange(0, 2, 0);
       replay.DrawInRange(geneStart + 1, geneStart + 4, 0);
@@ -143,7 +144,7 @@ TEST(TransposeRisElementsTest, TransposesTheDrawnChromosomesFromTheirOldRows) {
     random::GeneratorState state(seed);
     random::RandomSource rng(state);
     genome::HeapAllocation heap;
-    TransposeRisElements(rng, heap, codes);
+    test_support::WithDefaults(TransposeRisElements, rng, heap, codes);
 
     RisReplay replay(seed);
     const auto expected = replay.Expected(before);
@@ -158,7 +159,7 @@ TEST(TransposeRisElementsTest, MissingWorkCopyFailsWithItsNameAndKeepsThePopulat
   random::GeneratorState state(12345);
   random::RandomSource rng(state);
   genome::FailNthCreation allocation("pCromossomaPosTransp", 1);
-  EXPECT_EQ(test_support::OutOfMemoryMessage([&] { TransposeRisElements(rng, allocation, codes); }),
+  EXPECT_EQ(test_support::OutOfMemoryMessage([&] { test_support::WithDefaults(TransposeRisElements, rng, allocation, codes); }),
             "Error! No memory for pCromossomaPosTransp!!");
   EXPECT_EQ(codes, before);
 }

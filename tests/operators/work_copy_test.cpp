@@ -19,6 +19,7 @@
 #include "operators/recombination.hpp"
 #include "operators/ris_transposition.hpp"
 #include "random/generator.hpp"
+#include "support/default_experiment.hpp"
 #include "support/population_builder.hpp"
 #include "support/reference_work_copy.hpp"
 
@@ -35,7 +36,7 @@ Population RandomPopulation(std::mt19937& engine) {
     const auto position =
         index % genome::kRowLength % static_cast<std::size_t>(genome::kGeneLength);
     codes[index] = position < static_cast<std::size_t>(genome::kHeadLength) ? code(engine)
-                                                                            : genome::kTerminalCode;
+                                                                            : 5;
   }
   return codes;
 }
@@ -45,40 +46,38 @@ Population RandomPopulation(std::mt19937& engine) {
 void LiteralTransposeRis(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                          std::span<std::int32_t> codes) {
   reference::RewriteDrawnRows<std::int32_t>(
-      rng, allocation, codes, "pCromossomaPosTransp", genome::kRunParameters.risTranspositionCount,
+      rng, allocation, codes, "pCromossomaPosTransp", test_support::DefaultParameters().risTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
         const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
         const int start = rng.DrawInRange(geneStart + 1, geneStart + 4, 0);
-        const std::optional<int> root = FindRisRoot(source, geneStart, start);
+        const std::optional<int> root = FindRisRoot(source, geneStart, 6, 4, start);
         if (!root) return;
         const int length =
-            genome::kRunParameters
-                .risElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
-        ApplyRisTransposition(source, target, geneStart, *root, length);
+            test_support::DefaultParameters().risElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
+        ApplyRisTransposition(source, target, geneStart, 6, *root, length);
       });
 }
 
 void LiteralTransposeIs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                         std::span<std::int32_t> codes) {
   reference::RewriteDrawnRows<std::int32_t>(
-      rng, allocation, codes, "pCromossomaPosInser", genome::kRunParameters.isTranspositionCount,
+      rng, allocation, codes, "pCromossomaPosInser", test_support::DefaultParameters().isTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
         const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
         const int elementStart = rng.DrawInRange(0, genome::kChromosomeLength - 4, 0);
         const int site = rng.DrawInRange(geneStart + 1, geneStart + 2, 0);
         const int length =
-            genome::kRunParameters
-                .isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
-        ApplyIsTransposition(source, target, geneStart, elementStart, site, length);
+            test_support::DefaultParameters().isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
+        ApplyIsTransposition(source, target, geneStart, 6, elementStart, site, length);
       });
 }
 
 void LiteralTransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                           std::span<std::int32_t> codes) {
   reference::RewriteDrawnRows<std::uint16_t>(
-      rng, allocation, codes, "pCromPosGenTransp", genome::kRunParameters.geneTranspositionCount,
+      rng, allocation, codes, "pCromPosGenTransp", test_support::DefaultParameters().geneTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::uint16_t> target) {
-        ApplyGeneTransposition(source, target, rng.DrawInRange(1, genome::kGeneCount - 1, 0));
+        ApplyGeneTransposition(source, target, 13, rng.DrawInRange(1, genome::kGeneCount - 1, 0));
       });
 }
 
@@ -99,7 +98,7 @@ void LiteralRecombineOnePoint(random::RandomSource& rng, genome::AllocationPolic
                               std::span<std::int32_t> codes) {
   int previousPoint = 0;
   LiteralRecombine(rng, allocation, codes, "pCromossomaPosRec",
-                   genome::kRunParameters.onePointRecombinationCount, [&] {
+                   test_support::DefaultParameters().onePointRecombinationCount, [&] {
                      previousPoint =
                          rng.DrawInRange(1, genome::kChromosomeLength - 1, previousPoint);
                      return std::array<int, 2>{previousPoint, genome::kChromosomeLength};
@@ -109,7 +108,7 @@ void LiteralRecombineOnePoint(random::RandomSource& rng, genome::AllocationPolic
 void LiteralRecombineTwoPoint(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                               std::span<std::int32_t> codes) {
   LiteralRecombine(rng, allocation, codes, "pCromPosRec2P",
-                   genome::kRunParameters.twoPointRecombinationCount, [&] {
+                   test_support::DefaultParameters().twoPointRecombinationCount, [&] {
                      const int first = rng.DrawInRange(1, 32, 0);
                      const int second =
                          rng.DrawInRange(first + 1, genome::kChromosomeLength - 1, 0);
@@ -120,7 +119,7 @@ void LiteralRecombineTwoPoint(random::RandomSource& rng, genome::AllocationPolic
 void LiteralRecombineGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                           std::span<std::int32_t> codes) {
   LiteralRecombine(
-      rng, allocation, codes, "pCromPosGeneRec", genome::kRunParameters.geneRecombinationCount,
+      rng, allocation, codes, "pCromPosGeneRec", test_support::DefaultParameters().geneRecombinationCount,
       [&] {
         const int gene = rng.DrawInRange(0, genome::kGeneCount - 1, 0);
         return std::array<int, 2>{gene * genome::kGeneLength, (gene + 1) * genome::kGeneLength};
@@ -129,6 +128,14 @@ void LiteralRecombineGene(random::RandomSource& rng, genome::AllocationPolicy& a
 
 using Operator = void (*)(random::RandomSource&, genome::AllocationPolicy&,
                           std::span<std::int32_t>);
+using FastOperator = void (*)(random::RandomSource&, genome::AllocationPolicy&,
+                              const genome::RunParameters&, ChromosomeList&,
+                              std::span<std::int32_t>);
+
+void Mutate(random::RandomSource& rng, std::span<std::int32_t> codes) {
+  std::vector<int> points(51);
+  MutatePopulation(rng, test_support::DefaultParameters(), points, codes);
+}
 
 // The operators in the order a generation applies them (mutation, which needs
 // no work copy, runs on both sides in between, so later operators meet its
@@ -138,7 +145,7 @@ using Operator = void (*)(random::RandomSource&, genome::AllocationPolicy&,
 TEST(WorkCopyFrameTest, EveryOperatorMatchesTheLiteralFrame) {
   struct Pair {
     const char* name;
-    Operator fast;
+    FastOperator fast;
     Operator literal;
   };
   const Pair kOperators[] = {
@@ -160,12 +167,12 @@ TEST(WorkCopyFrameTest, EveryOperatorMatchesTheLiteralFrame) {
     population_builder::RecordingAllocation fastAllocation;
     population_builder::RecordingAllocation literalAllocation;
     for (int generation = 0; generation < 5; ++generation) {
-      MutatePopulation(fastRng, fastCodes);
-      MutatePopulation(literalRng, literalCodes);
+      Mutate(fastRng, fastCodes);
+      Mutate(literalRng, literalCodes);
       for (const Pair& op : kOperators) {
         SCOPED_TRACE(testing::Message()
                      << op.name << ", seed " << seed << ", round " << generation);
-        op.fast(fastRng, fastAllocation, fastCodes);
+        test_support::WithDefaults(op.fast, fastRng, fastAllocation, fastCodes);
         op.literal(literalRng, literalAllocation, literalCodes);
         ASSERT_EQ(fastCodes, literalCodes);
         ASSERT_EQ(fastState.value(), literalState.value());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "support/reference_draw.hpp"
 
@@ -51,11 +54,18 @@ TEST(DrawInRangeTest, KeepsTrailingDigitsAndRedraws) {
   }
 }
 
-TEST(DrawInRangeTest, AboveRawLimitReturnsPreviousWithoutDrawing) {
-  GeneratorState state(1);
-  RandomSource rng(state);
-  EXPECT_EQ(rng.DrawInRange(0, 32769, 1234), 1234);
-  EXPECT_EQ(state.value(), 1U);
+// Above 32768 two raw values make one of 30 bits: 41 * 32768 + 18467 =
+// 1361955, and 1 + 1361955 mod 39000 = 35956. prev has no say.
+TEST(DrawInRangeTest, AboveRawLimitCombinesTwoSteps) {
+  for (const int previous : {0, 1234}) {
+    GeneratorState state(1);
+    RandomSource rng(state);
+    EXPECT_EQ(rng.DrawInRange(1, 39000, previous), 35956);
+    GeneratorState counter(1);
+    counter.Advance();
+    counter.Advance();
+    EXPECT_EQ(state.value(), counter.value());
+  }
 }
 
 TEST(DrawInRangeTest, SingleValueRangeWaitsForItsDigit) {
@@ -108,6 +118,65 @@ TEST(DrawInRangeTest, DirectRemainderMatchesTheReductionChainForEveryRawValue) {
           << "raw " << raw << ", " << digits << " digits";
       ASSERT_EQ(state.value(), static_cast<std::uint32_t>(raw) << 16U);
     }
+  }
+}
+
+// A value in the last, incomplete run of n values is drawn again, two more
+// steps: over 0 .. 2^29 (n = 2^29 + 1) a first raw value of 32767 always lands there.
+TEST(DrawInRangeTest, AboveRawLimitRedrawsTheIncompleteRun) {
+  GeneratorState state(PreviousState(32767U << 16U));
+  RandomSource rng(state);
+  GeneratorState replayState(state.value());
+  RandomSource replay(replayState);
+  const int value = rng.DrawInRange(0, 1 << 29, 0);
+  EXPECT_EQ(value, reference::DrawInRange(replay, 0, 1 << 29, 0));
+  EXPECT_EQ(state.value(), replayState.value());
+  int steps = 0;
+  for (GeneratorState counter(PreviousState(32767U << 16U)); counter.value() != state.value();
+       counter.Advance()) {
+    ++steps;
+  }
+  EXPECT_GE(steps, 4);
+  EXPECT_EQ(steps % 2, 0);
+}
+
+// 100000 draws over a wide range reach both ends and fill it evenly: counts
+// per value over 1000 values, and per block of 1000 over 1 .. 39000, stay
+// within a chi-square bound six standard deviations above its mean.
+TEST(DrawInRangeTest, AboveRawLimitIsRoughlyUniform) {
+  struct Case {
+    int lo;
+    int hi;
+    int binWidth;
+  };
+  constexpr Case kCases[] = {{40000, 40999, 1}, {1, 39000, 1000}};
+  constexpr int kDraws = 100000;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+    GeneratorState state(117);
+    RandomSource rng(state);
+    const int binCount = (c.hi - c.lo + 1) / c.binWidth;
+    std::vector<int> counts(static_cast<std::size_t>(binCount), 0);
+    int lowest = c.hi;
+    int highest = c.lo;
+    for (int draw = 0; draw < kDraws; ++draw) {
+      const int value = rng.DrawInRange(c.lo, c.hi, 0);
+      ASSERT_GE(value, c.lo);
+      ASSERT_LE(value, c.hi);
+      lowest = std::min(lowest, value);
+      highest = std::max(highest, value);
+      ++counts[static_cast<std::size_t>((value - c.lo) / c.binWidth)];
+    }
+    EXPECT_EQ(lowest, c.lo);
+    EXPECT_EQ(highest, c.hi);
+    const double expected = static_cast<double>(kDraws) / binCount;
+    double chiSquare = 0.0;
+    for (const int count : counts) {
+      EXPECT_GT(count, 0);
+      chiSquare += (count - expected) * (count - expected) / expected;
+    }
+    const double degrees = binCount - 1;
+    EXPECT_LT(chiSquare, degrees + 6.0 * std::sqrt(2.0 * degrees));
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "genome/fitness_case.hpp"
 #include "selection/fitness.hpp"
+#include "support/default_experiment.hpp"
 #include "support/population_builder.hpp"
 #include "support/reference_roulette.hpp"
 
@@ -51,7 +52,8 @@ FitnessResult Score(Fitnesses fitnesses) {
 
 Bounds SliceBounds(const FitnessResult& result) {
   Bounds bounds{};
-  ComputeSliceBounds(result.fitnesses.span(), result.averageFitness, result.viabilitySum, bounds);
+  ComputeSliceBounds(result.fitnesses.span(), result.averageFitness, result.viabilitySum, 300,
+                     bounds);
   return bounds;
 }
 
@@ -154,13 +156,13 @@ class SelectByRouletteTest : public testing::Test {
     genome::HeapAllocation heap;
     const FitnessResult result = Score(fitnesses);
     auto codes = numbered_.codes;
-    SelectByRoulette(rng, heap, result, codes);
+    SelectByRoulette(rng, heap, test_support::DefaultParameters(), result, codes);
     std::vector<int> sources;
     for (std::size_t row = 0; row < kChromosomeCount; ++row) {
-      const auto newRow = genome::Row(std::span<const std::int32_t>(codes), row);
+      const auto newRow = genome::Row(std::span<const std::int32_t>(codes), row, 39);
       int source = -1;
       for (std::size_t old = 0; old < kChromosomeCount && source < 0; ++old) {
-        const auto oldRow = genome::Row(std::span<const std::int32_t>(numbered_.codes), old);
+        const auto oldRow = genome::Row(std::span<const std::int32_t>(numbered_.codes), old, 39);
         if (std::ranges::equal(newRow, oldRow)) source = static_cast<int>(old);
       }
       sources.push_back(source);
@@ -202,7 +204,8 @@ TEST_F(SelectByRouletteTest, CreatesItsBuffersInOrder) {
   random::RandomSource rng(state);
   population_builder::RecordingAllocation recording;
   auto codes = numbered_.codes;
-  SelectByRoulette(rng, recording, Score(Fitnesses::kAllThousand), codes);
+  SelectByRoulette(rng, recording, test_support::DefaultParameters(),
+                   Score(Fitnesses::kAllThousand), codes);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pFatiaRoleta", "pArrayResultadosRoleta",
                                                        "pIndicesCromSort", "pCromossomaSorteado"}));
 }
@@ -217,7 +220,10 @@ TEST_F(SelectByRouletteTest, NamedCreationFailureThrowsItsMessage) {
     genome::FailNthCreation failFirst(name, 1);
     auto codes = numbered_.codes;
     EXPECT_EQ(population_builder::OutOfMemoryMessage(
-                  [&] { SelectByRoulette(rng, failFirst, result, codes); }),
+                  [&] {
+                    SelectByRoulette(rng, failFirst, test_support::DefaultParameters(), result,
+                                     codes);
+                  }),
               "Error! No memory for " + name + "!!");
   }
 }
@@ -247,7 +253,7 @@ TEST(SelectBySpinTest, MatchesTheWalkFromTheFirstSlice) {
     double viabilitySum = 0.0;
     for (const double value : fitnesses) viabilitySum += value / average;
     std::array<std::int32_t, kChromosomeCount> bounds{};
-    ComputeSliceBounds(fitnesses, average, viabilitySum, bounds);
+    ComputeSliceBounds(fitnesses, average, viabilitySum, 300, bounds);
     for (int spin = 1; spin <= bounds.back(); ++spin) {
       ASSERT_EQ(SelectBySpin(bounds, spin), reference::SelectBySpin(bounds, spin))
           << "round " << round << ", spin " << spin;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "genome/parameters.hpp"
+#include "support/default_experiment.hpp"
 #include "support/population_builder.hpp"
 
 namespace gep::selection {
@@ -22,7 +23,7 @@ std::string ProgramOf(const RunStatistics& statistics, int generation) {
 // The arrays are created without values; fill them so that unwritten rows show.
 RunStatistics CreateFilledStatistics() {
   genome::HeapAllocation heap;
-  RunStatistics statistics = CreateRunStatistics(heap);
+  RunStatistics statistics = CreateRunStatistics(heap, test_support::DefaultParameters());
   std::ranges::fill(statistics.bestFitnesses.span(), -1.0);
   std::ranges::fill(statistics.averageFitnesses.span(), -2.0);
   std::ranges::fill(statistics.bestPrograms.span(), '#');
@@ -31,7 +32,7 @@ RunStatistics CreateFilledStatistics() {
 
 TEST(RunStatisticsTest, CreatesThreeArraysInOrder) {
   population_builder::RecordingAllocation recording;
-  const RunStatistics statistics = CreateRunStatistics(recording);
+  const RunStatistics statistics = CreateRunStatistics(recording, test_support::DefaultParameters());
   EXPECT_EQ(recording.names,
             (std::vector<std::string>{"pArrayMelhorFitness", "pArrayAverageFitness",
                                       "pArrayMelhorPrograma"}));
@@ -45,7 +46,7 @@ TEST(RunStatisticsTest, NamedCreationFailureThrowsItsMessage) {
        {"pArrayMelhorFitness", "pArrayAverageFitness", "pArrayMelhorPrograma"}) {
     SCOPED_TRACE(name);
     genome::FailNthCreation failFirst(name, 1);
-    EXPECT_EQ(population_builder::OutOfMemoryMessage([&] { CreateRunStatistics(failFirst); }),
+    EXPECT_EQ(population_builder::OutOfMemoryMessage([&] { CreateRunStatistics(failFirst, test_support::DefaultParameters()); }),
               "Error! No memory for " + name + "!!");
   }
 }

@@ -228,7 +228,7 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
     test_support::NoReopener reopener;
     std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
     std::array<char, genome::kPopulationCodeCount> symbols{};
-    genome::GenerateInitialPopulation(rng, reopener, genome::kRunParameters, genome::kSymbolSet,
+    genome::GenerateInitialPopulation(rng, reopener, genome::RunParameters{}, genome::SymbolSet{},
                                       codes, symbols);
     for (std::size_t row = 0; row < static_cast<std::size_t>(genome::kPopulationSize); ++row) {
       const std::string chromosome(symbols.data() + row * genome::kChromosomeLength,

@@ -22,7 +22,7 @@ std::uint32_t StateAfterDrawingPopulation(std::uint32_t state) {
   test_support::NoReopener reopener;
   std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
   std::array<char, genome::kPopulationCodeCount> symbols{};
-  genome::GenerateInitialPopulation(rng, reopener, genome::kRunParameters, genome::kSymbolSet,
+  genome::GenerateInitialPopulation(rng, reopener, genome::RunParameters{}, genome::SymbolSet{},
                                     codes, symbols);
   return generator.value();
 }

@@ -64,7 +64,7 @@ std::string Digits(const Range& row) {
 // Row `chromosome` of a population, as digits.
 template <typename T, std::size_t N>
 std::string RowDigits(const std::array<T, N>& population, std::size_t chromosome) {
-  return Digits(genome::Row(std::span<const T>(population), chromosome));
+  return Digits(genome::Row(std::span<const T>(population), chromosome, genome::kRowLength));
 }
 
 // Compares two populations row by row, so that a failure names the chromosome
@@ -100,7 +100,7 @@ inline PopulationCodes InitialPopulation(std::uint32_t seed) {
   SilentReport report;
   PopulationCodes codes{};
   std::array<char, genome::kPopulationCodeCount> symbols{};
-  genome::GenerateInitialPopulation(rng, report, genome::kRunParameters, genome::kSymbolSet, codes,
+  genome::GenerateInitialPopulation(rng, report, genome::RunParameters{}, genome::SymbolSet{}, codes,
                                     symbols);
   return codes;
 }

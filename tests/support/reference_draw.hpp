@@ -22,8 +22,23 @@ inline int ReduceByChain(int raw, int digits) {
   return raw;
 }
 
+// Above 32768: two raw values as the high and low 15 bits of a 30-bit value,
+// drawn again while it lies in the last, incomplete run of n values.
+inline int DrawWide(random::RandomSource& rng, int lo, int hi) {
+  const long long n = static_cast<long long>(hi) - lo + 1;
+  const long long values = 1LL << 30;
+  const long long completeRuns = values / n;
+  for (;;) {
+    const long long high = rng.NextRandom();
+    const long long low = rng.NextRandom();
+    const long long value = high * 32768 + low;
+    if (value / n < completeRuns) return lo + static_cast<int>(value % n);
+  }
+}
+
 inline int DrawInRange(random::RandomSource& rng, int lo, int hi, int prev) {
-  if (hi > 32768) return prev;
+  (void)prev;
+  if (hi > 32768) return DrawWide(rng, lo, hi);
   int digits = 0;
   if (hi <= 9) {
     digits = 1;

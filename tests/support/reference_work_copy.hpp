@@ -20,6 +20,16 @@ namespace gep::reference {
 using operators::ChromosomeList;
 using operators::DrawDistinctChromosomes;
 
+// The program's own population: 30 rows of 39 codes.
+inline constexpr int kLiteralPopulationSize = 30;
+inline constexpr std::size_t kLiteralRowLength = 39;
+
+inline ChromosomeList DrawChosen(random::RandomSource& rng, int count) {
+  ChromosomeList chosen(kLiteralPopulationSize);
+  DrawDistinctChromosomes(rng, kLiteralPopulationSize, count, chosen);
+  return chosen;
+}
+
 // The frame of an operator that rebuilds chosen chromosomes in a work copy of
 // element type T: it creates the copy under its buffer name, draws `count`
 // distinct chromosomes, lets `rewriteRow(source, target)` rebuild each chosen
@@ -30,13 +40,14 @@ template <typename T, typename RewriteRow>
 void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                       std::span<std::int32_t> codes, std::string_view workCopyName, int count,
                       RewriteRow rewriteRow) {
-  auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
+  auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
+  const ChromosomeList chosen = DrawChosen(rng, count);
   const std::span<const std::int32_t> population = codes;
   genome::CopyPopulation(population, workCopy.span());
   for (const int index : chosen.indices()) {
     const auto chromosome = static_cast<std::size_t>(index);
-    rewriteRow(genome::Row(population, chromosome), genome::Row(workCopy.span(), chromosome));
+    rewriteRow(genome::Row(population, chromosome, kLiteralRowLength),
+               genome::Row(workCopy.span(), chromosome, kLiteralRowLength));
   }
   genome::WriteBack(std::span<const T>(workCopy.span()), codes);
 }
@@ -47,15 +58,17 @@ template <typename T, typename RewritePair>
 void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                        std::span<std::int32_t> codes, std::string_view workCopyName, int count,
                        RewritePair rewritePair) {
-  auto workCopy = genome::CreateWorkCopy<T>(allocation, workCopyName);
-  const ChromosomeList chosen = DrawDistinctChromosomes(rng, count);
+  auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
+  const ChromosomeList chosen = DrawChosen(rng, count);
   const std::span<const std::int32_t> population = codes;
   genome::CopyPopulation(population, workCopy.span());
   for (std::size_t pair = 0; pair + 1 < chosen.size(); pair += 2) {
     const auto a = static_cast<std::size_t>(chosen[pair]);
     const auto b = static_cast<std::size_t>(chosen[pair + 1]);
-    rewritePair(genome::Row(population, a), genome::Row(population, b),
-                genome::Row(workCopy.span(), a), genome::Row(workCopy.span(), b));
+    rewritePair(genome::Row(population, a, kLiteralRowLength),
+                genome::Row(population, b, kLiteralRowLength),
+                genome::Row(workCopy.span(), a, kLiteralRowLength),
+                genome::Row(workCopy.span(), b, kLiteralRowLength));
   }
   genome::WriteBack(std::span<const T>(workCopy.span()), codes);
 }

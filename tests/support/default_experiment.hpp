@@ -1,0 +1,86 @@
+#pragma once
+
+// Experiments for tests: the program's own, resolved as a run resolves it,
+// and a larger one with other sizes, functions and terminals.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "genome/experiment.hpp"
+#include "genome/initial_population.hpp"
+#include "genome/parameters.hpp"
+#include "genome/symbol_set.hpp"
+#include "operators/distinct_draw.hpp"
+#include "random/generator.hpp"
+
+namespace gep::test_support {
+
+// The program's own experiment as a run resolves it.
+inline const genome::RunParameters& DefaultParameters() {
+  static const genome::RunParameters params = genome::ResolveRunParameters(genome::Experiment{});
+  return params;
+}
+
+// `caseCount` cases of the terminals, every input and target 0: enough for
+// everything but scoring.
+inline genome::CaseTable PlaceholderCases(const std::string& terminals, int caseCount) {
+  genome::CaseTable cases;
+  cases.terminals = terminals;
+  cases.inputs.assign(terminals.size() * static_cast<std::size_t>(caseCount), 0.0);
+  cases.targets.assign(static_cast<std::size_t>(caseCount), 0.0);
+  return cases;
+}
+
+// Head 10, 5 genes, two terminals, six functions of one and two arguments and
+// 500 chromosomes: 52500 mutation positions, beyond one raw draw.
+inline genome::Experiment LargerExperiment() {
+  genome::Experiment experiment;
+  experiment.populationSize = 500;
+  experiment.headLength = 10;
+  experiment.genes = 5;
+  experiment.functions = "+-*/QE";
+  experiment.isLengths = {1, 3, 5};
+  experiment.risLengths = {2, 4, 10};
+  experiment.roulettePoints = 5000;
+  experiment.cases = PlaceholderCases("xy", 100);
+  return experiment;
+}
+
+class QuietReopener final : public genome::ReportReopener {
+ public:
+  void Open() override {}
+  void Close() override {}
+};
+
+// A random, well-formed population of `experiment`, made as a run makes its first one.
+inline std::vector<std::int32_t> InitialPopulationOf(const genome::Experiment& experiment,
+                                                     std::uint32_t seed) {
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  random::GeneratorState state(seed);
+  random::RandomSource rng(state);
+  QuietReopener report;
+  std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
+  std::string symbols(codes.size(), '#');
+  genome::GenerateInitialPopulation(rng, report, params, genome::MakeSymbolSet(experiment), codes,
+                                    symbols);
+  return codes;
+}
+
+// The distinct draw over the program's 30 chromosomes, into a list of its own.
+inline operators::ChromosomeList DrawDefault(random::RandomSource& rng, int count) {
+  operators::ChromosomeList list(DefaultParameters().populationSize);
+  operators::DrawDistinctChromosomes(rng, DefaultParameters().populationSize, count, list);
+  return list;
+}
+
+// Runs an operator with the program's own parameters and a list of its own.
+template <typename Operator, typename Codes>
+void WithDefaults(Operator apply, random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                  Codes& codes) {
+  operators::ChromosomeList chosen(DefaultParameters().populationSize);
+  apply(rng, allocation, DefaultParameters(), chosen, std::span<std::int32_t>(codes));
+}
+
+}  // namespace gep::test_support
