@@ -109,6 +109,7 @@ int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& error
 
 Run::Run(std::uint32_t seed, const RunContext& context)
     : fitnessCases_(genome::MakeFitnessCases()),
+      caseTable_(genome::DefaultCaseTable()),
       overflowLimit_(genome::ComputeOverflowLimit()),
       generator_(seed),
       context_(context),
@@ -148,7 +149,8 @@ void Run::CreateRunBuffers() {
       genome::CreateBuffer<char>(allocation_, genome::kPopulationCodes, "pCromossomaSimbolico");
   GeneratePopulation();
   statistics_ = selection::CreateRunStatistics(allocation_);
-  parseTree_ = genome::CreateBuffer<char>(allocation_, expression::kParseTreeCells, "pParseTree");
+  parseTree_ = genome::CreateBuffer<char>(allocation_, expression::ParseTreeCellCount(params_),
+                                          "pParseTree");
 }
 
 void Run::GeneratePopulation() {
@@ -183,15 +185,17 @@ void Run::ApplyElitism() {
 }
 
 selection::FitnessResult Run::Score() {
-  const genome::FitnessCases& cases =
+  const genome::CaseTable& cases =
       context_.scoringCases == nullptr
-          ? fitnessCases_
-          : context_.scoringCases->CasesFor(evaluations_, fitnessCases_);
+          ? caseTable_
+          : context_.scoringCases->CasesFor(evaluations_, caseTable_);
   ++evaluations_;
-  auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), treeShapes_);
+  auto values =
+      expression::TranslateToParseTree(allocation_, symbols_.span(), params_, treeShapes_);
   auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), treeShapes_,
                                                    cases, overflowLimit_, geneValueCache_);
-  return selection::ComputeFitness(allocation_, std::move(evaluation), cases, overflowLimit_);
+  return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
+                                   overflowLimit_);
 }
 
 void Run::ReportAndRecord(const selection::FitnessResult& fitness) {

@@ -28,8 +28,8 @@ class ScoringCases {
   virtual ~ScoringCases() = default;
   // `evaluation` counts the generations evaluated so far in this run, from 0,
   // repeated attempts at generation 0 included.
-  virtual const genome::FitnessCases& CasesFor(int evaluation,
-                                               const genome::FitnessCases& fixedCases) = 0;
+  virtual const genome::CaseTable& CasesFor(int evaluation,
+                                            const genome::CaseTable& fixedCases) = 0;
 };
 
 // Where a run writes and what it may allocate.
@@ -85,6 +85,7 @@ class Run {
   genome::RunParameters params_ = genome::kRunParameters;
   genome::SymbolSet symbolSet_ = genome::kSymbolSet;
   genome::FitnessCases fitnessCases_;
+  genome::CaseTable caseTable_;  // the cases scoring uses
   double overflowLimit_;
   random::GeneratorState generator_;
   RunContext context_;
