@@ -286,8 +286,7 @@ TEST(RunTest, SummaryTellsHowTheSeededRunsEnded) {
 class OutOfMemoryAt final : public ScoringCases {
  public:
   explicit OutOfMemoryAt(int evaluation) : evaluation_(evaluation) {}
-  const genome::FitnessCases& CasesFor(int evaluation,
-                                       const genome::FitnessCases& fixedCases) override {
+  const genome::CaseTable& CasesFor(int evaluation, const genome::CaseTable& fixedCases) override {
     if (evaluation == evaluation_) throw std::bad_alloc();
     return fixedCases;
   }

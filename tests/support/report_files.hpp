@@ -58,16 +58,17 @@ inline std::string ReportOf(std::uint32_t seed, driver::ScoringCases* scoringCas
 class UnreachableAt final : public driver::ScoringCases {
  public:
   explicit UnreachableAt(int evaluation) : evaluation_(evaluation) {
-    for (auto& fitnessCase : unreachable_) fitnessCase = {1.0, 1e12};
+    unreachable_.terminals = "a";
+    unreachable_.inputs.assign(genome::kFitnessCaseCount, 1.0);
+    unreachable_.targets.assign(genome::kFitnessCaseCount, 1e12);
   }
-  const genome::FitnessCases& CasesFor(int evaluation,
-                                       const genome::FitnessCases& fixedCases) override {
+  const genome::CaseTable& CasesFor(int evaluation, const genome::CaseTable& fixedCases) override {
     return evaluation == evaluation_ ? unreachable_ : fixedCases;
   }
 
  private:
   int evaluation_;
-  genome::FitnessCases unreachable_{};
+  genome::CaseTable unreachable_;
 };
 
 // A directory of its own for each test, removed afterwards.
