@@ -114,21 +114,6 @@ void ScorePopulation(std::span<const double> linkedOutputs, std::span<const char
   }
 }
 
-// Linking writes every output that scoring reads, so the buffer is not cleared.
-template <typename Cases>
-void LinkAndScore(genome::AllocationPolicy& allocation, expression::Evaluation& evaluation,
-                  const genome::CaseTable& cases, const genome::RunParameters& params,
-                  double overflowLimit, FitnessResult& result, Cases caseCount) {
-  auto linkedOutputs = genome::CreateBuffer<double>(
-      allocation, evaluation.marks.size() * caseCount.size(), "pResultadosMultigene");
-  LinkPopulation(evaluation, params.linkingFunction, overflowLimit, linkedOutputs.span(),
-                 evaluation.marks.span(), caseCount);
-  evaluation.geneValues = {};
-  ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), cases, params, result,
-                  caseCount);
-  evaluation.marks = {};
-}
-
 // The average is the sum times the reciprocal of the population size, not a
 // quotient by it: the two differ in the last bit for some sums (for 30, the
 // product is with the double nearest 1/30).
@@ -160,14 +145,30 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
                              expression::Evaluation evaluation, const genome::CaseTable& cases,
                              const genome::RunParameters& params, double overflowLimit) {
   const auto populationSize = static_cast<std::size_t>(params.populationSize);
+  const std::size_t caseCount = evaluation.caseCount;
+  // The program's ten cases take kernels compiled for that count.
+  const auto withCases = [&](auto step) {
+    if (caseCount == kProgramCaseCount) {
+      step(ProgramCases{});
+    } else {
+      step(AnyCases{caseCount});
+    }
+  };
   FitnessResult result;
   result.fitnesses = genome::CreateBuffer<double>(allocation, populationSize, "pArrayFitnesses");
-  if (evaluation.caseCount == kProgramCaseCount) {
-    LinkAndScore(allocation, evaluation, cases, params, overflowLimit, result, ProgramCases{});
-  } else {
-    LinkAndScore(allocation, evaluation, cases, params, overflowLimit, result,
-                 AnyCases{evaluation.caseCount});
-  }
+  // Linking writes every output that scoring reads, so the buffer is not cleared.
+  auto linkedOutputs = genome::CreateBuffer<double>(allocation, populationSize * caseCount,
+                                                    "pResultadosMultigene");
+  withCases([&](auto count) {
+    LinkPopulation(evaluation, params.linkingFunction, overflowLimit, linkedOutputs.span(),
+                   evaluation.marks.span(), count);
+  });
+  evaluation.geneValues = {};
+  withCases([&](auto count) {
+    ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), cases, params, result, count);
+  });
+  evaluation.marks = {};
+  linkedOutputs = {};
   ComputeAverageAndViability(allocation, populationSize, result);
   return result;
 }
