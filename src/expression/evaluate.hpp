@@ -50,6 +50,11 @@ bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const do
 // Its storage is sized by the first generation of a run and kept after.
 class GeneValueCache {
  public:
+  GeneValueCache() = default;
+  // Entries point into the cache's own copy of the inputs.
+  GeneValueCache(const GeneValueCache&) = delete;
+  GeneValueCache& operator=(const GeneValueCache&) = delete;
+
   // Forgets every entry unless it was worked out for these cases (the
   // terminals and their values) and this limit; sizes the entries for the
   // genes of `shapes`.

@@ -405,5 +405,44 @@ TEST_F(EvaluateParseTreesTest, NamedCreationFailureThrowsItsMessage) {
   }
 }
 
+// Each terminal takes its own column of the case table, whatever its letter,
+// and a letter that is no terminal of the experiment rejects its tree. Two
+// genes of head 2 over "+-*" and the terminals x, y; three cases, so the last
+// one is worked alone.
+TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
+  genome::RunParameters params;
+  params.populationSize = 4;
+  params.geneCount = 2;
+  params.headLength = 2;
+  params.tailLength = 3;
+  params.geneLength = 5;
+  params.chromosomeLength = 10;
+  genome::CaseTable cases;
+  cases.terminals = "yx";
+  cases.inputs = {1.0, 2.0, 3.0, 10.0, 20.0, 30.0};  // y, then x
+  cases.targets = {0.0, 0.0, 0.0};
+  const std::string symbols = "-xyxx"  "yxxxx"    // x - y, y
+                              "*x+yx"  "xyyyy"    // x * (y + x), x
+                              "+xayy"  "xxxxx"    // a is no terminal here
+                              "+yyyy"  "-xayy";   // a in the second gene
+  genome::HeapAllocation heap;
+  TreeShapes shapes;
+  GeneValueCache cache;
+  const Evaluation evaluation = EvaluateParseTrees(
+      heap, TranslateToParseTree(heap, symbols, params, shapes), shapes, cases,
+      genome::ComputeOverflowLimit(), cache);
+  ASSERT_EQ(evaluation.geneValues.size(), 4U * 2U * 3U);
+  EXPECT_EQ(std::string(evaluation.marks.data(), 4), "TTEE");
+  const double x[] = {10.0, 20.0, 30.0};
+  const double y[] = {1.0, 2.0, 3.0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(0, 0, k)], x[k] - y[k]);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(0, 1, k)], y[k]);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(1, 0, k)], x[k] * (y[k] + x[k]));
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(1, 1, k)], x[k]);
+  }
+}
+
 }  // namespace
 }  // namespace gep::expression

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -229,6 +230,44 @@ TEST_F(ComputeFitnessTest, LinkingRejectsPositiveInfinityAndNaN) {
     const FitnessResult result = Compute();
     EXPECT_EQ(result.fitnesses[21], c.fitness);
     EXPECT_EQ(result.fitnesses[20], result.fitnesses[22]);  // the neighbours are untouched
+  }
+}
+
+// Any linking function but '+' folds the genes in order, f(f(g0, g1), g2),
+// with its own domain rules. Genes 2, 3 and 4 at every case against zero
+// targets, with a selection range of 10000: each case adds 10000 - |output|.
+TEST_F(ComputeFitnessTest, OtherLinkingFunctionsFoldTheGenesInOrder) {
+  struct Case {
+    char linkingFunction;
+    double gene0;
+    double output;  // NaN: linking rejects the chromosome
+  };
+  const Case kTable[] = {
+      {'+', 2.0, 9.0},          {'-', 2.0, -5.0},         {'*', 2.0, 24.0},
+      {'/', 2.0, 2.0 / 3.0 / 4.0}, {'%', 2.0, 2.0},       {'P', 2.0, 4096.0},
+      {'%', 7.5, kNaN},         // a remainder of a fraction
+      {'/', 1e308, 1e308 / 3.0 / 4.0},
+      {'*', 1e308, kNaN},       // overflow to +infinity
+      {'P', -8.0, 68719476736.0},  // (-8^3)^4
+  };
+  params_.selectionRange = 10000.0;
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(testing::Message() << c.linkingFunction << " from " << c.gene0);
+    params_.linkingFunction = c.linkingFunction;
+    evaluation_ = population_builder::MakeEvaluation();
+    for (std::size_t k = 0; k < kCaseCount; ++k) {
+      GeneValue(evaluation_, 6, 0, k) = c.gene0;
+      GeneValue(evaluation_, 6, 1, k) = 3.0;
+      GeneValue(evaluation_, 6, 2, k) = 4.0;
+    }
+    genome::HeapAllocation heap;
+    const FitnessResult result = ComputeFitness(heap, std::move(evaluation_), ZeroTargets(),
+                                                params_, genome::ComputeOverflowLimit());
+    double expected = 0.0;
+    for (std::size_t k = 0; k < kCaseCount && !std::isnan(c.output); ++k) {
+      expected += 10000.0 - std::min(std::fabs(c.output), 10000.0);
+    }
+    EXPECT_EQ(result.fitnesses[6], expected);
   }
 }
 
