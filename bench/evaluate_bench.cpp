@@ -1,27 +1,52 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
+#include "genome/experiment.hpp"
+#include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/population.hpp"
 #include "selection/fitness.hpp"
 
 namespace {
 
-class SilentReopener final : public gep::genome::ReportReopener {
+using namespace gep;
+
+class SilentReopener final : public genome::ReportReopener {
  public:
   void Open() override {}
   void Close() override {}
 };
 
-// One generation's scoring: translation of the 90 genes, evaluation at the 10
-// fitness cases and fitness, on a random population. With `keepValues` false
-// every tree is evaluated afresh, as in a generation that meets no tree of the
-// one before; with true every gene value comes from the cache.
+// Translation, evaluation and fitness of one generation. With `keepValues`
+// false every tree is evaluated afresh, as in a generation that meets no tree
+// of the one before; with true every gene value comes from the cache.
+void Score(benchmark::State& state, const genome::RunParameters& params,
+           const genome::CaseTable& cases, std::string_view symbols, bool keepValues) {
+  genome::HeapAllocation heap;
+  expression::TreeShapes shapes;
+  auto cache = std::make_unique<expression::GeneValueCache>();
+  const double overflowLimit = genome::ComputeOverflowLimit();
+  for (auto _ : state) {
+    if (!keepValues) cache->Forget();
+    auto values = expression::TranslateToParseTree(heap, symbols, params, shapes);
+    auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), shapes, cases,
+                                                     overflowLimit, *cache);
+    auto fitness =
+        selection::ComputeFitness(heap, std::move(evaluation), cases, params, overflowLimit);
+    benchmark::DoNotOptimize(fitness.averageFitness);
+  }
+}
+
+// The program's own experiment: the 90 genes of a random initial population
+// at the 10 fitness cases.
 void ScoreGeneration(benchmark::State& state, bool keepValues) {
-  using namespace gep;
   random::GeneratorState generator(static_cast<std::uint32_t>(state.range(0)));
   random::RandomSource rng(generator);
   SilentReopener reopener;
@@ -30,18 +55,8 @@ void ScoreGeneration(benchmark::State& state, bool keepValues) {
   auto symbols = genome::CreateBuffer<char>(heap, genome::kPopulationCodes, "symbols");
   genome::GenerateInitialPopulation(rng, reopener, genome::RunParameters{}, genome::SymbolSet{},
                                     codes.span(), symbols.span());
-  expression::TreeShapes shapes;
-  auto cache = std::make_unique<expression::GeneValueCache>();
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
-  const double overflowLimit = genome::ComputeOverflowLimit();
-  for (auto _ : state) {
-    if (!keepValues) cache->Forget();
-    auto values = expression::TranslateToParseTree(heap, symbols.span(), shapes);
-    auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), shapes, cases,
-                                                     overflowLimit, *cache);
-    auto fitness = selection::ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
-    benchmark::DoNotOptimize(fitness.averageFitness);
-  }
+  Score(state, genome::RunParameters{}, genome::DefaultCaseTable(),
+        std::string_view(symbols.data(), symbols.size()), keepValues);
 }
 
 void BM_ScoreGeneration(benchmark::State& state) { ScoreGeneration(state, false); }
@@ -49,5 +64,57 @@ BENCHMARK(BM_ScoreGeneration)->Arg(1)->Arg(117)->Arg(20261212)->Unit(benchmark::
 
 void BM_ScoreGenerationFromCache(benchmark::State& state) { ScoreGeneration(state, true); }
 BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicrosecond);
+
+// A larger experiment: 500 chromosomes of 5 genes with heads of 10, all eleven
+// functions, 100 cases of one terminal (a^4 + a^3 + a^2 + a) or of two
+// (a * b + a), on a random population: a function at each root, any symbol
+// in the rest of each head, terminals in the tails.
+void BM_ScoreLargeGeneration(benchmark::State& state) {
+  const auto terminalCount = static_cast<std::size_t>(state.range(0));
+  genome::RunParameters params;
+  params.populationSize = 500;
+  params.geneCount = 5;
+  params.headLength = 10;
+  params.tailLength = 11;
+  params.geneLength = 21;
+  params.chromosomeLength = 105;
+  genome::CaseTable cases;
+  cases.terminals = std::string("ab").substr(0, terminalCount);
+  constexpr int kCases = 100;
+  for (std::size_t terminal = 0; terminal < terminalCount; ++terminal) {
+    for (int k = 0; k < kCases; ++k) {
+      cases.inputs.push_back(-5.0 + 0.1 * k + 0.37 * static_cast<double>(terminal));
+    }
+  }
+  for (int k = 0; k < kCases; ++k) {
+    const double a = cases.Input(0, k);
+    cases.targets.push_back(terminalCount == 1
+                                ? ((std::pow(a, 4.0) + std::pow(a, 3.0)) + std::pow(a, 2.0)) + a
+                                : a * cases.Input(1, k) + a);
+  }
+  const std::string functions = "QFTEL*/%P+-";
+  const std::string heads = functions + cases.terminals;
+  random::GeneratorState generator(117);
+  random::RandomSource rng(generator);
+  const auto pick = [&](const std::string& from) {
+    return from[static_cast<std::size_t>(
+        rng.DrawInRange(0, static_cast<int>(from.size()) - 1, 0))];
+  };
+  std::string symbols;
+  for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
+    for (int position = 0; position < params.geneLength; ++position) {
+      symbols += position == 0                    ? pick(functions)
+                 : position < params.headLength ? pick(heads)
+                                                : pick(cases.terminals);
+    }
+  }
+  Score(state, params, cases, symbols, state.range(1) != 0);
+}
+BENCHMARK(BM_ScoreLargeGeneration)
+    ->ArgNames({"terminals", "kept"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

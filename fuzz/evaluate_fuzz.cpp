@@ -1,38 +1,52 @@
-// Feeds arbitrary chromosomes over the whole vocabulary and arbitrary values of
-// `a` through the planned evaluation and the reference grid walk, and stops at
-// the first difference in a mark or in a bit of a viable chromosome's values.
+// Feeds arbitrary experiments, chromosomes and fitness cases through the planned
+// evaluation and fitness and through the reference grid walk and case-by-case
+// fitness, and stops at the first difference in a mark, in a bit of a viable
+// chromosome's values, or in a bit of a fitness.
 //
-// Input: 80 bytes give the ten values of `a` as raw doubles (NaN, infinities and
-// subnormals included); every following byte picks one head symbol, gene by gene
-// and chromosome by chromosome. Missing bytes read as zero, which is `a`.
+// Input: six bytes choose the experiment (head length 1 to 10, 1 to 4 genes,
+// 1 to 3 terminals, 1 to 16 cases, functions of one argument only or all
+// eleven, a population of 1 to 8, and the linking function); then every input
+// of every case as a raw double (NaN, infinities and subnormals included), the
+// targets likewise, and one byte per symbol, gene by gene and chromosome by
+// chromosome. Missing bytes read as zero.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
-#include "genome/population.hpp"
+#include "genome/fitness_case.hpp"
+#include "selection/fitness.hpp"
+#include "support/reference_fitness.hpp"
 #include "support/reference_grid.hpp"
 
 namespace {
 
 using namespace gep;
 
-constexpr std::string_view kVocabulary = "aQFTEL*/%P+-";
-constexpr auto kHeadLength = static_cast<std::size_t>(genome::kHeadLength);
-constexpr auto kGeneLength = static_cast<std::size_t>(genome::kGeneLength);
+constexpr std::string_view kFunctions = "QFTEL*/%P+-";
+constexpr std::string_view kOneArgumentFunctions = "QFTEL";
+constexpr std::string_view kTerminals = "abc";
+constexpr std::string_view kLinkingFunctions = "+-*/%P";
 
 class Input {
  public:
   Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   std::uint8_t Next() { return position_ < size_ ? data_[position_++] : 0; }
+  double NextDouble() {
+    std::array<std::uint8_t, sizeof(double)> bytes{};
+    for (std::uint8_t& byte : bytes) byte = Next();
+    return std::bit_cast<double>(bytes);
+  }
 
  private:
   const std::uint8_t* data_;
@@ -45,17 +59,43 @@ class Input {
   std::abort();
 }
 
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 void Compare(const expression::Evaluation& expected, const expression::Evaluation& actual) {
-  for (std::size_t i = 0; i < genome::kPopulationSize; ++i) {
+  const std::size_t valuesPerChromosome = expected.geneCount * expected.caseCount;
+  for (std::size_t i = 0; i < expected.marks.size(); ++i) {
     if (actual.marks[i] != expected.marks[i]) Differ(i, "the mark");
     if (expected.marks[i] != expression::kViable) continue;
-    for (std::size_t entry = 0; entry < genome::kGeneCount * expression::kCaseCount; ++entry) {
-      const std::size_t index = i * genome::kGeneCount * expression::kCaseCount + entry;
-      if (std::bit_cast<std::uint64_t>(actual.geneValues[index]) !=
-          std::bit_cast<std::uint64_t>(expected.geneValues[index])) {
+    for (std::size_t entry = 0; entry < valuesPerChromosome; ++entry) {
+      const std::size_t index = i * valuesPerChromosome + entry;
+      if (!SameBits(actual.geneValues[index], expected.geneValues[index])) {
         Differ(i, "a gene value");
       }
     }
+  }
+}
+
+expression::Evaluation Copy(const expression::Evaluation& evaluation) {
+  genome::HeapAllocation heap;
+  expression::Evaluation copy{
+      genome::CreateBuffer<double>(heap, evaluation.geneValues.size(), "pResultadosModelo"),
+      genome::CreateBuffer<char>(heap, evaluation.marks.size(), "pResultadosSimbolicos"),
+      evaluation.geneCount, evaluation.caseCount};
+  std::ranges::copy(evaluation.geneValues.span(), copy.geneValues.span().begin());
+  std::ranges::copy(evaluation.marks.span(), copy.marks.span().begin());
+  return copy;
+}
+
+void CompareFitness(const selection::FitnessResult& expected,
+                    const selection::FitnessResult& actual) {
+  for (std::size_t i = 0; i < expected.fitnesses.size(); ++i) {
+    if (!SameBits(actual.fitnesses[i], expected.fitnesses[i])) Differ(i, "the fitness");
+  }
+  if (actual.bestIndex != expected.bestIndex ||
+      !SameBits(actual.averageFitness, expected.averageFitness)) {
+    Differ(static_cast<std::size_t>(expected.bestIndex), "the best or the average");
   }
 }
 
@@ -63,37 +103,58 @@ void Compare(const expression::Evaluation& expected, const expression::Evaluatio
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  genome::FitnessCases cases{};
-  for (genome::FitnessCase& fitnessCase : cases) {
-    std::array<std::uint8_t, sizeof(double)> bytes{};
-    for (std::uint8_t& byte : bytes) byte = input.Next();
-    fitnessCase.a = std::bit_cast<double>(bytes);
-  }
-  std::array<char, genome::kPopulationCodes> symbols{};
-  std::array<std::int32_t, genome::kPopulationCodes> codes{};
-  for (std::size_t gene = 0; gene < expression::kGridCount; ++gene) {
-    for (std::size_t position = 0; position < kGeneLength; ++position) {
-      const char symbol =
-          position < kHeadLength ? kVocabulary[input.Next() % kVocabulary.size()] : 'a';
-      symbols[gene * kGeneLength + position] = symbol;
-      codes[gene * kGeneLength + position] = symbol;
+  genome::RunParameters params;
+  params.headLength = input.Next() % 10 + 1;
+  params.geneCount = input.Next() % 4 + 1;
+  const std::size_t terminalCount = input.Next() % 3 + 1;
+  const std::size_t caseCount = input.Next() % 16 + 1;
+  const bool oneArgument = input.Next() % 5 == 0;
+  const std::uint8_t last = input.Next();
+  params.populationSize = last % 8 + 1;
+  params.linkingFunction = kLinkingFunctions[(last / 8) % kLinkingFunctions.size()];
+  params.tailLength = oneArgument ? 1 : params.headLength + 1;
+  params.geneLength = params.headLength + params.tailLength;
+  params.chromosomeLength = params.geneCount * params.geneLength;
+
+  genome::CaseTable cases;
+  cases.terminals = std::string(kTerminals.substr(0, terminalCount));
+  for (std::size_t i = 0; i < terminalCount * caseCount; ++i) cases.inputs.push_back(input.NextDouble());
+  for (std::size_t k = 0; k < caseCount; ++k) cases.targets.push_back(input.NextDouble());
+
+  const std::string heads =
+      std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + cases.terminals;
+  std::string symbols;
+  std::vector<std::int32_t> codes;
+  for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
+    for (int position = 0; position < params.geneLength; ++position) {
+      const std::string_view choices =
+          position < params.headLength ? std::string_view(heads) : std::string_view(cases.terminals);
+      symbols += choices[input.Next() % choices.size()];
+      codes.push_back(symbols.back());
     }
   }
 
   genome::HeapAllocation heap;
   const double limit = genome::ComputeOverflowLimit();
-  std::array<char, expression::kParseTreeCells> parseTree{};
-  const expression::Evaluation expected = reference::EvaluateParseTrees(
-      heap, parseTree, reference::TranslateToParseTree(heap, symbols, codes, parseTree), cases,
-      limit);
+  std::vector<char> parseTree(expression::ParseTreeCellCount(params));
+  expression::Evaluation expected = reference::EvaluateParseTrees(
+      heap, parseTree, reference::TranslateToParseTree(heap, symbols, codes, parseTree, params),
+      cases, params, limit);
   expression::TreeShapes shapes;
   auto cache = std::make_unique<expression::GeneValueCache>();
   // The second pass finds every tree in the cache.
   for (int pass = 0; pass < 2; ++pass) {
-    const expression::Evaluation actual = expression::EvaluateParseTrees(
-        heap, expression::TranslateToParseTree(heap, symbols, shapes), shapes, cases, limit,
-        *cache);
+    expression::Evaluation actual = expression::EvaluateParseTrees(
+        heap, expression::TranslateToParseTree(heap, symbols, params, shapes), shapes, cases,
+        limit, *cache);
     Compare(expected, actual);
+    if (pass == 1) {
+      const selection::FitnessResult fast =
+          selection::ComputeFitness(heap, std::move(actual), cases, params, limit);
+      const selection::FitnessResult literal =
+          reference::ComputeFitness(heap, Copy(expected), cases, params, limit);
+      CompareFitness(literal, fast);
+    }
   }
   return 0;
 }

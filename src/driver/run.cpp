@@ -81,25 +81,6 @@ std::string ReadReportName(std::istream& input) {
   return name;
 }
 
-// The symbol layer of the grids: a gene's tree is headLength + 1 rows of
-// tailLength cells.
-std::size_t ParseTreeCells(const genome::RunParameters& params) {
-  return static_cast<std::size_t>(params.populationSize) *
-         static_cast<std::size_t>(params.geneCount) *
-         static_cast<std::size_t>(params.headLength + 1) *
-         static_cast<std::size_t>(params.tailLength);
-}
-
-// The evaluation works from an array of the program's ten cases of `a`.
-genome::FitnessCases FixedCases(const genome::CaseTable& table) {
-  assert(table.terminalCount() == 1 && table.caseCount() == genome::kFitnessCaseCount);
-  genome::FitnessCases cases{};
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    cases[k] = genome::FitnessCase{table.Input(0, static_cast<int>(k)), table.targets[k]};
-  }
-  return cases;
-}
-
 void WriteOutOfMemoryLine(std::ostream& errors) {
   errors << "gep: out of memory\n";
   errors.flush();
@@ -180,7 +161,8 @@ void Run::CreateRunBuffers() {
   symbols_ = genome::CreateBuffer<char>(allocation_, populationCodes, "pCromossomaSimbolico");
   GeneratePopulation();
   statistics_ = selection::CreateRunStatistics(allocation_, params_);
-  parseTree_ = genome::CreateBuffer<char>(allocation_, ParseTreeCells(params_), "pParseTree");
+  parseTree_ = genome::CreateBuffer<char>(allocation_, expression::ParseTreeCellCount(params_),
+                                          "pParseTree");
 }
 
 void Run::GeneratePopulation() {
@@ -216,15 +198,16 @@ void Run::ApplyElitism() {
 }
 
 selection::FitnessResult Run::Score() {
-  const genome::CaseTable& cases = context_.scoringCases == nullptr
-                                       ? cases_
-                                       : context_.scoringCases->CasesFor(evaluations_, cases_);
+  const genome::CaseTable& cases =
+      context_.scoringCases == nullptr
+          ? cases_
+          : context_.scoringCases->CasesFor(evaluations_, cases_);
   ++evaluations_;
-  const genome::FitnessCases fixedCases = FixedCases(cases);
-  auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), treeShapes_);
+  auto values =
+      expression::TranslateToParseTree(allocation_, symbols_.span(), params_, treeShapes_);
   auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), treeShapes_,
-                                                   fixedCases, overflowLimit_, geneValueCache_);
-  return selection::ComputeFitness(allocation_, std::move(evaluation), fixedCases,
+                                                   cases, overflowLimit_, geneValueCache_);
+  return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
                                    overflowLimit_);
 }
 

@@ -2,81 +2,58 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "expression/case_lanes.hpp"
 
 namespace gep::expression {
 
 namespace {
 
+using namespace lanes;
+
 constexpr double kRemainderBound = 2147483647.0;
 
-// Each function works on the ten cases together, two at a time in one SSE2
-// register, so the arithmetic and the tests are packed instructions. A lane's
-// result is the same IEEE operation on the same operands as in a case-by-case
-// evaluation, so the values agree to the bit. Domain tests run over all cases
-// before anything is computed, because a rejected case may hold operands that
-// must not be computed on (a remainder of a value beyond the integer range).
+// Domain tests run over all cases before anything is computed, because a
+// rejected case may hold operands that must not be computed on (a remainder of
+// a value beyond the integer range).
 
-// Two neighbouring cases. The vector types are the compiler's own, which keeps
-// the code free of instruction-set intrinsics.
-typedef double CasePair __attribute__((vector_size(16)));
-typedef long long PairMask __attribute__((vector_size(16)));
-constexpr std::size_t kPairCount = kCaseCount / 2;
-static_assert(kCaseCount % 2 == 0);
-
-CasePair LoadPair(const CaseValues& values, std::size_t pair) {
-  CasePair loaded;
-  std::memcpy(&loaded, values.data() + 2 * pair, sizeof loaded);
-  return loaded;
-}
-
-void StorePair(CaseValues& values, std::size_t pair, CasePair stored) {
-  std::memcpy(values.data() + 2 * pair, &stored, sizeof stored);
-}
-
-bool AnyLane(PairMask mask) { return (mask[0] | mask[1]) != 0; }
-
-// A result equal to the limit (+infinity) or unordered with it (NaN) is
-// rejected; negative infinity passes. `value != value` holds exactly for NaN.
-PairMask Overflows(CasePair value, CasePair limit) { return (value == limit) | (value != value); }
-
-template <typename Operation>
-bool Checked(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result,
+template <typename Cases, typename Operation>
+bool Checked(const double* x, const double* y, double overflowLimit, double* result, Cases cases,
              Operation operation) {
-  const CasePair limit = {overflowLimit, overflowLimit};
-  PairMask rejected = {0, 0};
-  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
-    const CasePair value = operation(LoadPair(x, pair), LoadPair(y, pair));
-    StorePair(result, pair, value);
-    rejected |= Overflows(value, limit);
-  }
-  return !AnyLane(rejected);
+  return !AnyLaneFails(cases, [&](std::size_t k, auto width) {
+    using Vector = decltype(width);
+    const Vector value = operation(Load<Vector>(x + k), Load<Vector>(y + k));
+    Store(result + k, value);
+    return Overflows(value, overflowLimit);
+  });
 }
 
 // The library functions, one case at a time.
-template <typename Operation>
-bool CheckedEach(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result,
-                 Operation operation) {
+template <typename Cases, typename Operation>
+bool CheckedEach(const double* x, const double* y, double overflowLimit, double* result,
+                 Cases cases, Operation operation) {
   bool rejected = false;
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
+  for (std::size_t k = 0; k < cases.size(); ++k) {
     result[k] = operation(x[k], y[k]);
     rejected = rejected || result[k] == overflowLimit || std::isnan(result[k]);
   }
   return !rejected;
 }
 
-template <typename Operation>
-void Unchecked(const CaseValues& x, CaseValues& result, Operation operation) {
-  for (std::size_t k = 0; k < kCaseCount; ++k) result[k] = operation(x[k]);
+template <typename Cases, typename Operation>
+void Unchecked(const double* x, double* result, Cases cases, Operation operation) {
+  for (std::size_t k = 0; k < cases.size(); ++k) result[k] = operation(x[k]);
 }
 
 // True when `outside` holds for the argument of any case.
-template <typename Test>
-bool AnyOutside(const CaseValues& x, Test outside) {
+template <typename Cases, typename Test>
+bool AnyOutside(const double* x, Cases cases, Test outside) {
   unsigned found = 0;
-  for (std::size_t k = 0; k < kCaseCount; ++k) found |= static_cast<unsigned>(outside(x[k]));
+  for (std::size_t k = 0; k < cases.size(); ++k) found |= static_cast<unsigned>(outside(x[k]));
   return found != 0;
 }
 
@@ -92,22 +69,23 @@ bool FitsRemainderRange(double value) {
   return IsWholeNumber(value) && value >= -kRemainderBound && value <= kRemainderBound;
 }
 
-bool Divide(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result) {
-  const CasePair zero = {0.0, 0.0};
-  PairMask outside = {0, 0};
-  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
-    const CasePair divisor = LoadPair(y, pair);
-    outside |= (divisor == zero) | (divisor != divisor);
-  }
-  if (AnyLane(outside)) return false;
-  return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u / v; });
+template <typename Cases>
+bool Divide(const double* x, const double* y, double overflowLimit, double* result, Cases cases) {
+  const bool outside = AnyLaneFails(cases, [&](std::size_t k, auto width) {
+    using Vector = decltype(width);
+    const Vector divisor = Load<Vector>(y + k);
+    return MaskOf<Vector>((divisor == Splat<Vector>(0.0)) | (divisor != divisor));
+  });
+  if (outside) return false;
+  return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u / v; });
 }
 
-bool Remainder(const CaseValues& x, const CaseValues& y, CaseValues& result) {
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
+template <typename Cases>
+bool Remainder(const double* x, const double* y, double* result, Cases cases) {
+  for (std::size_t k = 0; k < cases.size(); ++k) {
     if (!FitsRemainderRange(x[k]) || !FitsRemainderRange(y[k]) || y[k] == 0.0) return false;
   }
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
+  for (std::size_t k = 0; k < cases.size(); ++k) {
     result[k] =
         static_cast<double>(static_cast<std::int32_t>(x[k]) % static_cast<std::int32_t>(y[k]));
   }
@@ -115,115 +93,145 @@ bool Remainder(const CaseValues& x, const CaseValues& y, CaseValues& result) {
 }
 
 // A NaN base counts both as zero and as negative, a NaN exponent as negative.
-bool Power(const CaseValues& x, const CaseValues& y, double overflowLimit, CaseValues& result) {
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
+template <typename Cases>
+bool Power(const double* x, const double* y, double overflowLimit, double* result, Cases cases) {
+  for (std::size_t k = 0; k < cases.size(); ++k) {
     const bool baseZero = x[k] == 0.0 || std::isnan(x[k]);
     const bool baseNegative = x[k] < 0.0 || std::isnan(x[k]);
     const bool exponentNegative = y[k] < 0.0 || std::isnan(y[k]);
     if (baseZero && exponentNegative) return false;
     if (baseNegative && HasFractionalPart(y[k])) return false;
   }
-  return CheckedEach(x, y, overflowLimit, result,
+  return CheckedEach(x, y, overflowLimit, result, cases,
                      [](double u, double v) { return std::pow(u, v); });
 }
 
-bool Exponential(const CaseValues& x, double overflowLimit, CaseValues& result) {
+template <typename Cases>
+bool Exponential(const double* x, double overflowLimit, double* result, Cases cases) {
   // e to an infinite power, of either sign, is taken as NaN and rejected.
-  if (AnyOutside(x, [](double v) { return std::isinf(v); })) return false;
-  return CheckedEach(x, x, overflowLimit, result, [](double u, double) { return std::exp(u); });
+  if (AnyOutside(x, cases, [](double v) { return std::isinf(v); })) return false;
+  return CheckedEach(x, x, overflowLimit, result, cases,
+                     [](double u, double) { return std::exp(u); });
 }
 
-// Symbols that are neither a function nor the terminal end a tree's evaluation.
-constexpr bool IsKnownLeaf(char symbol) { return symbol == 'a'; }
-
-// The seven functions the run's own set never holds, out of the common path.
-bool ApplyOtherFunction(char symbol, const CaseValues& x, const CaseValues& y,
-                        double overflowLimit, CaseValues& result) {
+// The seven functions the program's own set never holds, out of the common path.
+template <typename Cases>
+bool ApplyOtherFunction(char symbol, const double* x, const double* y, double overflowLimit,
+                        double* result, Cases cases) {
   switch (symbol) {
     case 'Q':
-      if (AnyOutside(x, [](double v) { return v < 0.0 || std::isnan(v); })) return false;
-      Unchecked(x, result, [](double v) { return std::sqrt(v); });
+      if (AnyOutside(x, cases, [](double v) { return v < 0.0 || std::isnan(v); })) return false;
+      Unchecked(x, result, cases, [](double v) { return std::sqrt(v); });
       return true;
     case 'L':
-      if (AnyOutside(x, [](double v) { return v <= 0.0 || std::isnan(v); })) return false;
-      Unchecked(x, result, [](double v) { return std::log(v); });
+      if (AnyOutside(x, cases, [](double v) { return v <= 0.0 || std::isnan(v); })) return false;
+      Unchecked(x, result, cases, [](double v) { return std::log(v); });
       return true;
-    case 'F': Unchecked(x, result, [](double v) { return std::floor(v); }); return true;
-    case 'T': Unchecked(x, result, [](double v) { return std::ceil(v); }); return true;
-    case 'E': return Exponential(x, overflowLimit, result);
-    case '%': return Remainder(x, y, result);
-    case 'P': return Power(x, y, overflowLimit, result);
+    case 'F': Unchecked(x, result, cases, [](double v) { return std::floor(v); }); return true;
+    case 'T': Unchecked(x, result, cases, [](double v) { return std::ceil(v); }); return true;
+    case 'E': return Exponential(x, overflowLimit, result, cases);
+    case '%': return Remainder(x, y, result, cases);
+    case 'P': return Power(x, y, overflowLimit, result, cases);
     default: return false;
   }
 }
 
-// The run's four functions without a call: most trees hold nothing else.
-inline bool Apply(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
-                  CaseValues& result) {
+// The program's four functions without a call: most trees hold nothing else.
+template <typename Cases>
+inline bool Apply(char symbol, const double* x, const double* y, double overflowLimit,
+                  double* result, Cases cases) {
   switch (symbol) {
     case '+':
-      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u + v; });
+      return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u + v; });
     case '-':
-      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u - v; });
+      return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u - v; });
     case '*':
-      return Checked(x, y, overflowLimit, result, [](CasePair u, CasePair v) { return u * v; });
-    case '/': return Divide(x, y, overflowLimit, result);
-    default: return ApplyOtherFunction(symbol, x, y, overflowLimit, result);
+      return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u * v; });
+    case '/': return Divide(x, y, overflowLimit, result, cases);
+    default: return ApplyOtherFunction(symbol, x, y, overflowLimit, result, cases);
   }
+}
+
+constexpr std::size_t kSmallestSlotBits = 9;
+constexpr std::uint8_t kUnknownSymbol = 0xFF;
+constexpr std::uint64_t kRejectedBit = std::uint64_t{1} << 32;
+
+// The hash of a key's words; for a one-block key, (w0 * c0) ^ (w1 * c1).
+std::uint64_t MixWord(std::uint64_t word, std::size_t index) {
+  constexpr std::uint64_t kMultipliers[] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL};
+  return std::rotl(word * kMultipliers[index % 2], static_cast<int>(23 * (index / 2)));
 }
 
 }  // namespace
 
-bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
-                      CaseValues& result) {
-  return Apply(symbol, x, y, overflowLimit, result);
+// The shape of a cache's entries: the words of a key and the number of cases.
+struct GeneValueCache::AnyShape {
+  std::size_t keyWords;
+  std::size_t caseCount;
+  std::size_t KeyWords() const { return keyWords; }
+  AnyCases Cases() const { return AnyCases{caseCount}; }
+};
+
+// Genes that fit one key block, ten cases: the program's own experiment, whose
+// kernels are compiled for this shape.
+struct GeneValueCache::ProgramShape {
+  static constexpr std::size_t KeyWords() { return TreeShapes::kKeyBlock / 8; }
+  static constexpr ProgramCases Cases() { return {}; }
+};
+
+bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
+                      double overflowLimit, std::span<double> result) {
+  assert(x.size() == result.size() && y.size() == result.size());
+  return Apply(symbol, x.data(), y.data(), overflowLimit, result.data(), AnyCases{result.size()});
 }
 
-// The first pass reads the tree: the symbols up to the one where every argument
-// has its symbol, which is where the level-order reading of the gene stops.
-// Positions are then visited from the last to the first: every argument of a
-// function lies after it in level order, so it has its values by then. The
-// order of the functions does not change any value, and a rejection anywhere
-// marks the chromosome whichever function is met first.
-bool EvaluateTree(const GeneKey& gene, const CaseValues& a, double overflowLimit,
-                  CaseValues& value) {
-  std::array<std::uint8_t, kMaxTreeSymbols> firstArgument{};
-  std::size_t symbolCount = 0;
-  for (std::size_t needed = 1; symbolCount < needed; ++symbolCount) {
-    if (symbolCount == kMaxTreeSymbols) return false;  // a tree cut short by its gene's end
-    const char symbol = gene[symbolCount];
-    const int arity = Arity(symbol);
-    if (arity == 0 && !IsKnownLeaf(symbol)) return false;
-    firstArgument[symbolCount] = static_cast<std::uint8_t>(needed);
-    needed += static_cast<std::size_t>(arity);
+void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
+                            std::size_t geneLength) {
+  slotCount_ = slotCount;
+  slotBits_ = std::countr_zero(slotCount);
+  keyWords_ = keyWords;
+  caseCount_ = caseCount;
+  geneLength_ = geneLength;
+  stride_ = 1 + keyWords + caseCount;
+  // Values are written before they are read, so only the era words are cleared.
+  entries_ = std::make_unique_for_overwrite<double[]>(slotCount * stride_);
+  for (std::size_t slot = 0; slot < slotCount; ++slot) {
+    const std::uint64_t empty = 0;
+    std::memcpy(&entries_[slot * stride_], &empty, sizeof empty);
   }
-  std::array<CaseValues, kMaxTreeSymbols> cells;
-  const auto valuesAt = [&](std::size_t position) -> const CaseValues& {
-    return IsKnownLeaf(gene[position]) ? a : cells[position];
-  };
-  for (std::size_t position = symbolCount; position-- > 0;) {
-    const char symbol = gene[position];
-    if (IsKnownLeaf(symbol)) continue;
-    const std::size_t argument = firstArgument[position];
-    const CaseValues& x = valuesAt(argument);
-    const CaseValues& y = Arity(symbol) == 2 ? valuesAt(argument + 1) : x;
-    if (!Apply(symbol, x, y, overflowLimit, cells[position])) return false;
-  }
-  value = valuesAt(0);
-  return true;
+  cells_.resize(geneLength * caseCount);
+  firstArgument_.resize(geneLength);
+  era_ = 0;
 }
 
-void GeneValueCache::UseCases(const genome::FitnessCases& fitnessCases, double overflowLimit) {
-  CaseValues a{};
-  for (std::size_t k = 0; k < kCaseCount; ++k) a[k] = fitnessCases[k].a;
-  // Compared bit for bit: a NaN value of `a` is the same case as itself.
+void GeneValueCache::UseCases(const genome::CaseTable& cases, double overflowLimit,
+                              const TreeShapes& shapes) {
+  // Room for twice the population's genes, so that collisions stay rare.
+  const std::size_t slotCount = std::max(std::size_t{1} << kSmallestSlotBits,
+                                         std::bit_ceil(2 * shapes.geneCount()));
+  const std::size_t keyWords = shapes.keyBytes() / 8;
+  const auto caseCount = static_cast<std::size_t>(cases.caseCount());
+  if (slotCount != slotCount_ || keyWords != keyWords_ || caseCount != caseCount_ ||
+      shapes.geneLength() != geneLength_) {
+    Resize(slotCount, keyWords, caseCount, shapes.geneLength());
+  }
+  // Compared bit for bit: a NaN input is the same case as itself.
   const bool same =
-      era_ != 0 &&
-      std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a) ==
-          std::bit_cast<std::array<std::uint64_t, kCaseCount>>(a_) &&
+      era_ != 0 && terminals_ == cases.terminals && inputs_.size() == cases.inputs.size() &&
+      std::memcmp(inputs_.data(), cases.inputs.data(), inputs_.size() * sizeof(double)) == 0 &&
       std::bit_cast<std::uint64_t>(overflowLimit) == std::bit_cast<std::uint64_t>(overflowLimit_);
   if (same) return;
-  a_ = a;
+  terminals_ = cases.terminals;
+  inputs_ = cases.inputs;
+  leafValues_.fill(nullptr);
+  for (std::size_t symbol = 0; symbol < treeArity_.size(); ++symbol) {
+    treeArity_[symbol] = kArities[symbol] == 0 ? kUnknownSymbol : kArities[symbol];
+  }
+  for (std::size_t terminal = 0; terminal < terminals_.size(); ++terminal) {
+    const auto symbol = static_cast<unsigned char>(terminals_[terminal]);
+    leafValues_[symbol] = inputs_.data() + terminal * caseCount;
+    treeArity_[symbol] = 0;
+  }
   overflowLimit_ = overflowLimit;
   Forget();
 }
@@ -232,47 +240,117 @@ void GeneValueCache::Forget() {
   ++era_;
   // After 2^32 eras the count would meet the entries of earlier ones again.
   if (era_ == 0) {
-    for (Entry& entry : entries_) entry.era = 0;
+    for (std::size_t slot = 0; slot < slotCount_; ++slot) {
+      const std::uint64_t empty = 0;
+      std::memcpy(&entries_[slot * stride_], &empty, sizeof empty);
+    }
     era_ = 1;
   }
 }
 
-const GeneValueCache::Entry& GeneValueCache::Lookup(const GeneKey& gene) {
-  const auto words = std::bit_cast<std::array<std::uint64_t, 2>>(gene);
-  const std::uint64_t hash =
-      (words[0] * 0x9E3779B97F4A7C15ULL) ^ (words[1] * 0xC2B2AE3D27D4EB4FULL);
-  Entry& entry = entries_[static_cast<std::size_t>(hash >> (64 - kSlotBits))];
-  if (entry.era == era_ && entry.gene == gene) return entry;
-  entry.gene = gene;
-  entry.era = era_;
-  entry.rejected = !EvaluateTree(gene, a_, overflowLimit_, entry.values);
-  return entry;
+// The first pass reads the tree: the symbols up to the one where every argument
+// has its symbol, which is where the level-order reading of the gene stops.
+// Positions are then visited from the last to the first: every argument of a
+// function lies after it in level order, so it has its values by then. The
+// order of the functions does not change any value, and a rejection anywhere
+// marks the chromosome whichever function is met first.
+template <typename Shape>
+bool GeneValueCache::EvaluateTree(Shape shape, const char* gene, double* values) {
+  std::uint32_t* const firstArgument = firstArgument_.data();
+  std::size_t symbolCount = 0;
+  for (std::size_t needed = 1; symbolCount < needed; ++symbolCount) {
+    if (symbolCount == geneLength_) return false;  // a tree cut short by its gene's end
+    const std::uint8_t arity = treeArity_[static_cast<unsigned char>(gene[symbolCount])];
+    if (arity == kUnknownSymbol) return false;
+    firstArgument[symbolCount] = static_cast<std::uint32_t>(needed);
+    needed += arity;
+  }
+  const auto cases = shape.Cases();
+  const std::size_t caseCount = cases.size();
+  double* const cells = cells_.data();
+  const auto valuesAt = [&](std::size_t position) -> const double* {
+    const double* const leaf = LeafValues(gene[position]);
+    return leaf != nullptr ? leaf : cells + position * caseCount;
+  };
+  for (std::size_t position = symbolCount; position-- > 0;) {
+    const char symbol = gene[position];
+    if (LeafValues(symbol) != nullptr) continue;
+    const std::size_t argument = firstArgument[position];
+    const double* const x = valuesAt(argument);
+    const double* const y = Arity(symbol) == 2 ? valuesAt(argument + 1) : x;
+    if (!Apply(symbol, x, y, overflowLimit_, cells + position * caseCount, cases)) return false;
+  }
+  std::memcpy(values, valuesAt(0), caseCount * sizeof(double));
+  return true;
+}
+
+template <typename Shape>
+const double* GeneValueCache::Find(Shape shape, const char* key) {
+  const std::size_t keyWords = shape.KeyWords();
+  std::uint64_t hash = 0;
+  for (std::size_t word = 0; word < keyWords; ++word) {
+    std::uint64_t value;
+    std::memcpy(&value, key + 8 * word, sizeof value);
+    hash ^= MixWord(value, word);
+  }
+  double* const entry = &entries_[static_cast<std::size_t>(hash >> (64 - slotBits_)) * stride_];
+  double* const values = entry + 1 + keyWords;
+  std::uint64_t state;
+  std::memcpy(&state, entry, sizeof state);
+  if (static_cast<std::uint32_t>(state) == era_ &&
+      std::memcmp(entry + 1, key, keyWords * sizeof(std::uint64_t)) == 0) {
+    return (state & kRejectedBit) != 0 ? nullptr : values;
+  }
+  std::memcpy(entry + 1, key, keyWords * sizeof(std::uint64_t));
+  const bool viable = EvaluateTree(shape, key, values);
+  state = era_ | (viable ? 0 : kRejectedBit);
+  std::memcpy(entry, &state, sizeof state);
+  return viable ? values : nullptr;
+}
+
+template <typename Shape>
+void GeneValueCache::EvaluateAllAs(Shape shape, const TreeShapes& shapes,
+                                   Evaluation& evaluation) {
+  const std::size_t genes = shapes.genesPerChromosome();
+  const std::size_t caseCount = shape.Cases().size();
+  for (std::size_t chromosome = 0; chromosome < shapes.chromosomeCount(); ++chromosome) {
+    for (std::size_t gene = 0; gene < genes; ++gene) {
+      const double* const values = Find(shape, shapes.Key(chromosome * genes + gene));
+      // The genes after a rejected one are never read, so they are not looked at.
+      if (values == nullptr) {
+        evaluation.marks[chromosome] = kNonViable;
+        break;
+      }
+      std::memcpy(evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, gene, 0),
+                  values, caseCount * sizeof(double));
+    }
+  }
+}
+
+void GeneValueCache::EvaluateAll(const TreeShapes& shapes, Evaluation& evaluation) {
+  assert(shapes.keyBytes() / 8 == keyWords_ && evaluation.caseCount == caseCount_);
+  if (keyWords_ == ProgramShape::KeyWords() && caseCount_ == kProgramCaseCount) {
+    EvaluateAllAs(ProgramShape{}, shapes, evaluation);
+  } else {
+    EvaluateAllAs(AnyShape{keyWords_, caseCount_}, shapes, evaluation);
+  }
 }
 
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               genome::Buffer<double> parseTreeValues, const TreeShapes& shapes,
-                              const genome::FitnessCases& fitnessCases, double overflowLimit,
+                              const genome::CaseTable& cases, double overflowLimit,
                               GeneValueCache& cache) {
-  constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
-  constexpr auto kGenes = static_cast<std::size_t>(genome::kGeneCount);
+  const std::size_t chromosomes = shapes.chromosomeCount();
+  const std::size_t genes = shapes.genesPerChromosome();
+  const auto caseCount = static_cast<std::size_t>(cases.caseCount());
   Evaluation evaluation{
-      genome::CreateBuffer<double>(allocation, kChromosomes * kGenes * kCaseCount,
+      genome::CreateBuffer<double>(allocation, chromosomes * genes * caseCount,
                                    "pResultadosModelo"),
-      genome::CreateBuffer<char>(allocation, kChromosomes, "pResultadosSimbolicos")};
+      genome::CreateBuffer<char>(allocation, chromosomes, "pResultadosSimbolicos"), genes,
+      caseCount};
   std::ranges::fill(evaluation.marks.span(), kViable);
-  cache.UseCases(fitnessCases, overflowLimit);
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
-    for (std::size_t gene = 0; gene < kGenes; ++gene) {
-      const GeneValueCache::Entry& entry = cache.Lookup(shapes.genes[chromosome * kGenes + gene]);
-      // The genes after a rejected one are never read, so they are not looked at.
-      if (entry.rejected) {
-        evaluation.marks[chromosome] = kNonViable;
-        break;
-      }
-      std::memcpy(evaluation.geneValues.data() + GeneValueIndex(chromosome, gene, 0),
-                  entry.values.data(), sizeof entry.values);
-    }
-  }
+  cache.UseCases(cases, overflowLimit, shapes);
+  cache.EvaluateAll(shapes, evaluation);
   parseTreeValues = {};
   return evaluation;
 }

@@ -3,79 +3,106 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
-#include "genome/fitness_case.hpp"
+#include "genome/experiment.hpp"
 
 namespace gep::expression {
 
 inline constexpr char kViable = 'T';
 inline constexpr char kNonViable = 'E';
-inline constexpr auto kCaseCount = static_cast<std::size_t>(genome::kFitnessCaseCount);
 
 // The value of every gene at every fitness case, and a viability mark per chromosome.
 struct Evaluation {
-  // pResultadosModelo: gene g of chromosome i at case j is entry (3i + g) * 10 + j.
-  // Entries of a chromosome marked non-viable are never read.
+  // pResultadosModelo: gene g of chromosome i at case k is entry
+  // (i * geneCount + g) * caseCount + k. Entries of a chromosome marked
+  // non-viable are never read.
   genome::Buffer<double> geneValues;
   // pResultadosSimbolicos: 'T' for a viable chromosome, 'E' otherwise.
   genome::Buffer<char> marks;
+  std::size_t geneCount = 0;
+  std::size_t caseCount = 0;
+
+  // Index of gene `gene` of chromosome `chromosome` at case `fitnessCase` in geneValues.
+  std::size_t GeneValueIndex(std::size_t chromosome, std::size_t gene,
+                             std::size_t fitnessCase) const {
+    return (chromosome * geneCount + gene) * caseCount + fitnessCase;
+  }
 };
 
-// Index of gene `gene` of chromosome `chromosome` at fitness case `fitnessCase`
-// in Evaluation::geneValues.
-constexpr std::size_t GeneValueIndex(std::size_t chromosome, std::size_t gene,
-                                     std::size_t fitnessCase) {
-  return (chromosome * genome::kGeneCount + gene) * genome::kFitnessCaseCount + fitnessCase;
-}
-
-// One value per fitness case, case 0 first.
-using CaseValues = std::array<double, kCaseCount>;
-
 // Applies the function written as `symbol` at every case: result[k] from x[k]
-// (and y[k] for two arguments). Returns false when the function rejects its
-// arguments or its result at any case; `result` is then of no use.
-bool ApplyAtEveryCase(char symbol, const CaseValues& x, const CaseValues& y, double overflowLimit,
-                      CaseValues& result);
-
-// The value at every case, from the values of `a`, of the tree that a gene's
-// symbols spell in level order; false when a function of the tree rejects at any
-// case, or the tree holds a symbol outside the vocabulary.
-bool EvaluateTree(const GeneKey& gene, const CaseValues& a, double overflowLimit,
-                  CaseValues& value);
+// (and y[k] for two arguments); the spans have one size, and `result` may be
+// `x` itself. Returns false when the function rejects its arguments or its
+// result at any case; `result` is then of no use.
+bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
+                      double overflowLimit, std::span<double> result);
 
 // Gene values kept from one generation to the next: the elite and every gene
 // that selection copies and no operator changes come back unchanged. Keyed by
 // the gene's symbols: taking them costs less than reading the tree, and the
 // genes that share a tree without sharing their unread symbols are few.
 // One entry per slot, a new gene taking the place of the one it meets there.
+// Its storage is sized by the first generation of a run and kept after.
 class GeneValueCache {
  public:
-  struct Entry {
-    GeneKey gene{};
-    std::uint32_t era = 0;  // the entry holds a gene only when this is the cache's era
-    bool rejected = false;
-    // Left unset until the entry first holds a gene: a new cache then clears
-    // only the marks of its entries, not their values.
-    CaseValues values;
-  };
+  GeneValueCache() = default;
+  // Entries point into the cache's own copy of the inputs.
+  GeneValueCache(const GeneValueCache&) = delete;
+  GeneValueCache& operator=(const GeneValueCache&) = delete;
 
-  // Forgets every entry unless it was worked out for these values of `a` and
-  // this limit.
-  void UseCases(const genome::FitnessCases& fitnessCases, double overflowLimit);
+  // Forgets every entry unless it was worked out for these cases (the
+  // terminals and their values) and this limit; sizes the entries for the
+  // genes of `shapes`.
+  void UseCases(const genome::CaseTable& cases, double overflowLimit, const TreeShapes& shapes);
   // Forgets every entry.
   void Forget();
-  // The entry of `gene`, evaluated now when it is not kept.
-  const Entry& Lookup(const GeneKey& gene);
+  // Writes the values of every gene of `shapes`, each looked up and evaluated
+  // when it is not kept, and marks 'E' every chromosome with a rejected gene.
+  void EvaluateAll(const TreeShapes& shapes, Evaluation& evaluation);
 
  private:
-  static constexpr std::size_t kSlotBits = 9;
-  std::array<Entry, std::size_t{1} << kSlotBits> entries_;
-  CaseValues a_{};
+  struct AnyShape;
+  struct ProgramShape;
+  template <typename Shape>
+  void EvaluateAllAs(Shape shape, const TreeShapes& shapes, Evaluation& evaluation);
+  template <typename Shape>
+  const double* Find(Shape shape, const char* key);
+  template <typename Shape>
+  bool EvaluateTree(Shape shape, const char* gene, double* values);
+  // The values of the terminal written as `symbol` at every case; nullptr for
+  // any other symbol.
+  const double* LeafValues(char symbol) const {
+    return leafValues_[static_cast<unsigned char>(symbol)];
+  }
+  void Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
+              std::size_t geneLength);
+
+  // Entry e takes `stride_` doubles: a word of era and rejection, the key's
+  // words, then the gene's value at every case. Entries hold a gene only when
+  // their era is the cache's; era 0 has no cases, so nothing is found in it.
+  std::unique_ptr<double[]> entries_;
+  std::size_t slotCount_ = 0;
+  int slotBits_ = 0;
+  std::size_t keyWords_ = 0;
+  std::size_t caseCount_ = 0;
+  std::size_t geneLength_ = 0;
+  std::size_t stride_ = 0;
+  std::uint32_t era_ = 0;
+  // The cases the entries were worked out for.
+  std::string terminals_;
+  std::vector<double> inputs_;  // terminal-major, as the case table holds them
+  std::array<const double*, 256> leafValues_{};
+  // The arity of every function, 0 for the terminals, kUnknownSymbol otherwise.
+  std::array<std::uint8_t, 256> treeArity_{};
   double overflowLimit_ = 0.0;
-  std::uint32_t era_ = 0;  // era 0 has no cases, so nothing is found in it
+  // One tree's values while it is evaluated: every position at every case.
+  std::vector<double> cells_;
+  std::vector<std::uint32_t> firstArgument_;
 };
 
 // Evaluates every gene of every chromosome at every fitness case. A chromosome is
@@ -84,7 +111,7 @@ class GeneValueCache {
 // computes. Consumes the value layer, which ends with the evaluation.
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               genome::Buffer<double> parseTreeValues, const TreeShapes& shapes,
-                              const genome::FitnessCases& fitnessCases, double overflowLimit,
+                              const genome::CaseTable& cases, double overflowLimit,
                               GeneValueCache& cache);
 
 }  // namespace gep::expression

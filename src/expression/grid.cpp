@@ -1,21 +1,92 @@
 #include "expression/grid.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 namespace gep::expression {
 
-genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
-                                            std::span<const char> symbols, TreeShapes& shapes) {
-  auto values = genome::CreateBuffer<double>(allocation, kParseTreeCells, "pParseTreeNumerica");
-  constexpr auto kGeneLength = static_cast<std::size_t>(genome::kGeneLength);
-  assert(symbols.size() == kGridCount * kGeneLength);
-  // The genes of a chromosome follow one another, so gene 3i + g starts at 13 (3i + g).
-  for (std::size_t grid = 0; grid < kGridCount; ++grid) {
-    GeneKey& key = shapes.genes[grid];
-    key = {};
-    std::memcpy(key.data(), symbols.data() + grid * kGeneLength, kGeneLength);
+namespace {
+
+// Keeps the first `length` bytes of a 16-byte block, the bytes of a little-
+// endian word being in memory order.
+std::array<std::uint64_t, 2> BlockMask(std::size_t length) {
+  std::array<std::uint64_t, 2> mask{};
+  for (std::size_t word = 0; word < mask.size(); ++word) {
+    const std::size_t kept = length > 8 * word ? std::min<std::size_t>(length - 8 * word, 8) : 0;
+    mask[word] = kept == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * kept)) - 1;
   }
+  return mask;
+}
+
+// The program's genes, 13 symbols, fit one block: the copy is two word loads
+// under a mask. A load of the block's full width would pass the population's
+// end at the last genes, which are therefore copied by their length.
+void CopyGeneKeys(std::span<const char> symbols, TreeShapes& shapes) {
+  const std::size_t length = shapes.geneLength();
+  const std::size_t keyBytes = shapes.keyBytes();
+  const std::size_t geneCount = shapes.geneCount();
+  std::size_t gene = 0;
+  if (keyBytes == TreeShapes::kKeyBlock) {
+    const std::array<std::uint64_t, 2> mask = BlockMask(length);
+    const std::size_t wholeLoads =
+        symbols.size() < keyBytes ? 0 : (symbols.size() - keyBytes) / length + 1;
+    const char* source = symbols.data();
+    char* key = shapes.Key(0);
+    for (; gene < std::min(wholeLoads, geneCount); ++gene, source += length, key += keyBytes) {
+      std::array<std::uint64_t, 2> words;
+      std::memcpy(words.data(), source, sizeof words);
+      words[0] &= mask[0];
+      words[1] &= mask[1];
+      std::memcpy(key, words.data(), sizeof words);
+    }
+  }
+  for (; gene < geneCount; ++gene) {
+    char* const key = shapes.Key(gene);
+    std::memcpy(key, symbols.data() + gene * length, length);
+    std::memset(key + length, 0, keyBytes - length);
+  }
+}
+
+}  // namespace
+
+GridLayout MakeGridLayout(const genome::RunParameters& params) {
+  return GridLayout{static_cast<std::size_t>(params.geneCount),
+                    static_cast<std::size_t>(params.headLength) + 1,
+                    static_cast<std::size_t>(params.tailLength)};
+}
+
+std::size_t ParseTreeCellCount(const genome::RunParameters& params) {
+  return static_cast<std::size_t>(params.populationSize) *
+         static_cast<std::size_t>(params.geneCount) * MakeGridLayout(params).cellsPerGrid();
+}
+
+void TreeShapes::Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome,
+                         std::size_t geneLength) {
+  if (chromosomeCount == chromosomeCount_ && genesPerChromosome == genesPerChromosome_ &&
+      geneLength == geneLength_) {
+    return;
+  }
+  chromosomeCount_ = chromosomeCount;
+  genesPerChromosome_ = genesPerChromosome;
+  geneLength_ = geneLength;
+  keyBytes_ = (geneLength + kKeyBlock - 1) / kKeyBlock * kKeyBlock;
+  keys_.assign(geneCount() * keyBytes_, 0);
+}
+
+genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
+                                            std::span<const char> symbols,
+                                            const genome::RunParameters& params,
+                                            TreeShapes& shapes) {
+  auto values =
+      genome::CreateBuffer<double>(allocation, ParseTreeCellCount(params), "pParseTreeNumerica");
+  shapes.Prepare(static_cast<std::size_t>(params.populationSize),
+                 static_cast<std::size_t>(params.geneCount),
+                 static_cast<std::size_t>(params.geneLength));
+  assert(symbols.size() == shapes.geneCount() * shapes.geneLength());
+  CopyGeneKeys(symbols, shapes);
   return values;
 }
 

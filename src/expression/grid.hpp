@@ -4,46 +4,39 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <tuple>
+#include <vector>
 
 #include "genome/buffer.hpp"
 #include "genome/parameters.hpp"
 
 namespace gep::expression {
 
-// One gene's tree is laid out as 7 rows of 7 cells, row by row; row 0 holds the
-// root and each later row the arguments of the functions in the row above.
-inline constexpr std::size_t kGridRows = 7;
-inline constexpr std::size_t kGridColumns = 7;
-inline constexpr std::size_t kGridCells = kGridRows * kGridColumns;
-inline constexpr std::size_t kGridCount =
-    static_cast<std::size_t>(genome::kPopulationSize * genome::kGeneCount);
-inline constexpr std::size_t kParseTreeCells = kGridCount * kGridCells;
 inline constexpr char kEmptyCell = '#';
 
-// Where cell (row, column) of gene `gene` of chromosome `chromosome` lies in the
-// flat symbol and value layers.
-constexpr std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::size_t row,
-                                std::size_t column) {
-  return ((chromosome * genome::kGeneCount + gene) * kGridRows + row) * kGridColumns + column;
-}
+// One gene's tree is laid out as h + 1 rows of tail-length cells, row by row
+// (7 rows of 7 by default); row 0 holds the root and each later row the
+// arguments of the functions in the row above. A tree of h functions has at
+// most h + 1 levels, and no level holds more symbols than the tail has.
+struct GridLayout {
+  std::size_t geneCount = 0;
+  std::size_t rows = 0;
+  std::size_t columns = 0;
 
-// A tree never reads more symbols than its gene holds.
-inline constexpr std::size_t kMaxTreeSymbols = static_cast<std::size_t>(genome::kGeneLength);
-
-// A gene's symbols, zero-padded. Its tree, read in level order, is their
-// beginning: the root, then row 1, row 2 and so on, each row left to right, and
-// the arguments of the function at position p are the next one or two
-// positions after the arguments of every function before p. So a gene's value
-// at every fitness case follows from its key.
-using GeneKey = std::array<char, 16>;
-static_assert(kMaxTreeSymbols <= std::tuple_size_v<GeneKey>);
-
-// What translation hands to evaluation: every gene of the population, gene g of
-// chromosome i at index 3i + g.
-struct TreeShapes {
-  std::array<GeneKey, kGridCount> genes{};
+  std::size_t cellsPerGrid() const { return rows * columns; }
+  // Where cell (row, column) of gene `gene` of chromosome `chromosome` lies in
+  // the flat symbol and value layers.
+  std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::size_t row,
+                        std::size_t column) const {
+    return ((chromosome * geneCount + gene) * rows + row) * columns + column;
+  }
 };
+
+// The grid of every gene of the run's chromosomes.
+GridLayout MakeGridLayout(const genome::RunParameters& params);
+
+// Cells of each layer of the grids of the whole population (pParseTree,
+// pParseTreeNumerica): 4410 by default.
+std::size_t ParseTreeCellCount(const genome::RunParameters& params);
 
 // A table rather than a switch: translation looks up every symbol it reads.
 constexpr std::array<std::uint8_t, 256> MakeArityTable() {
@@ -61,10 +54,46 @@ inline constexpr std::array<std::uint8_t, 256> kArities = MakeArityTable();
 // and for characters outside the vocabulary.
 inline int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbol)]; }
 
+// What translation hands to evaluation: the symbols of every gene of the
+// population, gene g of chromosome i at index i * genes + g, each zero-padded
+// to a whole number of 16-byte blocks (its key). A tree, read in level order,
+// is the beginning of its gene: the root, then row 1, row 2 and so on, each row
+// left to right, and the arguments of the function at position p are the next
+// one or two positions after the arguments of every function before p. So a
+// gene's value at every fitness case follows from its key.
+class TreeShapes {
+ public:
+  static constexpr std::size_t kKeyBlock = 16;
+
+  // Sizes the keys for `chromosomeCount` chromosomes of `genesPerChromosome`
+  // genes of `geneLength` symbols; storage is kept when the sizes do not
+  // change, so a run sizes it once.
+  void Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome,
+               std::size_t geneLength);
+
+  std::size_t chromosomeCount() const { return chromosomeCount_; }
+  std::size_t genesPerChromosome() const { return genesPerChromosome_; }
+  std::size_t geneCount() const { return chromosomeCount_ * genesPerChromosome_; }
+  std::size_t geneLength() const { return geneLength_; }
+  // Bytes of each key: the gene length rounded up to whole 16-byte blocks.
+  std::size_t keyBytes() const { return keyBytes_; }
+  const char* Key(std::size_t gene) const { return keys_.data() + gene * keyBytes_; }
+  char* Key(std::size_t gene) { return keys_.data() + gene * keyBytes_; }
+
+ private:
+  std::vector<char> keys_;
+  std::size_t chromosomeCount_ = 0;
+  std::size_t genesPerChromosome_ = 0;
+  std::size_t geneLength_ = 0;
+  std::size_t keyBytes_ = 0;
+};
+
 // Takes every gene of the population for evaluation, and creates the value layer
 // of the grids (pParseTreeNumerica), which evaluation releases. Evaluation reads
 // each tree from its gene's symbols, so neither layer of the grids is filled.
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
-                                            std::span<const char> symbols, TreeShapes& shapes);
+                                            std::span<const char> symbols,
+                                            const genome::RunParameters& params,
+                                            TreeShapes& shapes);
 
 }  // namespace gep::expression

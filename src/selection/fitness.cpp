@@ -1,74 +1,110 @@
 #include "selection/fitness.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstring>
 
-#include "genome/parameters.hpp"
+#include "expression/case_lanes.hpp"
 
 namespace gep::selection {
 
 namespace {
 
-constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
-constexpr auto kCases = static_cast<std::size_t>(genome::kFitnessCaseCount);
-constexpr double kSelectionRange = 100.0;  // the program's own experiment
-constexpr double kPrecision = 0.01;
-// The double nearest 1/30; the average is a product with it, not a quotient by 30,
-// and the two differ in the last bit for some sums.
-constexpr double kOneThirtieth = 0.03333333333333333;
+using namespace expression::lanes;
 
-// The ten cases are worked two at a time in one SSE2 register, with the same
-// IEEE operations per case as one case at a time, so every sum and distance is
-// the same to the bit. The vector types are the compiler's own.
-typedef double CasePair __attribute__((vector_size(16)));
-typedef long long PairMask __attribute__((vector_size(16)));
-constexpr std::size_t kPairCount = kCases / 2;
-static_assert(kCases % 2 == 0);
+// The sums and distances of every case are worked two cases at a time, with
+// the same IEEE operations per case as one case at a time, so every sum and
+// distance is the same to the bit.
 
-CasePair LoadPair(const double* values) {
-  CasePair loaded;
-  std::memcpy(&loaded, values, sizeof loaded);
-  return loaded;
-}
-
-void StorePair(double* values, CasePair stored) { std::memcpy(values, &stored, sizeof stored); }
-
-// Adds the genes in order, ((0 + gene 0) + gene 1) + gene 2, checking every
-// partial sum; returns false when one reaches +infinity or NaN.
-bool LinkChromosome(std::span<const double> geneValues, std::size_t chromosome,
-                    double overflowLimit, std::span<double> linkedOutputs) {
-  const CasePair limit = {overflowLimit, overflowLimit};
-  PairMask rejected = {0, 0};
-  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
-    CasePair sum = {0.0, 0.0};
-    for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-      sum += LoadPair(&geneValues[expression::GeneValueIndex(chromosome, gene, 2 * pair)]);
-      rejected |= (sum == limit) | (sum != sum);
-    }
-    StorePair(&linkedOutputs[2 * pair], sum);
+// Addition keeps its literal rule: the genes are added in order from zero,
+// ((0 + gene 0) + gene 1) + gene 2, and every partial sum is checked (zero
+// plus a gene turns -0 into +0, and checks a gene that is a terminal alone).
+// Returns false when a sum reaches +infinity or NaN.
+template <typename Cases>
+bool AddGenes(const expression::Evaluation& evaluation, std::size_t chromosome,
+              double overflowLimit, double* linkedOutputs, Cases cases) {
+  const double* const genes =
+      evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, 0, 0);
+  const std::size_t caseCount = cases.size();
+  bool rejected = false;
+  for (std::size_t gene = 0; gene < evaluation.geneCount; ++gene) {
+    const double* const values = genes + gene * caseCount;
+    rejected |= AnyLaneFails(cases, [&](std::size_t k, auto width) {
+      using Vector = decltype(width);
+      const Vector before = gene == 0 ? Splat<Vector>(0.0) : Load<Vector>(linkedOutputs + k);
+      const Vector sum = before + Load<Vector>(values + k);
+      Store(linkedOutputs + k, sum);
+      return Overflows(sum, overflowLimit);
+    });
   }
-  return (rejected[0] | rejected[1]) == 0;
+  return !rejected;
 }
 
-void LinkPopulation(const expression::Evaluation& evaluation, double overflowLimit,
-                    std::span<double> linkedOutputs, std::span<char> marks) {
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
+// Any other function folds the genes, f(f(gene 0, gene 1), gene 2), each step
+// with the function's own domain and overflow rules.
+bool FoldGenes(char linkingFunction, const expression::Evaluation& evaluation,
+               std::size_t chromosome, double overflowLimit, std::span<double> linkedOutputs) {
+  const std::size_t caseCount = evaluation.caseCount;
+  const auto gene = [&](std::size_t index) {
+    return std::span<const double>(
+        evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, index, 0), caseCount);
+  };
+  std::ranges::copy(gene(0), linkedOutputs.begin());
+  for (std::size_t index = 1; index < evaluation.geneCount; ++index) {
+    if (!expression::ApplyAtEveryCase(linkingFunction, linkedOutputs, gene(index), overflowLimit,
+                                      linkedOutputs)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Cases>
+void LinkPopulation(const expression::Evaluation& evaluation, char linkingFunction,
+                    double overflowLimit, std::span<double> linkedOutputs, std::span<char> marks,
+                    Cases cases) {
+  const std::size_t caseCount = cases.size();
+  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
     if (marks[chromosome] != expression::kViable) continue;
-    if (!LinkChromosome(evaluation.geneValues.span(), chromosome, overflowLimit,
-                        linkedOutputs.subspan(chromosome * kCases, kCases))) {
-      marks[chromosome] = expression::kNonViable;
-    }
+    const std::span<double> outputs = linkedOutputs.subspan(chromosome * caseCount, caseCount);
+    const bool linked =
+        linkingFunction == '+'
+            ? AddGenes(evaluation, chromosome, overflowLimit, outputs.data(), cases)
+            : FoldGenes(linkingFunction, evaluation, chromosome, overflowLimit, outputs);
+    if (!linked) marks[chromosome] = expression::kNonViable;
   }
 }
 
+template <typename Cases>
+double Score(const double* linkedOutputs, const double* targets, double selectionRange,
+             double precision, Cases cases) {
+  double fitness = 0.0;
+  AnyLaneFails(cases, [&](std::size_t k, auto width) {
+    using Vector = decltype(width);
+    const Vector range = Splat<Vector>(selectionRange);
+    const Vector zero = Splat<Vector>(0.0);
+    Vector distance = Load<Vector>(targets + k) - Load<Vector>(linkedOutputs + k);
+    distance = distance < zero ? -distance : distance;
+    // "Not above" the precision, so an unordered distance is a hit.
+    distance = distance > range ? range
+                                : (distance > Splat<Vector>(precision) ? distance : zero);
+    const Vector contribution = range - distance;
+    // The contributions are added in case order, as one case at a time would.
+    for (std::size_t lane = 0; lane < LaneCount<Vector>(); ++lane) fitness += contribution[lane];
+    return MaskOf<Vector>{};
+  });
+  return fitness;
+}
+
+template <typename Cases>
 void ScorePopulation(std::span<const double> linkedOutputs, std::span<const char> marks,
-                     const genome::FitnessCases& fitnessCases, FitnessResult& result) {
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
+                     const genome::CaseTable& cases, const genome::RunParameters& params,
+                     FitnessResult& result, Cases caseCount) {
+  const std::size_t count = caseCount.size();
+  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
     const double fitness =
         marks[chromosome] == expression::kViable
-            ? ScoreChromosome(linkedOutputs.subspan(chromosome * kCases, kCases), fitnessCases)
+            ? Score(linkedOutputs.data() + chromosome * count, cases.targets.data(),
+                    params.selectionRange, params.precision, caseCount)
             : 0.0;
     result.fitnesses[chromosome] = fitness;
     if (fitness >= result.bestFitness) {
@@ -78,16 +114,20 @@ void ScorePopulation(std::span<const double> linkedOutputs, std::span<const char
   }
 }
 
-void ComputeAverageAndViability(genome::AllocationPolicy& allocation, FitnessResult& result) {
+// The average is the sum times the reciprocal of the population size, not a
+// quotient by it: the two differ in the last bit for some sums (for 30, the
+// product is with the double nearest 1/30).
+void ComputeAverageAndViability(genome::AllocationPolicy& allocation, std::size_t populationSize,
+                                FitnessResult& result) {
   double sum = 0.0;
   for (const double fitness : result.fitnesses.span()) sum += fitness;
-  result.averageFitness = sum * kOneThirtieth;
-  result.viability = genome::CreateBuffer<double>(allocation, kChromosomes, "pViability");
+  result.averageFitness = sum * (1.0 / static_cast<double>(populationSize));
+  result.viability = genome::CreateBuffer<double>(allocation, populationSize, "pViability");
   std::ranges::fill(result.viability.span(), 0.0);
   // With an average of 0 the generation ends at the gate and nobody reads these.
   if (result.averageFitness <= 0.0) return;
   result.viabilitySum = 0.0;
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
+  for (std::size_t chromosome = 0; chromosome < populationSize; ++chromosome) {
     result.viability[chromosome] = result.fitnesses[chromosome] / result.averageFitness;
     result.viabilitySum += result.viability[chromosome];
   }
@@ -95,40 +135,41 @@ void ComputeAverageAndViability(genome::AllocationPolicy& allocation, FitnessRes
 
 }  // namespace
 
-double ScoreChromosome(std::span<const double> linkedOutputs,
-                       const genome::FitnessCases& fitnessCases) {
-  const CasePair range = {kSelectionRange, kSelectionRange};
-  const CasePair precision = {kPrecision, kPrecision};
-  const CasePair zero = {0.0, 0.0};
-  std::array<double, kCases> contributions{};
-  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
-    const CasePair targets = {fitnessCases[2 * pair].target, fitnessCases[2 * pair + 1].target};
-    CasePair distance = targets - LoadPair(&linkedOutputs[2 * pair]);
-    distance = distance < zero ? -distance : distance;
-    // "Not above" the precision, so an unordered distance is a hit.
-    distance = distance > range ? range : (distance > precision ? distance : zero);
-    StorePair(&contributions[2 * pair], range - distance);
-  }
-  // The contributions are added in case order, as one case at a time would.
-  double fitness = 0.0;
-  for (const double contribution : contributions) fitness += contribution;
-  return fitness;
+double ScoreChromosome(std::span<const double> linkedOutputs, std::span<const double> targets,
+                       double selectionRange, double precision) {
+  return Score(linkedOutputs.data(), targets.data(), selectionRange, precision,
+               AnyCases{targets.size()});
 }
 
 FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
-                             expression::Evaluation evaluation,
-                             const genome::FitnessCases& fitnessCases, double overflowLimit) {
+                             expression::Evaluation evaluation, const genome::CaseTable& cases,
+                             const genome::RunParameters& params, double overflowLimit) {
+  const auto populationSize = static_cast<std::size_t>(params.populationSize);
+  const std::size_t caseCount = evaluation.caseCount;
+  // The program's ten cases take kernels compiled for that count.
+  const auto withCases = [&](auto step) {
+    if (caseCount == kProgramCaseCount) {
+      step(ProgramCases{});
+    } else {
+      step(AnyCases{caseCount});
+    }
+  };
   FitnessResult result;
-  result.fitnesses = genome::CreateBuffer<double>(allocation, kChromosomes, "pArrayFitnesses");
+  result.fitnesses = genome::CreateBuffer<double>(allocation, populationSize, "pArrayFitnesses");
   // Linking writes every output that scoring reads, so the buffer is not cleared.
-  auto linkedOutputs =
-      genome::CreateBuffer<double>(allocation, kChromosomes * kCases, "pResultadosMultigene");
-  LinkPopulation(evaluation, overflowLimit, linkedOutputs.span(), evaluation.marks.span());
+  auto linkedOutputs = genome::CreateBuffer<double>(allocation, populationSize * caseCount,
+                                                    "pResultadosMultigene");
+  withCases([&](auto count) {
+    LinkPopulation(evaluation, params.linkingFunction, overflowLimit, linkedOutputs.span(),
+                   evaluation.marks.span(), count);
+  });
   evaluation.geneValues = {};
-  ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), fitnessCases, result);
+  withCases([&](auto count) {
+    ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), cases, params, result, count);
+  });
   evaluation.marks = {};
   linkedOutputs = {};
-  ComputeAverageAndViability(allocation, result);
+  ComputeAverageAndViability(allocation, populationSize, result);
   return result;
 }
 

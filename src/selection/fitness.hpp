@@ -1,8 +1,11 @@
 #pragma once
 
+#include <span>
+
 #include "expression/evaluate.hpp"
 #include "genome/buffer.hpp"
-#include "genome/fitness_case.hpp"
+#include "genome/experiment.hpp"
+#include "genome/parameters.hpp"
 
 namespace gep::selection {
 
@@ -16,16 +19,17 @@ struct FitnessResult {
   double viabilitySum = 0.0;
 };
 
-// The score of one chromosome from its linked outputs: each case adds
-// 100 - distance, a distance above 100 counting as 100 and one within 0.01 as 0.
-double ScoreChromosome(std::span<const double> linkedOutputs,
-                       const genome::FitnessCases& fitnessCases);
+// The score of one chromosome from its linked outputs, one per target: each
+// case adds range - distance, a distance above the selection range counting
+// as the range and one within the precision as 0.
+double ScoreChromosome(std::span<const double> linkedOutputs, std::span<const double> targets,
+                       double selectionRange, double precision);
 
-// Links the genes of every viable chromosome by addition, scores all 30, and
-// finds the best (ties go to the higher index) and the average fitness.
-// Consumes the evaluation's buffers.
+// Links the genes of every viable chromosome with the linking function, scores
+// every chromosome against the targets, and finds the best (ties go to the
+// higher index) and the average fitness. Consumes the evaluation's buffers.
 FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
-                             expression::Evaluation evaluation,
-                             const genome::FitnessCases& fitnessCases, double overflowLimit);
+                             expression::Evaluation evaluation, const genome::CaseTable& cases,
+                             const genome::RunParameters& params, double overflowLimit);
 
 }  // namespace gep::selection

@@ -12,6 +12,7 @@
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
+#include "genome/experiment.hpp"
 #include "genome/population.hpp"
 #include "genome/symbol_set.hpp"
 #include "selection/fitness.hpp"
@@ -45,7 +46,7 @@ void ReadGenesAlone(const expression::Evaluation& evaluation, ChromosomeScore& s
     score.geneViable[gene] = evaluation.marks[1 + gene] == expression::kViable;
     if (!score.geneViable[gene]) continue;
     for (std::size_t k = 0; k < kCases; ++k) {
-      score.geneValues[gene][k] = evaluation.geneValues[expression::GeneValueIndex(1 + gene, 0, k)];
+      score.geneValues[gene][k] = evaluation.geneValues[evaluation.GeneValueIndex(1 + gene, 0, k)];
     }
   }
 }
@@ -55,7 +56,7 @@ void LinkRowZero(const expression::Evaluation& evaluation, ChromosomeScore& scor
   for (std::size_t k = 0; k < kCases; ++k) {
     double sum = 0.0;
     for (std::size_t gene = 0; gene < kGenes; ++gene) {
-      sum += evaluation.geneValues[expression::GeneValueIndex(0, gene, k)];
+      sum += evaluation.geneValues[evaluation.GeneValueIndex(0, gene, k)];
     }
     score.linkedValues[k] = sum;
   }
@@ -69,9 +70,9 @@ ChromosomeScore ScoreChromosome(std::string_view symbols) {
   const std::string population = PopulationAround(symbols);
   auto shapes = std::make_unique<expression::TreeShapes>();
   auto cache = std::make_unique<expression::GeneValueCache>();
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  const genome::CaseTable cases = genome::DefaultCaseTable();
   const double overflowLimit = genome::ComputeOverflowLimit();
-  auto values = expression::TranslateToParseTree(heap, population, *shapes);
+  auto values = expression::TranslateToParseTree(heap, population, genome::RunParameters{}, *shapes);
   expression::Evaluation evaluation = expression::EvaluateParseTrees(
       heap, std::move(values), *shapes, cases, overflowLimit, *cache);
 
@@ -80,7 +81,9 @@ ChromosomeScore ScoreChromosome(std::string_view symbols) {
   const bool evaluated = evaluation.marks[0] == expression::kViable;
   if (evaluated) LinkRowZero(evaluation, score);
   score.fitness =
-      selection::ComputeFitness(heap, std::move(evaluation), cases, overflowLimit).fitnesses[0];
+      selection::ComputeFitness(heap, std::move(evaluation), cases, genome::RunParameters{},
+                                overflowLimit)
+          .fitnesses[0];
   // Linking can still reject a chromosome whose genes all evaluated.
   score.viable = evaluated && std::ranges::none_of(score.linkedValues, [&](double value) {
                    return value == overflowLimit || std::isnan(value);

@@ -1,8 +1,10 @@
 // The planned evaluation against the reference grid walk: random chromosomes over
-// the whole vocabulary, and fitness cases chosen to provoke every rejection.
+// the whole vocabulary, fitness cases chosen to provoke every rejection, and
+// random experiments of every shape.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -16,36 +18,37 @@
 
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
+#include "genome/fitness_case.hpp"
 #include "random/generator.hpp"
-#include "support/population_builder.hpp"
 #include "support/reference_grid.hpp"
 
 namespace gep::expression {
 namespace {
 
-using population_builder::LiteralPopulation;
-
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::string_view kVocabulary = "QFTELa*/%P+-";
+constexpr std::string_view kFunctions = "QFTEL*/%P+-";
+constexpr std::string_view kOneArgumentFunctions = "QFTEL";
+
+genome::CaseTable CasesOf(const std::array<double, 10>& values) {
+  genome::CaseTable cases;
+  cases.terminals = "a";
+  cases.inputs.assign(values.begin(), values.end());
+  cases.targets.assign(values.size(), 0.0);
+  return cases;
+}
 
 // Values of `a` that drive every function outside its domain or past the double
 // range: zero divisors (a - a, a % a of 0), negative roots and logarithms,
 // overflow to +infinity, NaN, integers at and beyond the remainder bounds, and
 // fractions as exponents of negative bases.
-genome::FitnessCases CasesOf(const std::array<double, kCaseCount>& values) {
-  genome::FitnessCases cases{};
-  for (std::size_t k = 0; k < kCaseCount; ++k) cases[k].a = values[k];
-  return cases;
-}
-
 // With NaN or +infinity as `a`, almost every tree is rejected at that case.
 constexpr std::size_t kNaNCaseSet = 3;
 constexpr std::size_t kInfinityCaseSet = 4;
 
-std::vector<genome::FitnessCases> ProvokingCaseSets() {
+std::vector<genome::CaseTable> ProvokingCaseSets() {
   return {
-      genome::MakeFitnessCases(),
+      genome::DefaultCaseTable(),
       CasesOf({0.0, -1.0, 1.0, 0.5, -0.5, 2.0, -2.0, 3.0, -3.0, 10.0}),
       CasesOf({1e308, -1e308, 1e200, 700.0, 710.0, -745.0, 1e-300, 5e-324, -5e-324, 1.5}),
       CasesOf({kNaN, 1.0, 2.0, 4.0, 0.25, -0.25, 0.5, -0.5, 3.0, -3.0}),
@@ -58,17 +61,40 @@ std::vector<genome::FitnessCases> ProvokingCaseSets() {
   };
 }
 
-// A well-formed chromosome: any vocabulary symbol in each head, `a` in each tail.
-std::string RandomChromosome(random::RandomSource& rng) {
-  std::string text;
-  for (int gene = 0; gene < genome::kGeneCount; ++gene) {
-    for (int position = 0; position < genome::kHeadLength; ++position) {
-      const int entry = rng.DrawInRange(0, static_cast<int>(kVocabulary.size()) - 1, 0);
-      text += kVocabulary[static_cast<std::size_t>(entry)];
+// What the two evaluations are run on: the run's sizes and a population.
+struct Trial {
+  genome::RunParameters params;
+  genome::CaseTable cases;
+  std::string symbols;
+};
+
+std::size_t Draw(random::RandomSource& rng, std::size_t count) {
+  return static_cast<std::size_t>(rng.DrawInRange(0, static_cast<int>(count) - 1, 0));
+}
+
+// Well-formed chromosomes: any symbol of `heads` in each head, a terminal in
+// each tail.
+std::string RandomPopulation(random::RandomSource& rng, const genome::RunParameters& params,
+                             std::string_view heads, std::string_view terminals) {
+  std::string symbols;
+  for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
+    for (int position = 0; position < params.geneLength; ++position) {
+      const std::string_view choices = position < params.headLength ? heads : terminals;
+      symbols += choices.size() == 1 ? choices[0] : choices[Draw(rng, choices.size())];
     }
-    text.append(static_cast<std::size_t>(genome::kTailLength), 'a');
   }
-  return text;
+  return symbols;
+}
+
+genome::RunParameters ParametersOf(int population, int genes, int head, int largestArity) {
+  genome::RunParameters params;
+  params.populationSize = population;
+  params.geneCount = genes;
+  params.headLength = head;
+  params.tailLength = head * (largestArity - 1) + 1;
+  params.geneLength = params.headLength + params.tailLength;
+  params.chromosomeLength = genes * params.geneLength;
+  return params;
 }
 
 struct Tally {
@@ -78,29 +104,35 @@ struct Tally {
 
 // Evaluates one population both ways and compares marks and the values of every
 // viable chromosome bit for bit.
-void ExpectSameEvaluation(const LiteralPopulation& population, const genome::FitnessCases& cases,
-                          GeneValueCache& cache, Tally& tally) {
+void ExpectSameEvaluation(const Trial& trial, GeneValueCache& cache, Tally& tally) {
   genome::HeapAllocation heap;
   const double limit = genome::ComputeOverflowLimit();
-  std::array<char, kParseTreeCells> parseTree{};
+  const genome::RunParameters& params = trial.params;
+  std::vector<char> parseTree(ParseTreeCellCount(params));
+  const std::vector<std::int32_t> codes(trial.symbols.begin(), trial.symbols.end());
   const Evaluation expected = reference::EvaluateParseTrees(
       heap, parseTree,
-      reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree), cases,
-      limit);
+      reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params), trial.cases,
+      params, limit);
   TreeShapes shapes;
   const Evaluation actual = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, population.symbols, shapes), shapes, cases, limit, cache);
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
-    SCOPED_TRACE(testing::Message() << "chromosome " << i << ": " << population.SymbolsOf(i));
+      heap, TranslateToParseTree(heap, trial.symbols, params, shapes), shapes, trial.cases, limit,
+      cache);
+  ASSERT_EQ(actual.geneValues.size(), expected.geneValues.size());
+  const auto chromosomeLength = static_cast<std::size_t>(params.geneCount * params.geneLength);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(params.populationSize); ++i) {
+    SCOPED_TRACE(testing::Message()
+                 << "chromosome " << i << ": "
+                 << trial.symbols.substr(i * chromosomeLength, chromosomeLength));
     ASSERT_EQ(actual.marks[i], expected.marks[i]);
     if (expected.marks[i] != kViable) {
       ++tally.rejected;
       continue;
     }
     ++tally.viable;
-    for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-      for (std::size_t k = 0; k < kCaseCount; ++k) {
-        const std::size_t index = GeneValueIndex(i, gene, k);
+    for (std::size_t gene = 0; gene < expected.geneCount; ++gene) {
+      for (std::size_t k = 0; k < expected.caseCount; ++k) {
+        const std::size_t index = expected.GeneValueIndex(i, gene, k);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(actual.geneValues[index]),
                   std::bit_cast<std::uint64_t>(expected.geneValues[index]))
             << "gene " << gene << " case " << k << ": " << actual.geneValues[index] << " vs "
@@ -116,17 +148,16 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheWholeVocabulary) {
   random::GeneratorState state(20261212);
   random::RandomSource rng(state);
   auto cache = std::make_unique<GeneValueCache>();
-  const std::vector<genome::FitnessCases> caseSets = ProvokingCaseSets();
+  const std::vector<genome::CaseTable> caseSets = ProvokingCaseSets();
   std::vector<Tally> tallies(caseSets.size());
+  constexpr std::string_view kVocabulary = "QFTELa*/%P+-";
   for (int round = 0; round < 2; ++round) {
     for (std::size_t set = 0; set < caseSets.size(); ++set) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", case set " << set);
       for (int generation = 0; generation < 25; ++generation) {
-        LiteralPopulation population;
-        for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
-          population.Set(i, RandomChromosome(rng));
-        }
-        ExpectSameEvaluation(population, caseSets[set], *cache, tallies[set]);
+        const Trial trial{genome::RunParameters{}, caseSets[set],
+                          RandomPopulation(rng, genome::RunParameters{}, kVocabulary, "a")};
+        ExpectSameEvaluation(trial, *cache, tallies[set]);
         if (HasFatalFailure()) return;
       }
     }
@@ -146,22 +177,65 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheRunsSymbols) {
   random::GeneratorState state(117);
   random::RandomSource rng(state);
   auto cache = std::make_unique<GeneValueCache>();
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
-  constexpr std::string_view kRunSymbols = "*+-/a";
   Tally tally;
   for (int generation = 0; generation < 200; ++generation) {
-    LiteralPopulation population;
-    for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
-      std::string text;
-      for (int gene = 0; gene < genome::kGeneCount; ++gene) {
-        for (int position = 0; position < genome::kHeadLength; ++position)
-          text += kRunSymbols[static_cast<std::size_t>(rng.DrawInRange(0, 4, 0))];
-        text.append(static_cast<std::size_t>(genome::kTailLength), 'a');
-      }
-      population.Set(i, text);
-    }
-    ExpectSameEvaluation(population, cases, *cache, tally);
+    const Trial trial{genome::RunParameters{}, genome::DefaultCaseTable(),
+                      RandomPopulation(rng, genome::RunParameters{}, "*+-/a", "a")};
+    ExpectSameEvaluation(trial, *cache, tally);
     if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(tally.viable, 0);
+  EXPECT_GT(tally.rejected, 0);
+}
+
+// An input of a random experiment: mostly ordinary values, sometimes one that
+// provokes a rejection.
+double DrawInput(random::RandomSource& rng) {
+  constexpr double kSpecial[] = {0.0,     -0.0,     1.0,          -1.0,          2147483647.0,
+                                 1e308,   -1e308,   5e-324,       kInf,          -kInf,
+                                 kNaN,    710.0,    -2147483648.0, 2147483648.0, 0.5};
+  if (Draw(rng, 8) == 0) return kSpecial[Draw(rng, std::size(kSpecial))];
+  const double whole = static_cast<double>(rng.DrawInRange(0, 20, 0)) - 10.0;
+  return Draw(rng, 2) == 0 ? whole : whole * 0.37 + 0.25;
+}
+
+// Random experiments: head lengths from 1 to 10, one to five genes, one to
+// three terminals, case counts that fill pairs, leave an odd case, or are the
+// program's ten, and function sets of one or two arguments. One cache serves
+// them all, so it resizes between them.
+TEST(DifferentialEvaluationTest, MatchesTheReferenceForRandomExperiments) {
+  random::GeneratorState state(4711);
+  random::RandomSource rng(state);
+  auto cache = std::make_unique<GeneValueCache>();
+  constexpr int kHeads[] = {1, 2, 3, 4, 6, 10};
+  constexpr int kGenes[] = {1, 2, 3, 5};
+  constexpr int kCaseCounts[] = {1, 2, 3, 7, 10, 11, 100};
+  constexpr std::string_view kTerminalSets[] = {"a", "x", "ab", "yx", "abc", "qzx"};
+  Tally tally;
+  for (int round = 0; round < 160; ++round) {
+    const bool oneArgument = Draw(rng, 5) == 0;
+    const std::string_view terminals = kTerminalSets[Draw(rng, std::size(kTerminalSets))];
+    const std::string heads =
+        std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + std::string(terminals);
+    Trial trial{ParametersOf(rng.DrawInRange(1, 12, 0), kGenes[Draw(rng, std::size(kGenes))],
+                             kHeads[Draw(rng, std::size(kHeads))], oneArgument ? 1 : 2),
+                {}, {}};
+    const int caseCount = kCaseCounts[Draw(rng, std::size(kCaseCounts))];
+    trial.cases.terminals = std::string(terminals);
+    for (std::size_t i = 0; i < terminals.size() * static_cast<std::size_t>(caseCount); ++i) {
+      trial.cases.inputs.push_back(DrawInput(rng));
+    }
+    trial.cases.targets.assign(static_cast<std::size_t>(caseCount), 0.0);
+    trial.symbols = RandomPopulation(rng, trial.params, heads, terminals);
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ": head " << trial.params.headLength << ", "
+                 << trial.params.geneCount << " genes, " << caseCount << " cases of "
+                 << terminals);
+    // The second pass finds every tree in the cache.
+    for (int pass = 0; pass < 2; ++pass) {
+      ExpectSameEvaluation(trial, *cache, tally);
+      if (HasFatalFailure()) return;
+    }
   }
   EXPECT_GT(tally.viable, 0);
   EXPECT_GT(tally.rejected, 0);

@@ -28,6 +28,8 @@ using population_builder::LiteralPopulation;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kCases = population_builder::kCaseCount;
+// Pairs only, an odd case alone or after pairs, and the program's ten.
+constexpr std::size_t kCaseCounts[] = {1, 2, 3, 7, 10, 11};
 
 TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   // y is ignored by the one-argument functions; `result` is read only when accepted.
@@ -149,19 +151,24 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
     double result = 12345.0;
     const bool accepted = reference::ApplyFunction(c.symbol, c.x, c.y, limit, result);
     EXPECT_EQ(accepted, c.accepted);
-    // The same arguments at every case give the same verdict and result in every lane.
-    CaseValues x{}, y{}, results{};
-    x.fill(c.x);
-    y.fill(c.y);
-    EXPECT_EQ(ApplyAtEveryCase(c.symbol, x, y, limit, results), c.accepted);
-    if (!accepted || !c.accepted) continue;
-    if (std::isnan(c.result)) {
-      EXPECT_TRUE(std::isnan(result)) << result;
-    } else {
-      EXPECT_EQ(result, c.result);
+    if (accepted && c.accepted) {
+      if (std::isnan(c.result)) {
+        EXPECT_TRUE(std::isnan(result)) << result;
+      } else {
+        EXPECT_EQ(result, c.result);
+      }
     }
-    for (const double lane : results) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(result));
+    // The same arguments at every case give the same verdict and result in
+    // every lane, whether the cases fill pairs or leave an odd one.
+    for (const std::size_t count : kCaseCounts) {
+      SCOPED_TRACE(testing::Message() << count << " cases");
+      const std::vector<double> x(count, c.x), y(count, c.y);
+      std::vector<double> results(count, 12345.0);
+      EXPECT_EQ(ApplyAtEveryCase(c.symbol, x, y, limit, results), c.accepted);
+      if (!accepted || !c.accepted) continue;
+      for (const double lane : results) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(result));
+      }
     }
   }
 }
@@ -178,27 +185,30 @@ TEST(ApplyAtEveryCaseTest, OneRejectedCaseRejectsAll) {
                              {'%', 7.0, 0.0}, {'P', -8.0, 0.5},      {'*', 1e200, 1e200}};
   const double limit = genome::ComputeOverflowLimit();
   for (const Case& c : kTable) {
-    for (std::size_t bad = 0; bad < kCases; ++bad) {
-      SCOPED_TRACE(testing::Message() << c.symbol << " at case " << bad);
-      CaseValues x{}, y{}, results{};
-      x.fill(2.0);
-      y.fill(3.0);
-      x[bad] = c.x;
-      y[bad] = c.y;
-      EXPECT_FALSE(ApplyAtEveryCase(c.symbol, x, y, limit, results));
+    for (const std::size_t count : kCaseCounts) {
+      for (std::size_t bad = 0; bad < count; ++bad) {
+        SCOPED_TRACE(testing::Message() << c.symbol << " at case " << bad << " of " << count);
+        std::vector<double> x(count, 2.0), y(count, 3.0), results(count);
+        ASSERT_TRUE(ApplyAtEveryCase(c.symbol, x, y, limit, results));
+        x[bad] = c.x;
+        y[bad] = c.y;
+        EXPECT_FALSE(ApplyAtEveryCase(c.symbol, x, y, limit, results));
+      }
     }
   }
 }
 
-TEST(GeneValueIndexTest, TenCasesOfAGeneAreConsecutive) {
+TEST(GeneValueIndexTest, CasesOfAGeneAreConsecutive) {
   struct Case {
-    std::size_t chromosome, gene, fitnessCase, index;
+    std::size_t geneCount, caseCount, chromosome, gene, fitnessCase, index;
   };
-  constexpr Case kTable[] = {{0, 0, 0, 0},  {0, 1, 0, 10},  {0, 2, 9, 29},
-                             {1, 0, 0, 30}, {7, 1, 3, 223}, {29, 2, 9, 899}};
+  constexpr Case kTable[] = {{3, 10, 0, 0, 0, 0},   {3, 10, 0, 1, 0, 10},  {3, 10, 0, 2, 9, 29},
+                             {3, 10, 1, 0, 0, 30},  {3, 10, 7, 1, 3, 223}, {3, 10, 29, 2, 9, 899},
+                             {1, 1, 5, 0, 0, 5},    {5, 100, 2, 4, 99, 1499}};
   for (const Case& c : kTable) {
     SCOPED_TRACE(testing::Message() << c.chromosome << "," << c.gene << "," << c.fitnessCase);
-    EXPECT_EQ(GeneValueIndex(c.chromosome, c.gene, c.fitnessCase), c.index);
+    const Evaluation evaluation{{}, {}, c.geneCount, c.caseCount};
+    EXPECT_EQ(evaluation.GeneValueIndex(c.chromosome, c.gene, c.fitnessCase), c.index);
   }
 }
 
@@ -206,7 +216,7 @@ class EvaluateParseTreesTest : public testing::Test {
  protected:
   genome::Buffer<double> Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    return TranslateToParseTree(heap, population.symbols, shapes_);
+    return TranslateToParseTree(heap, population.symbols, genome::RunParameters{}, shapes_);
   }
   Evaluation EvaluateTranslated(genome::Buffer<double> values,
                                 genome::AllocationPolicy& allocation) {
@@ -217,11 +227,11 @@ class EvaluateParseTreesTest : public testing::Test {
     genome::HeapAllocation heap;
     return EvaluateTranslated(Translate(population), heap);
   }
-  double A(std::size_t fitnessCase) const { return cases_[fitnessCase].a; }
+  double A(std::size_t fitnessCase) const { return cases_.inputs[fitnessCase]; }
 
   TreeShapes shapes_;
   GeneValueCache cache_;  // kept from one evaluation to the next, as a run keeps it
-  const genome::FitnessCases cases_ = genome::MakeFitnessCases();
+  const genome::CaseTable cases_ = genome::DefaultCaseTable();
   const double overflowLimit_ = genome::ComputeOverflowLimit();
 };
 
@@ -249,7 +259,7 @@ TEST_F(EvaluateParseTreesTest, TerminalGenesHaveTheValueOfA) {
     EXPECT_EQ(evaluation.marks[i], kViable) << i;
     for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
       for (std::size_t j = 0; j < kCases; ++j) {
-        ASSERT_EQ(evaluation.geneValues[GeneValueIndex(i, gene, j)], A(j))
+        ASSERT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(i, gene, j)], A(j))
             << i << "," << gene << "," << j;
       }
     }
@@ -285,9 +295,9 @@ TEST_F(EvaluateParseTreesTest, EvaluatesTreesBottomUp) {
     ASSERT_EQ(evaluation.marks[11], kViable);
     for (std::size_t j = 0; j < kCases; ++j) {
       SCOPED_TRACE(j);
-      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(11, 0, j)], c.expected(A(j)));
-      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(11, 1, j)], A(j));
-      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(11, 2, j)], c.expected(A(j)));
+      EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(11, 0, j)], c.expected(A(j)));
+      EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(11, 1, j)], A(j));
+      EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(11, 2, j)], c.expected(A(j)));
     }
   }
 }
@@ -305,8 +315,8 @@ TEST_F(EvaluateParseTreesTest, DivisionByZeroMarksTheChromosome) {
   for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
     for (std::size_t j = 0; j < kCases; ++j) {
       SCOPED_TRACE(testing::Message() << gene << "," << j);
-      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(2, gene, j)], A(j) + A(j));
-      EXPECT_EQ(evaluation.geneValues[GeneValueIndex(4, gene, j)], A(j) * A(j));
+      EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(2, gene, j)], A(j) + A(j));
+      EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(4, gene, j)], A(j) * A(j));
     }
   }
 }
@@ -337,7 +347,7 @@ TEST_F(EvaluateParseTreesTest, RejectionInAnyGeneOrCaseMarksTheChromosome) {
   // The neighbours of a rejected chromosome are evaluated as usual.
   for (const std::size_t i : {1U, 8U, 10U, 28U}) {
     for (std::size_t j = 0; j < kCases; ++j) {
-      ASSERT_EQ(evaluation.geneValues[GeneValueIndex(i, 2, j)], A(j)) << i << "," << j;
+      ASSERT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(i, 2, j)], A(j)) << i << "," << j;
     }
   }
 }
@@ -353,22 +363,24 @@ TEST_F(EvaluateParseTreesTest, MarksStartOverEveryGeneration) {
   const Evaluation secondEvaluation = Evaluate(second);
   EXPECT_EQ(secondEvaluation.marks[3], kViable);
   for (std::size_t j = 0; j < kCases; ++j) {
-    EXPECT_EQ(secondEvaluation.geneValues[GeneValueIndex(3, 0, j)], A(j) + A(j)) << j;
+    EXPECT_EQ(secondEvaluation.geneValues[secondEvaluation.GeneValueIndex(3, 0, j)], A(j) + A(j)) << j;
   }
 }
 
 // Only grids edited by hand lack a root; the reference marks their chromosome.
 TEST(ReferenceEvaluationTest, ChromosomeWithoutRootIsNotViable) {
   const LiteralPopulation population;
-  std::array<char, kParseTreeCells> parseTree{};
+  const genome::RunParameters& params = genome::RunParameters{};
+  std::vector<char> parseTree(ParseTreeCellCount(params));
   genome::HeapAllocation heap;
-  auto values =
-      reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree);
-  std::fill_n(parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(4, 0, 0, 0)), kGridCells,
-              kEmptyCell);
+  auto values = reference::TranslateToParseTree(heap, population.symbols, population.codes,
+                                                parseTree, params);
+  const GridLayout layout = MakeGridLayout(params);
+  std::fill_n(parseTree.begin() + static_cast<std::ptrdiff_t>(layout.CellIndex(4, 0, 0, 0)),
+              layout.cellsPerGrid(), kEmptyCell);
   const Evaluation evaluation =
-      reference::EvaluateParseTrees(heap, parseTree, std::move(values), genome::MakeFitnessCases(),
-                                    genome::ComputeOverflowLimit());
+      reference::EvaluateParseTrees(heap, parseTree, std::move(values), genome::DefaultCaseTable(),
+                                    params, genome::ComputeOverflowLimit());
   EXPECT_EQ(evaluation.marks[4], kNonViable);
   EXPECT_EQ(evaluation.marks[3], kViable);
   EXPECT_EQ(evaluation.marks[5], kViable);
@@ -390,6 +402,45 @@ TEST_F(EvaluateParseTreesTest, NamedCreationFailureThrowsItsMessage) {
     EXPECT_EQ(population_builder::OutOfMemoryMessage(
                   [&] { EvaluateTranslated(Translate(population), failFirst); }),
               "Error! No memory for " + name + "!!");
+  }
+}
+
+// Each terminal takes its own column of the case table, whatever its letter,
+// and a letter that is no terminal of the experiment rejects its tree. Two
+// genes of head 2 over "+-*" and the terminals x, y; three cases, so the last
+// one is worked alone.
+TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
+  genome::RunParameters params;
+  params.populationSize = 4;
+  params.geneCount = 2;
+  params.headLength = 2;
+  params.tailLength = 3;
+  params.geneLength = 5;
+  params.chromosomeLength = 10;
+  genome::CaseTable cases;
+  cases.terminals = "yx";
+  cases.inputs = {1.0, 2.0, 3.0, 10.0, 20.0, 30.0};  // y, then x
+  cases.targets = {0.0, 0.0, 0.0};
+  const std::string symbols = "-xyxx"  "yxxxx"    // x - y, y
+                              "*x+yx"  "xyyyy"    // x * (y + x), x
+                              "+xayy"  "xxxxx"    // a is no terminal here
+                              "+yyyy"  "-xayy";   // a in the second gene
+  genome::HeapAllocation heap;
+  TreeShapes shapes;
+  GeneValueCache cache;
+  const Evaluation evaluation = EvaluateParseTrees(
+      heap, TranslateToParseTree(heap, symbols, params, shapes), shapes, cases,
+      genome::ComputeOverflowLimit(), cache);
+  ASSERT_EQ(evaluation.geneValues.size(), 4U * 2U * 3U);
+  EXPECT_EQ(std::string(evaluation.marks.data(), 4), "TTEE");
+  const double x[] = {10.0, 20.0, 30.0};
+  const double y[] = {1.0, 2.0, 3.0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(0, 0, k)], x[k] - y[k]);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(0, 1, k)], y[k]);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(1, 0, k)], x[k] * (y[k] + x[k]));
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(1, 1, k)], x[k]);
   }
 }
 

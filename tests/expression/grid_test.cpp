@@ -19,29 +19,39 @@ namespace {
 using population_builder::Chromosome;
 using population_builder::LiteralPopulation;
 
+const GridLayout kLayout = MakeGridLayout(genome::RunParameters{});
+const std::size_t kParseTreeCells = ParseTreeCellCount(genome::RunParameters{});
+const std::size_t kGridCount = kParseTreeCells / kLayout.cellsPerGrid();
+
+std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::size_t row,
+                      std::size_t column) {
+  return kLayout.CellIndex(chromosome, gene, row, column);
+}
+
 // The rows of a grid, top down, up to the first empty row: "-", "a/", "a*", "aa".
 using Rows = std::vector<std::string>;
 
 // Both layers of the grids as the reference translation fills them; the
 // planned evaluation is held to the evaluation of these grids.
 struct Translation {
-  std::array<char, kParseTreeCells> parseTree{};
+  std::vector<char> parseTree = std::vector<char>(kParseTreeCells);
   genome::Buffer<double> values;
 
   explicit Translation(const LiteralPopulation& population) {
-    parseTree.fill('?');
+    std::ranges::fill(parseTree, '?');
     Translate(population);
   }
   void Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    values = reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree);
+    values = reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree,
+                                             genome::RunParameters{});
   }
   // The non-empty prefix of every row of a grid, up to the first empty row.
   Rows RowsOf(std::size_t chromosome, std::size_t gene) const {
     Rows rows;
-    for (std::size_t row = 0; row < kGridRows; ++row) {
+    for (std::size_t row = 0; row < kLayout.rows; ++row) {
       std::string text;
-      for (std::size_t column = 0; column < kGridColumns; ++column) {
+      for (std::size_t column = 0; column < kLayout.columns; ++column) {
         text += parseTree[CellIndex(chromosome, gene, row, column)];
       }
       const std::size_t end = text.find(kEmptyCell);
@@ -52,9 +62,9 @@ struct Translation {
   }
   // Every cell outside the given rows holds '#' in the symbol layer and 0.0 in the value layer.
   void ExpectEmptyOutside(std::size_t chromosome, std::size_t gene, const Rows& rows) const {
-    for (std::size_t row = 0; row < kGridRows; ++row) {
+    for (std::size_t row = 0; row < kLayout.rows; ++row) {
       const std::size_t used = row < rows.size() ? rows[row].size() : 0;
-      for (std::size_t column = used; column < kGridColumns; ++column) {
+      for (std::size_t column = used; column < kLayout.columns; ++column) {
         const std::size_t cell = CellIndex(chromosome, gene, row, column);
         EXPECT_EQ(parseTree[cell], kEmptyCell) << "row " << row << " column " << column;
         EXPECT_EQ(values[cell], 0.0) << "row " << row << " column " << column;
@@ -64,11 +74,11 @@ struct Translation {
   // The number of filled cells of every row.
   std::vector<int> RowLengths(std::size_t chromosome, std::size_t gene) const {
     std::vector<int> lengths;
-    for (std::size_t row = 0; row < kGridRows; ++row) {
+    for (std::size_t row = 0; row < kLayout.rows; ++row) {
       const auto first =
           parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(chromosome, gene, row, 0));
       lengths.push_back(static_cast<int>(std::count_if(
-          first, first + kGridColumns, [](char symbol) { return symbol != kEmptyCell; })));
+          first, first + static_cast<std::ptrdiff_t>(kLayout.columns), [](char symbol) { return symbol != kEmptyCell; })));
     }
     return lengths;
   }
@@ -90,7 +100,35 @@ TEST(CellIndexTest, FollowsTheFlatLayout) {
                  << c.chromosome << "," << c.gene << "," << c.row << "," << c.column);
     EXPECT_EQ(CellIndex(c.chromosome, c.gene, c.row, c.column), c.index);
   }
-  EXPECT_EQ(kParseTreeCells, 4410U);
+}
+
+// A gene's grid has h + 1 rows of tail-length cells: room for the deepest tree
+// (a chain of h functions and its leaf) and for the widest level.
+TEST(ParseTreeCellCountTest, SizesTheGridsFromTheExperiment) {
+  struct Case {
+    int population, genes, head, tail;
+    std::size_t cells;
+  };
+  constexpr Case kCases[] = {
+      {30, 3, 6, 7, 4410},         // the program's own: 90 grids of 7 x 7
+      {1, 1, 1, 2, 4},             // the smallest two-argument gene
+      {1, 1, 1, 1, 2},             // one-argument functions only: a column
+      {500, 5, 10, 11, 302500},    // 2500 grids of 11 x 11
+      {7, 2, 4, 1, 70},            // 14 grids of 5 x 1
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.cells);
+    genome::RunParameters params;
+    params.populationSize = c.population;
+    params.geneCount = c.genes;
+    params.headLength = c.head;
+    params.tailLength = c.tail;
+    params.geneLength = c.head + c.tail;
+    EXPECT_EQ(ParseTreeCellCount(params), c.cells);
+    const GridLayout layout = MakeGridLayout(params);
+    EXPECT_EQ(layout.rows, static_cast<std::size_t>(c.head + 1));
+    EXPECT_EQ(layout.columns, static_cast<std::size_t>(c.tail));
+  }
 }
 
 TEST(ArityTest, KnowsTheWholeVocabulary) {
@@ -258,11 +296,13 @@ TEST(TranslateToParseTreeTest, NamedCreationFailureThrowsItsMessage) {
   LiteralPopulation population;
   TreeShapes shapes;
   genome::FailNthCreation failSecond("pParseTreeNumerica", 2);
-  EXPECT_NO_THROW(TranslateToParseTree(failSecond, population.symbols, shapes));
-  EXPECT_EQ(population_builder::OutOfMemoryMessage(
-                [&] { TranslateToParseTree(failSecond, population.symbols, shapes); }),
+  const auto translate = [&] {
+    TranslateToParseTree(failSecond, population.symbols, genome::RunParameters{}, shapes);
+  };
+  EXPECT_NO_THROW(translate());
+  EXPECT_EQ(population_builder::OutOfMemoryMessage(translate),
             "Error! No memory for pParseTreeNumerica!!");
-  EXPECT_NO_THROW(TranslateToParseTree(failSecond, population.symbols, shapes));
+  EXPECT_NO_THROW(translate());
 }
 
 // Every gene goes to evaluation whole, gene g of chromosome i at 3i + g; only
@@ -272,12 +312,22 @@ TEST(TranslateToParseTreeTest, TakesEveryGene) {
   population.Set(0, Chromosome("+aaaaa", "a*****", "-a/a*a"));
   population.Set(29, Chromosome("**a***", "aaaaaa", "P%Laaa"));
   TreeShapes shapes;
-  shapes.genes[1].fill('?');  // whatever the last translation left
   population_builder::RecordingAllocation recording;
-  const auto values = TranslateToParseTree(recording, population.symbols, shapes);
+  // Whatever the last translation left is overwritten.
+  TranslateToParseTree(recording, LiteralPopulation().symbols, genome::RunParameters{}, shapes);
+  std::fill_n(shapes.Key(1), shapes.keyBytes(), '?');
+  recording.names.clear();
+  const auto values =
+      TranslateToParseTree(recording, population.symbols, genome::RunParameters{}, shapes);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pParseTreeNumerica"}));
   EXPECT_EQ(values.size(), kParseTreeCells);
-  const auto text = [&](std::size_t grid) { return std::string(shapes.genes[grid].data()); };
+  ASSERT_EQ(shapes.keyBytes(), 16U);
+  // Each key is the gene, zero-padded.
+  const auto text = [&](std::size_t grid) {
+    EXPECT_EQ(shapes.Key(grid)[13], '\0');
+    EXPECT_EQ(shapes.Key(grid)[15], '\0');
+    return std::string(shapes.Key(grid));
+  };
   EXPECT_EQ(text(0), population_builder::Gene("+aaaaa"));
   EXPECT_EQ(text(1), population_builder::Gene("a*****"));
   EXPECT_EQ(text(2), population_builder::Gene("-a/a*a"));

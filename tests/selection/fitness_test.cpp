@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <limits>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
+#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "random/generator.hpp"
 #include "support/population_builder.hpp"
@@ -34,10 +37,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kOneThirtieth = 0.03333333333333333;
 
 // Ten cases whose targets are all 0, so that an output is its own distance.
-genome::FitnessCases ZeroTargets() {
-  genome::FitnessCases cases{};
-  for (genome::FitnessCase& fitnessCase : cases) fitnessCase = {1.0, 0.0};
+genome::CaseTable ZeroTargets() {
+  genome::CaseTable cases;
+  cases.terminals = "a";
+  cases.inputs.assign(kCaseCount, 1.0);
+  cases.targets.assign(kCaseCount, 0.0);
   return cases;
+}
+
+double Score(std::span<const double> outputs, const genome::CaseTable& cases) {
+  return ScoreChromosome(outputs, cases.targets, 100.0, 0.01);
 }
 
 // Case 3 carries the probe, every other case hits its target exactly.
@@ -61,22 +70,22 @@ TEST(ScoreChromosomeTest, EachCaseAddsHundredLessItsDistance) {
       {"far off", 1e300, 0.0},
       {"negative infinity", -kInf, 0.0},
   };
-  const genome::FitnessCases cases = ZeroTargets();
+  const genome::CaseTable cases = ZeroTargets();
   for (const Case& c : kTable) {
     SCOPED_TRACE(c.name);
     std::array<double, kCaseCount> outputs{};
     outputs[3] = c.output;
-    EXPECT_DOUBLE_EQ(ScoreChromosome(outputs, cases), 900.0 + c.contribution);
+    EXPECT_DOUBLE_EQ(Score(outputs, cases), 900.0 + c.contribution);
   }
 }
 
 TEST(ScoreChromosomeTest, HittingEveryCaseScoresExactlyMaximum) {
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  const genome::CaseTable cases = genome::DefaultCaseTable();
   std::array<double, kCaseCount> outputs{};
-  for (std::size_t k = 0; k < kCaseCount; ++k) outputs[k] = cases[k].target + 0.0099;
-  EXPECT_EQ(ScoreChromosome(outputs, cases), 1000.0);
-  for (std::size_t k = 0; k < kCaseCount; ++k) outputs[k] = cases[k].target;
-  EXPECT_EQ(ScoreChromosome(outputs, cases), 1000.0);
+  for (std::size_t k = 0; k < kCaseCount; ++k) outputs[k] = cases.targets[k] + 0.0099;
+  EXPECT_EQ(Score(outputs, cases), 1000.0);
+  for (std::size_t k = 0; k < kCaseCount; ++k) outputs[k] = cases.targets[k];
+  EXPECT_EQ(Score(outputs, cases), 1000.0);
 }
 
 // A distance that is not a number is not greater than the precision, so the
@@ -84,20 +93,22 @@ TEST(ScoreChromosomeTest, HittingEveryCaseScoresExactlyMaximum) {
 TEST(ScoreChromosomeTest, DistanceNotANumberCountsAsHit) {
   std::array<double, kCaseCount> outputs{};
   outputs[6] = kNaN;
-  EXPECT_EQ(ScoreChromosome(outputs, ZeroTargets()), 1000.0);
+  EXPECT_EQ(Score(outputs, ZeroTargets()), 1000.0);
 }
 
 class ComputeFitnessTest : public testing::Test {
  protected:
   FitnessResult Compute() {
     genome::HeapAllocation heap;
-    return ComputeFitness(heap, std::move(evaluation_), cases_, genome::ComputeOverflowLimit());
+    return ComputeFitness(heap, std::move(evaluation_), cases_, params_,
+                          genome::ComputeOverflowLimit());
   }
   void MarkAllNonViable() {
     for (std::size_t i = 0; i < kChromosomeCount; ++i) evaluation_.marks[i] = kNonViable;
   }
 
-  const genome::FitnessCases cases_ = genome::MakeFitnessCases();
+  const genome::CaseTable cases_ = genome::DefaultCaseTable();
+  genome::RunParameters params_ = genome::RunParameters{};
   expression::Evaluation evaluation_ = population_builder::MakeEvaluation();
 };
 
@@ -106,7 +117,7 @@ TEST_F(ComputeFitnessTest, LinksGenesByAdditionAndScoresEveryChromosome) {
   // The target split over the three genes.
   for (std::size_t k = 0; k < kCaseCount; ++k) {
     GeneValue(evaluation_, 8, 0, k) = 1.0;
-    GeneValue(evaluation_, 8, 1, k) = cases_[k].target - 3.0;
+    GeneValue(evaluation_, 8, 1, k) = cases_.targets[k] - 3.0;
     GeneValue(evaluation_, 8, 2, k) = 2.0;
   }
   ScoreWholePoints(evaluation_, cases_, 13, 42);
@@ -197,7 +208,7 @@ TEST_F(ComputeFitnessTest, LinkingRejectsPositiveInfinityAndNaN) {
     double gene0, gene1, gene2;
     double fitness;
   };
-  const double target = cases_[4].target;
+  const double target = cases_.targets[4];
   const Case kTable[] = {
       {"genes add up to the target", target - 2.0, 1.5, 0.5, 1000.0},
       {"gene 0 is +inf", kInf, 0.0, 0.0, 0.0},
@@ -222,10 +233,48 @@ TEST_F(ComputeFitnessTest, LinkingRejectsPositiveInfinityAndNaN) {
   }
 }
 
+// Any linking function but '+' folds the genes in order, f(f(g0, g1), g2),
+// with its own domain rules. Genes 2, 3 and 4 at every case against zero
+// targets, with a selection range of 10000: each case adds 10000 - |output|.
+TEST_F(ComputeFitnessTest, OtherLinkingFunctionsFoldTheGenesInOrder) {
+  struct Case {
+    char linkingFunction;
+    double gene0;
+    double output;  // NaN: linking rejects the chromosome
+  };
+  const Case kTable[] = {
+      {'+', 2.0, 9.0},          {'-', 2.0, -5.0},         {'*', 2.0, 24.0},
+      {'/', 2.0, 2.0 / 3.0 / 4.0}, {'%', 2.0, 2.0},       {'P', 2.0, 4096.0},
+      {'%', 7.5, kNaN},         // a remainder of a fraction
+      {'/', 1e308, 1e308 / 3.0 / 4.0},
+      {'*', 1e308, kNaN},       // overflow to +infinity
+      {'P', -8.0, 68719476736.0},  // (-8^3)^4
+  };
+  params_.selectionRange = 10000.0;
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(testing::Message() << c.linkingFunction << " from " << c.gene0);
+    params_.linkingFunction = c.linkingFunction;
+    evaluation_ = population_builder::MakeEvaluation();
+    for (std::size_t k = 0; k < kCaseCount; ++k) {
+      GeneValue(evaluation_, 6, 0, k) = c.gene0;
+      GeneValue(evaluation_, 6, 1, k) = 3.0;
+      GeneValue(evaluation_, 6, 2, k) = 4.0;
+    }
+    genome::HeapAllocation heap;
+    const FitnessResult result = ComputeFitness(heap, std::move(evaluation_), ZeroTargets(),
+                                                params_, genome::ComputeOverflowLimit());
+    double expected = 0.0;
+    for (std::size_t k = 0; k < kCaseCount && !std::isnan(c.output); ++k) {
+      expected += 10000.0 - std::min(std::fabs(c.output), 10000.0);
+    }
+    EXPECT_EQ(result.fitnesses[6], expected);
+  }
+}
+
 TEST_F(ComputeFitnessTest, CreatesItsBuffersInOrder) {
   population_builder::RecordingAllocation recording;
   const FitnessResult result =
-      ComputeFitness(recording, std::move(evaluation_), cases_, genome::ComputeOverflowLimit());
+      ComputeFitness(recording, std::move(evaluation_), cases_, params_, genome::ComputeOverflowLimit());
   EXPECT_EQ(recording.names,
             (std::vector<std::string>{"pArrayFitnesses", "pResultadosMultigene", "pViability"}));
 }
@@ -235,7 +284,7 @@ TEST_F(ComputeFitnessTest, NamedCreationFailureThrowsItsMessage) {
     SCOPED_TRACE(name);
     genome::FailNthCreation failFirst(name, 1);
     EXPECT_EQ(population_builder::OutOfMemoryMessage([&] {
-                ComputeFitness(failFirst, population_builder::MakeEvaluation(), cases_,
+                ComputeFitness(failFirst, population_builder::MakeEvaluation(), cases_, params_,
                                genome::ComputeOverflowLimit());
               }),
               "Error! No memory for " + name + "!!");
@@ -264,12 +313,14 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   genome::HeapAllocation heap;
   expression::TreeShapes shapes;
   expression::GeneValueCache cache;
-  auto values = expression::TranslateToParseTree(heap, population.symbols, shapes);
+  auto values = expression::TranslateToParseTree(heap, population.symbols, genome::RunParameters{},
+                                                 shapes);
   const double overflowLimit = genome::ComputeOverflowLimit();
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  const genome::CaseTable cases = genome::DefaultCaseTable();
   auto evaluation =
       expression::EvaluateParseTrees(heap, std::move(values), shapes, cases, overflowLimit, cache);
-  const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases, overflowLimit);
+  const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases,
+                                              genome::RunParameters{}, overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(SevenDigits(result.fitnesses[i]), kReportedFitnesses[i]);
@@ -278,17 +329,16 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   EXPECT_EQ(SevenDigits(result.bestFitness), "409.5758");
 }
 
-// A gene value for the differential test: near the targets, on either side of
-// the 0.01 and 100 thresholds, or one of the values linking must reject or pass.
-double DrawGeneValue(random::RandomSource& rng, const genome::FitnessCases& cases, std::size_t k) {
-  constexpr double kSpecial[] = {kInf, -kInf, kNaN, -0.0, 0.0, 1e308, -1e308, 5e-324};
-  const double offsets[] = {0.0, 0.01, -0.01, 0.0100000001, 100.0, -100.0, 100.0000001, 3.5};
+// A gene value for the differential test: near the target, on either side of
+// the precision and the selection range, or one of the values linking must
+// reject or pass.
+double DrawGeneValue(random::RandomSource& rng, double target, double range, double precision) {
+  constexpr double kSpecial[] = {kInf, -kInf, kNaN, -0.0, 0.0, 1e308, -1e308, 5e-324, 2.0, 3.0};
+  const double offsets[] = {0.0,   precision, -precision, std::nextafter(precision, 1e300),
+                            range, -range,    std::nextafter(range, 1e300), 3.5};
   const int kind = rng.DrawInRange(0, 9, 0);
-  if (kind < 4) return kSpecial[static_cast<std::size_t>(rng.DrawInRange(0, 7, 0))];
-  if (kind < 8) {
-    // Gene 0 carries the target; the other genes of such a case draw 0.
-    return cases[k].target + offsets[static_cast<std::size_t>(rng.DrawInRange(0, 7, 0))];
-  }
+  if (kind < 4) return kSpecial[static_cast<std::size_t>(rng.DrawInRange(0, 9, 0))];
+  if (kind < 8) return target + offsets[static_cast<std::size_t>(rng.DrawInRange(0, 7, 0))];
   return (rng.DrawInRange(0, 20000, 0) - 10000) * 0.37;
 }
 
@@ -297,46 +347,107 @@ void ExpectSameBits(double actual, double expected) {
       << actual << " vs " << expected;
 }
 
+struct Experiment {
+  genome::RunParameters params;
+  genome::CaseTable cases;
+};
+
+// The program's own experiment, the same with zero targets (a distance can be
+// exactly 0.01 or 100), and random ones: population, genes, case count (odd,
+// even, one), selection range, precision and linking function.
+Experiment DrawExperiment(random::RandomSource& rng, int round) {
+  Experiment experiment{genome::RunParameters{}, genome::DefaultCaseTable()};
+  if (round % 4 == 0) return experiment;
+  if (round % 4 == 1) {
+    experiment.cases = ZeroTargets();
+    return experiment;
+  }
+  constexpr int kCaseCounts[] = {1, 2, 3, 9, 10, 11, 100};
+  constexpr double kRanges[] = {100.0, 1.0, 1000.0, 0.5};
+  constexpr double kPrecisions[] = {0.01, 0.0, 0.5, 1e-9};
+  constexpr char kLinkingFunctions[] = {'+', '+', '-', '*', '/', '%', 'P'};
+  genome::RunParameters& params = experiment.params;
+  params.populationSize = rng.DrawInRange(1, 40, 0);
+  params.geneCount = rng.DrawInRange(1, 5, 0);
+  params.selectionRange = kRanges[rng.DrawInRange(0, 3, 0)];
+  params.precision = kPrecisions[rng.DrawInRange(0, 3, 0)];
+  params.linkingFunction = kLinkingFunctions[rng.DrawInRange(0, 6, 0)];
+  const auto caseCount = static_cast<std::size_t>(kCaseCounts[rng.DrawInRange(0, 6, 0)]);
+  experiment.cases.terminals = "a";
+  experiment.cases.inputs.assign(caseCount, 1.0);
+  experiment.cases.targets.clear();
+  for (std::size_t k = 0; k < caseCount; ++k) {
+    experiment.cases.targets.push_back(rng.DrawInRange(0, 3, 0) == 0
+                                           ? 0.0
+                                           : (rng.DrawInRange(0, 2000, 0) - 1000) * 0.125);
+  }
+  return experiment;
+}
+
+expression::Evaluation MakeEvaluationFor(const Experiment& experiment) {
+  genome::HeapAllocation heap;
+  const auto chromosomes = static_cast<std::size_t>(experiment.params.populationSize);
+  const auto genes = static_cast<std::size_t>(experiment.params.geneCount);
+  const auto cases = static_cast<std::size_t>(experiment.cases.caseCount());
+  expression::Evaluation evaluation{
+      genome::CreateBuffer<double>(heap, chromosomes * genes * cases, "pResultadosModelo"),
+      genome::CreateBuffer<char>(heap, chromosomes, "pResultadosSimbolicos"), genes, cases};
+  std::ranges::fill(evaluation.geneValues.span(), 0.0);
+  std::ranges::fill(evaluation.marks.span(), expression::kViable);
+  return evaluation;
+}
+
 // Packed linking and scoring against one case at a time, bit for bit.
 TEST(FitnessDifferentialTest, MatchesTheReference) {
   random::GeneratorState state(4242);
   random::RandomSource rng(state);
-  // Zero targets let a distance be exactly 0.01 or 100.
-  const genome::FitnessCases caseSets[] = {genome::MakeFitnessCases(), ZeroTargets()};
   const double overflowLimit = genome::ComputeOverflowLimit();
   int scored = 0;
-  for (int round = 0; round < 400; ++round) {
-    const genome::FitnessCases& cases = caseSets[round % 2];
-    expression::Evaluation expected = population_builder::MakeEvaluation();
-    for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+  int linkedAway = 0;
+  for (int round = 0; round < 800; ++round) {
+    const Experiment experiment = DrawExperiment(rng, round);
+    const genome::RunParameters& params = experiment.params;
+    expression::Evaluation expected = MakeEvaluationFor(experiment);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(params.populationSize); ++i) {
       if (rng.DrawInRange(0, 9, 0) == 0) expected.marks[i] = expression::kNonViable;
       const bool special = rng.DrawInRange(0, 3, 0) == 0;
-      for (std::size_t k = 0; k < kCaseCount; ++k) {
+      for (std::size_t k = 0; k < expected.caseCount; ++k) {
+        const double target = experiment.cases.targets[k];
         const bool hit = !special && rng.DrawInRange(0, 1, 0) == 0;
-        for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-          population_builder::GeneValue(expected, i, gene, k) =
-              hit ? (gene == 0 ? cases[k].target : 0.0)
-                  : (special || gene == 0 ? DrawGeneValue(rng, cases, k) : 0.0);
+        for (std::size_t gene = 0; gene < expected.geneCount; ++gene) {
+          // A hit under addition: gene 0 carries the target, the others 0.
+          expected.geneValues[expected.GeneValueIndex(i, gene, k)] =
+              hit ? (gene == 0 ? target : 0.0)
+                  : (special || gene == 0
+                         ? DrawGeneValue(rng, target, params.selectionRange, params.precision)
+                         : 0.0);
         }
       }
     }
-    expression::Evaluation actual = population_builder::MakeEvaluation();
+    expression::Evaluation actual = MakeEvaluationFor(experiment);
     std::ranges::copy(expected.geneValues.span(), actual.geneValues.span().begin());
     std::ranges::copy(expected.marks.span(), actual.marks.span().begin());
+    const int marked = static_cast<int>(std::ranges::count(expected.marks.span(), 'E'));
     genome::HeapAllocation heap;
-    const FitnessResult want =
-        reference::ComputeFitness(heap, std::move(expected), cases, overflowLimit);
-    const FitnessResult got = ComputeFitness(heap, std::move(actual), cases, overflowLimit);
-    SCOPED_TRACE(round);
-    for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+    const FitnessResult want = reference::ComputeFitness(heap, std::move(expected),
+                                                         experiment.cases, params, overflowLimit);
+    const FitnessResult got =
+        ComputeFitness(heap, std::move(actual), experiment.cases, params, overflowLimit);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", linking " << params.linkingFunction
+                                    << ", " << experiment.cases.caseCount() << " cases");
+    ASSERT_EQ(got.fitnesses.size(), static_cast<std::size_t>(params.populationSize));
+    int zeroes = 0;
+    for (std::size_t i = 0; i < got.fitnesses.size(); ++i) {
       ExpectSameBits(got.fitnesses[i], want.fitnesses[i]);
+      zeroes += want.fitnesses[i] == 0.0 ? 1 : 0;
     }
+    linkedAway += zeroes > marked ? 1 : 0;
     EXPECT_EQ(got.bestIndex, want.bestIndex);
     ExpectSameBits(got.bestFitness, want.bestFitness);
     ExpectSameBits(got.averageFitness, want.averageFitness);
     if (want.averageFitness > 0.0) {
       ++scored;
-      for (std::size_t i = 0; i < kChromosomeCount; ++i) {
+      for (std::size_t i = 0; i < got.viability.size(); ++i) {
         ExpectSameBits(got.viability[i], want.viability[i]);
       }
       ExpectSameBits(got.viabilitySum, want.viabilitySum);
@@ -344,6 +455,7 @@ TEST(FitnessDifferentialTest, MatchesTheReference) {
     if (HasFailure()) return;
   }
   EXPECT_GT(scored, 0);
+  EXPECT_GT(linkedAway, 0);  // linking itself rejected chromosomes
 }
 
 }  // namespace

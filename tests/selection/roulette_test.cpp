@@ -30,7 +30,7 @@ using Bounds = std::array<std::int32_t, kChromosomeCount>;
 enum class Fitnesses { kAllThousand, kAscending, kOnlyFirst, kFirstFifteen, kAllButSeven };
 
 FitnessResult Score(Fitnesses fitnesses) {
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  const genome::CaseTable cases = genome::DefaultCaseTable();
   expression::Evaluation evaluation = population_builder::MakeEvaluation();
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     bool viable = true;
@@ -47,7 +47,8 @@ FitnessResult Score(Fitnesses fitnesses) {
     if (!viable) evaluation.marks[i] = expression::kNonViable;
   }
   genome::HeapAllocation heap;
-  return ComputeFitness(heap, std::move(evaluation), cases, genome::ComputeOverflowLimit());
+  return ComputeFitness(heap, std::move(evaluation), cases, genome::RunParameters{},
+                        genome::ComputeOverflowLimit());
 }
 
 Bounds SliceBounds(const FitnessResult& result) {

@@ -8,57 +8,86 @@
 #include <span>
 
 #include "expression/evaluate.hpp"
+#include "genome/experiment.hpp"
 #include "genome/parameters.hpp"
 #include "selection/fitness.hpp"
+#include "support/reference_grid.hpp"
 
 namespace gep::reference {
 
-double ScoreChromosome(std::span<const double> linkedOutputs,
-                       const genome::FitnessCases& fitnessCases);
-
 namespace fitness_detail {
 
-constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
-constexpr auto kCases = static_cast<std::size_t>(genome::kFitnessCaseCount);
-constexpr double kSelectionRange = 100.0;
-constexpr double kPrecision = 0.01;
-// The double nearest 1/30; the average is a product with it, not a quotient by 30,
-// and the two differ in the last bit for some sums.
-constexpr double kOneThirtieth = 0.03333333333333333;
-
-// Adds the genes in order, ((0 + gene 0) + gene 1) + gene 2, checking every
-// partial sum; returns false when one reaches +infinity or NaN.
-inline bool LinkChromosome(std::span<const double> geneValues, std::size_t chromosome,
-                           double overflowLimit, std::span<double> linkedOutputs) {
-  for (std::size_t fitnessCase = 0; fitnessCase < kCases; ++fitnessCase) {
-    for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
-      linkedOutputs[fitnessCase] +=
-          geneValues[expression::GeneValueIndex(chromosome, gene, fitnessCase)];
-      const double sum = linkedOutputs[fitnessCase];
-      if (sum == overflowLimit || std::isnan(sum)) return false;
+// '+' adds the genes in order, ((0 + gene 0) + gene 1) + gene 2, checking
+// every partial sum; any other function folds them, f(f(gene 0, gene 1),
+// gene 2), with its own rules. Returns false at the first rejection.
+inline bool LinkChromosome(const expression::Evaluation& evaluation, std::size_t chromosome,
+                           char linkingFunction, double overflowLimit,
+                           std::span<double> linkedOutputs) {
+  for (std::size_t fitnessCase = 0; fitnessCase < evaluation.caseCount; ++fitnessCase) {
+    const auto gene = [&](std::size_t index) {
+      return evaluation.geneValues[evaluation.GeneValueIndex(chromosome, index, fitnessCase)];
+    };
+    double& output = linkedOutputs[fitnessCase];
+    if (linkingFunction == '+') {
+      output = 0.0;
+      for (std::size_t index = 0; index < evaluation.geneCount; ++index) {
+        output += gene(index);
+        if (output == overflowLimit || std::isnan(output)) return false;
+      }
+      continue;
+    }
+    output = gene(0);
+    for (std::size_t index = 1; index < evaluation.geneCount; ++index) {
+      if (!ApplyFunction(linkingFunction, output, gene(index), overflowLimit, output)) return false;
     }
   }
   return true;
 }
 
-inline void LinkPopulation(const expression::Evaluation& evaluation, double overflowLimit,
-                           std::span<double> linkedOutputs, std::span<char> marks) {
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
-    if (marks[chromosome] != expression::kViable) continue;
-    if (!LinkChromosome(evaluation.geneValues.span(), chromosome, overflowLimit,
-                        linkedOutputs.subspan(chromosome * kCases, kCases))) {
-      marks[chromosome] = expression::kNonViable;
+}  // namespace fitness_detail
+
+inline double ScoreChromosome(std::span<const double> linkedOutputs,
+                              std::span<const double> targets, double selectionRange,
+                              double precision) {
+  double fitness = 0.0;
+  for (std::size_t fitnessCase = 0; fitnessCase < targets.size(); ++fitnessCase) {
+    double distance = targets[fitnessCase] - linkedOutputs[fitnessCase];
+    if (distance < 0.0) distance = -distance;
+    if (distance > selectionRange) {
+      distance = selectionRange;
+    } else if (!(distance > precision)) {  // "not above", so an unordered distance is a hit
+      distance = 0.0;
     }
+    fitness += selectionRange - distance;
   }
+  return fitness;
 }
 
-inline void ScorePopulation(std::span<const double> linkedOutputs, std::span<const char> marks,
-                            const genome::FitnessCases& fitnessCases,
-                            selection::FitnessResult& result) {
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
+inline selection::FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
+                                               expression::Evaluation evaluation,
+                                               const genome::CaseTable& cases,
+                                               const genome::RunParameters& params,
+                                               double overflowLimit) {
+  const auto chromosomes = static_cast<std::size_t>(params.populationSize);
+  const std::size_t caseCount = evaluation.caseCount;
+  selection::FitnessResult result;
+  result.fitnesses = genome::CreateBuffer<double>(allocation, chromosomes, "pArrayFitnesses");
+  auto linkedOutputs =
+      genome::CreateBuffer<double>(allocation, chromosomes * caseCount, "pResultadosMultigene");
+  std::ranges::fill(linkedOutputs.span(), 0.0);
+  for (std::size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
+    if (evaluation.marks[chromosome] != expression::kViable) continue;
+    if (!fitness_detail::LinkChromosome(
+            evaluation, chromosome, params.linkingFunction, overflowLimit,
+            linkedOutputs.span().subspan(chromosome * caseCount, caseCount))) {
+      evaluation.marks[chromosome] = expression::kNonViable;
+    }
+  }
+  for (std::size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
     const double fitness =
-        marks[chromosome] == expression::kViable
-            ? ScoreChromosome(linkedOutputs.subspan(chromosome * kCases, kCases), fitnessCases)
+        evaluation.marks[chromosome] == expression::kViable
+            ? ScoreChromosome(linkedOutputs.span().subspan(chromosome * caseCount, caseCount),
+                              cases.targets, params.selectionRange, params.precision)
             : 0.0;
     result.fitnesses[chromosome] = fitness;
     if (fitness >= result.bestFitness) {
@@ -66,61 +95,17 @@ inline void ScorePopulation(std::span<const double> linkedOutputs, std::span<con
       result.bestIndex = static_cast<int>(chromosome);
     }
   }
-}
-
-inline void ComputeAverageAndViability(genome::AllocationPolicy& allocation,
-                                       selection::FitnessResult& result) {
   double sum = 0.0;
   for (const double fitness : result.fitnesses.span()) sum += fitness;
-  result.averageFitness = sum * kOneThirtieth;
-  result.viability = genome::CreateBuffer<double>(allocation, kChromosomes, "pViability");
+  result.averageFitness = sum * (1.0 / static_cast<double>(chromosomes));
+  result.viability = genome::CreateBuffer<double>(allocation, chromosomes, "pViability");
   std::ranges::fill(result.viability.span(), 0.0);
-  // With an average of 0 the generation ends at the gate and nobody reads these.
-  if (result.averageFitness <= 0.0) return;
+  if (result.averageFitness <= 0.0) return result;
   result.viabilitySum = 0.0;
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
+  for (std::size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
     result.viability[chromosome] = result.fitnesses[chromosome] / result.averageFitness;
     result.viabilitySum += result.viability[chromosome];
   }
-}
-
-}  // namespace fitness_detail
-
-inline double ScoreChromosome(std::span<const double> linkedOutputs,
-                              const genome::FitnessCases& fitnessCases) {
-  using namespace fitness_detail;
-  double fitness = 0.0;
-  for (std::size_t fitnessCase = 0; fitnessCase < kCases; ++fitnessCase) {
-    double distance = fitnessCases[fitnessCase].target - linkedOutputs[fitnessCase];
-    if (distance < 0.0) distance = -distance;
-    if (distance > kSelectionRange) {
-      distance = kSelectionRange;
-    } else if (!(distance > kPrecision)) {  // "not above", so an unordered distance is a hit
-      distance = 0.0;
-    }
-    fitness += kSelectionRange - distance;
-  }
-  return fitness;
-}
-
-inline selection::FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
-                                               expression::Evaluation evaluation,
-                                               const genome::FitnessCases& fitnessCases,
-                                               double overflowLimit) {
-  using namespace fitness_detail;
-  selection::FitnessResult result;
-  result.fitnesses = genome::CreateBuffer<double>(allocation, kChromosomes, "pArrayFitnesses");
-  auto linkedOutputs =
-      genome::CreateBuffer<double>(allocation, kChromosomes * kCases, "pResultadosMultigene");
-  std::ranges::fill(linkedOutputs.span(), 0.0);
-  fitness_detail::LinkPopulation(evaluation, overflowLimit, linkedOutputs.span(),
-                                 evaluation.marks.span());
-  evaluation.geneValues = {};
-  fitness_detail::ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), fitnessCases,
-                                  result);
-  evaluation.marks = {};
-  linkedOutputs = {};
-  fitness_detail::ComputeAverageAndViability(allocation, result);
   return result;
 }
 

@@ -4,19 +4,16 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace gep::reference {
 
 namespace {
 
-using expression::CellIndex;
+using expression::GridLayout;
 using expression::kEmptyCell;
-using expression::kGridColumns;
-using expression::kGridRows;
 
 constexpr double kRemainderBound = 2147483647.0;
-constexpr auto kChromosomes = static_cast<std::size_t>(genome::kPopulationSize);
-constexpr auto kGenes = static_cast<std::size_t>(genome::kGeneCount);
 
 bool Overflows(double value, double overflowLimit) {
   return value == overflowLimit || std::isnan(value);
@@ -40,15 +37,15 @@ bool Checked(double value, double overflowLimit, double& result) {
 
 // Reads gene `gene` of chromosome `chromosome` row by row into its grid.
 void ReadGene(std::span<const char> symbols, std::span<const std::int32_t> codes,
-              std::size_t chromosome, std::size_t gene, std::span<char> parseTree,
-              std::span<double> values) {
-  std::size_t position = chromosome * genome::kRowLength + gene * genome::kGeneLength;
+              const GridLayout& layout, std::size_t geneLength, std::size_t chromosome,
+              std::size_t gene, std::span<char> parseTree, std::span<double> values) {
+  std::size_t position = (chromosome * layout.geneCount + gene) * geneLength;
   std::size_t rowSymbols = 1;
   for (std::size_t row = 0; rowSymbols > 0; ++row) {
-    assert(row < kGridRows && rowSymbols <= kGridColumns);
+    assert(row < layout.rows && rowSymbols <= layout.columns);
     std::size_t argumentCount = 0;
     for (std::size_t column = 0; column < rowSymbols; ++column, ++position) {
-      const std::size_t cell = CellIndex(chromosome, gene, row, column);
+      const std::size_t cell = layout.CellIndex(chromosome, gene, row, column);
       parseTree[cell] = symbols[position];
       values[cell] = static_cast<double>(codes[position]);
       argumentCount += static_cast<std::size_t>(expression::Arity(symbols[position]));
@@ -58,17 +55,22 @@ void ReadGene(std::span<const char> symbols, std::span<const std::int32_t> codes
 }
 
 // One grid for the current case, row pairs from the bottom; false at a rejection.
-bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values, std::size_t chromosome,
-                  std::size_t gene, double overflowLimit) {
-  for (std::size_t row = kGridRows - 1; row >= 1; --row) {
+// Parents that are terminals take no arguments and are stepped over.
+bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values,
+                  const GridLayout& layout, const std::string& terminals,
+                  std::size_t chromosome, std::size_t gene, double overflowLimit) {
+  const auto isTerminal = [&](char symbol) {
+    return terminals.find(symbol) != std::string::npos;
+  };
+  for (std::size_t row = layout.rows - 1; row >= 1; --row) {
     const auto cell = [&](std::size_t r, std::size_t column) {
-      return CellIndex(chromosome, gene, r, column);
+      return layout.CellIndex(chromosome, gene, r, column);
     };
     std::size_t parent = 0;
     std::size_t child = 0;
-    while (child < kGridColumns && parseTree[cell(row, child)] != kEmptyCell) {
-      while (parent < kGridColumns && parseTree[cell(row - 1, parent)] == 'a') ++parent;
-      if (parent >= kGridColumns || parseTree[cell(row - 1, parent)] == kEmptyCell) break;
+    while (child < layout.columns && parseTree[cell(row, child)] != kEmptyCell) {
+      while (parent < layout.columns && isTerminal(parseTree[cell(row - 1, parent)])) ++parent;
+      if (parent >= layout.columns || parseTree[cell(row - 1, parent)] == kEmptyCell) break;
       const char function = parseTree[cell(row - 1, parent)];
       const int arity = expression::Arity(function);
       const double x = values[cell(row, child)];
@@ -125,14 +127,19 @@ bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols,
                                             std::span<const std::int32_t> codes,
-                                            std::span<char> parseTree) {
-  auto values =
-      genome::CreateBuffer<double>(allocation, expression::kParseTreeCells, "pParseTreeNumerica");
+                                            std::span<char> parseTree,
+                                            const genome::RunParameters& params) {
+  const GridLayout layout = expression::MakeGridLayout(params);
+  const std::size_t cells = expression::ParseTreeCellCount(params);
+  assert(parseTree.size() == cells);
+  auto values = genome::CreateBuffer<double>(allocation, cells, "pParseTreeNumerica");
   std::ranges::fill(parseTree, kEmptyCell);
   std::ranges::fill(values.span(), 0.0);
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
-    for (std::size_t gene = 0; gene < kGenes; ++gene) {
-      ReadGene(symbols, codes, chromosome, gene, parseTree, values.span());
+  for (std::size_t chromosome = 0; chromosome < static_cast<std::size_t>(params.populationSize);
+       ++chromosome) {
+    for (std::size_t gene = 0; gene < layout.geneCount; ++gene) {
+      ReadGene(symbols, codes, layout, static_cast<std::size_t>(params.geneLength), chromosome,
+               gene, parseTree, values.span());
     }
   }
   return values;
@@ -141,30 +148,40 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
 expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                                           std::span<const char> parseTree,
                                           genome::Buffer<double> parseTreeValues,
-                                          const genome::FitnessCases& fitnessCases,
+                                          const genome::CaseTable& cases,
+                                          const genome::RunParameters& params,
                                           double overflowLimit) {
+  const GridLayout layout = expression::MakeGridLayout(params);
+  const auto chromosomes = static_cast<std::size_t>(params.populationSize);
+  const auto caseCount = static_cast<std::size_t>(cases.caseCount());
   expression::Evaluation evaluation{
-      genome::CreateBuffer<double>(allocation, kChromosomes * kGenes * expression::kCaseCount,
+      genome::CreateBuffer<double>(allocation, chromosomes * layout.geneCount * caseCount,
                                    "pResultadosModelo"),
-      genome::CreateBuffer<char>(allocation, kChromosomes, "pResultadosSimbolicos")};
+      genome::CreateBuffer<char>(allocation, chromosomes, "pResultadosSimbolicos"),
+      layout.geneCount, caseCount};
   std::ranges::fill(evaluation.marks.span(), expression::kViable);
-  for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
-    if (parseTree[CellIndex(chromosome, 0, 0, 0)] == kEmptyCell)
+  for (std::size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
+    if (parseTree[layout.CellIndex(chromosome, 0, 0, 0)] == kEmptyCell)
       evaluation.marks[chromosome] = expression::kNonViable;
   }
-  for (std::size_t fitnessCase = 0; fitnessCase < expression::kCaseCount; ++fitnessCase) {
-    for (std::size_t cell = 0; cell < expression::kParseTreeCells; ++cell) {
-      if (parseTree[cell] == 'a') parseTreeValues[cell] = fitnessCases[fitnessCase].a;
+  for (std::size_t fitnessCase = 0; fitnessCase < caseCount; ++fitnessCase) {
+    for (std::size_t cell = 0; cell < parseTree.size(); ++cell) {
+      const std::size_t terminal = cases.terminals.find(parseTree[cell]);
+      if (terminal != std::string::npos) {
+        parseTreeValues[cell] =
+            cases.Input(static_cast<int>(terminal), static_cast<int>(fitnessCase));
+      }
     }
-    for (std::size_t chromosome = 0; chromosome < kChromosomes; ++chromosome) {
-      for (std::size_t gene = 0; gene < kGenes; ++gene) {
+    for (std::size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
+      for (std::size_t gene = 0; gene < layout.geneCount; ++gene) {
         if (evaluation.marks[chromosome] != expression::kViable) break;
-        if (!EvaluateGrid(parseTree, parseTreeValues.span(), chromosome, gene, overflowLimit)) {
+        if (!EvaluateGrid(parseTree, parseTreeValues.span(), layout, cases.terminals, chromosome,
+                          gene, overflowLimit)) {
           evaluation.marks[chromosome] = expression::kNonViable;
           break;
         }
-        evaluation.geneValues[expression::GeneValueIndex(chromosome, gene, fitnessCase)] =
-            parseTreeValues[CellIndex(chromosome, gene, 0, 0)];
+        evaluation.geneValues[evaluation.GeneValueIndex(chromosome, gene, fitnessCase)] =
+            parseTreeValues[layout.CellIndex(chromosome, gene, 0, 0)];
       }
     }
   }

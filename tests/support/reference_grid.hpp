@@ -3,7 +3,8 @@
 // The expression grids translated and evaluated exactly as first written: every
 // cell of both layers cleared and filled, every case evaluated grid by grid,
 // bottom row first, with a parent and a child cursor. Tests and the fuzz target
-// hold the planned evaluation of src/expression to it, bit for bit.
+// hold the planned evaluation of src/expression to it, bit for bit, for any
+// grid size, case count and set of terminals.
 
 #include <cstdint>
 #include <span>
@@ -11,8 +12,8 @@
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
-#include "genome/fitness_case.hpp"
-#include "genome/population.hpp"
+#include "genome/experiment.hpp"
+#include "genome/parameters.hpp"
 
 namespace gep::reference {
 
@@ -20,19 +21,23 @@ namespace gep::reference {
 // Returns false when the function rejects its arguments or its result.
 bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result);
 
-// Reads every gene in level order into its grid: the symbols into `parseTree`,
-// and the codes, as doubles, into the value layer that it creates and returns.
+// Reads every gene in level order into its grid: the symbols into `parseTree`
+// (ParseTreeCellCount(params) cells), and the codes, as doubles, into the
+// value layer that it creates and returns.
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols,
                                             std::span<const std::int32_t> codes,
-                                            std::span<char> parseTree);
+                                            std::span<char> parseTree,
+                                            const genome::RunParameters& params);
 
-// Evaluates every grid for case 0, then case 1 and so on; the first rejected
+// Evaluates every grid for case 0, then case 1 and so on; a cell holding one
+// of the cases' terminals takes its value at the case. The first rejected
 // function marks its chromosome 'E' and ends its evaluation for the generation.
 expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                                           std::span<const char> parseTree,
                                           genome::Buffer<double> parseTreeValues,
-                                          const genome::FitnessCases& fitnessCases,
+                                          const genome::CaseTable& cases,
+                                          const genome::RunParameters& params,
                                           double overflowLimit);
 
 }  // namespace gep::reference
