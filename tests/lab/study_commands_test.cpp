@@ -288,7 +288,7 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
       {"batch --runs 5 --set mutation_rate=0.1 --set mutation_rate=x --out " + fresh,
        "gep-lab batch: --set: mutation_rate: line 1, column 9: "},
       {"decode --set head_length=5 '**a+a*aaaaaaa-**aa/aaaaaaa+aa/-+aaaaaaa'",
-       "gep-lab decode: --experiment: works only for the program's own experiment so far\n"},
+       "gep-lab decode: a chromosome is 33 symbols, not 39\n"},
       {"find-seed " + existing + " --set genes=x",
        "gep-lab find-seed: --set: genes: line 1, column 9: "},
       {"summarize", "files is required"},
