@@ -123,7 +123,7 @@ TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
   constexpr Case kFaults[] = {
       {"*b/bbab-aabba", "gep-lab decode: a chromosome is 14 symbols, not 13\n"},
       {"*b/bbab-aabbac", "gep-lab decode: symbol 'c' at position 13 is not one of \"*+-/ab\"\n"},
-      {"*b/bbab-aab/ab",
+      {"*b/bbab-aa/bab",
        "gep-lab decode: position 10 is in the tail of gene 1, which holds only terminals of "
        "\"ab\", not '/'\n"},
   };
