@@ -30,8 +30,8 @@ constexpr std::uint32_t kMultiplier = 214013U;
 constexpr std::uint32_t kIncrement = 2531011U;
 
 // Advances `state` past `count` draws from `lo` to `hi`, each taking steps
-// until the last digits of a raw value (as many as `kModulus` - 1 has) fall
-// in range, as DrawInRange does up to 32768. Counting without a branch on the
+// until a raw value's trailing digits (the value modulo `kModulus`) fall in
+// range, as DrawInRange does up to 32768. Counting without a branch on the
 // digits keeps the loop short.
 template <std::uint32_t kModulus>
 std::uint32_t SkipDrawsModulo(std::uint32_t state, int count, std::uint32_t lo,
@@ -94,6 +94,7 @@ std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
   batch.heads.reserve(batchGenes * static_cast<std::size_t>(params.headLength - 1));
   for (std::size_t gene = 0; gene < batchGenes; ++gene) {
     const std::string& symbols = listing.chromosomes[gene / genes].symbols;
+    if (symbols.size() != static_cast<std::size_t>(params.chromosomeLength)) return std::nullopt;
     const std::string_view head =
         std::string_view(symbols).substr((gene % genes) * geneLength,
                                          static_cast<std::size_t>(params.headLength));

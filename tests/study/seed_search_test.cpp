@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "driver/report.hpp"
+#include "driver/run.hpp"
+#include "genome/buffer.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
@@ -43,6 +47,19 @@ genome::Experiment Shaped(int populationSize, int genes, int headLength, std::st
   experiment.cases.targets = {1.0};
   experiment.cases.terminals = std::move(terminals);
   return experiment;
+}
+
+// The report a run of `experiment` writes for `seed`.
+std::string ReportIn(std::uint32_t seed, const genome::Experiment& experiment) {
+  std::ostringstream report;
+  std::ostream console(nullptr);
+  driver::ReportWriter writer(report, console, "memory");
+  test_support::NoReopener reopener;
+  genome::HeapAllocation heap;
+  driver::RunContext context{console, writer, reopener, heap};
+  context.experiment = &experiment;
+  driver::RunToCompletion(seed, context);
+  return report.str();
 }
 
 ReportRun OnlyRun(const std::string& text) {
@@ -101,18 +118,34 @@ TEST(SeedSearchTest, ClipsTheWindowToTheSeedRange) {
   }
 }
 
-// The first listing's first batch rejects every other seed of a window in a few draws.
-TEST(SeedSearchTest, FirstListingRootsSingleOutTheSeed) {
-  const ReportRun run = OnlyRun(Fixture("seed_117_report.txt"));
-  const auto batch = FirstBatchOfListing(run.listings.at(0), genome::Experiment{});
-  ASSERT_TRUE(batch.has_value());
-  const genome::RunParameters params;
-  int matches = 0;
-  for (std::uint32_t seed = 0; seed < 100000; ++seed) {
-    matches += DrawsFirstBatch(seed, *batch, params) ? 1 : 0;
+// The first listing's first batch rejects every other seed of a window in a
+// few draws; with a single function, where every root is the same, the rest
+// of the heads do.
+TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
+  genome::Experiment oneFunction = Shaped(20, 2, 5, "+", "ab");
+  oneFunction.cases.inputs = {1.0, 2.0};
+  struct Case {
+    const char* name;
+    genome::Experiment experiment;
+    std::string report;
+  };
+  const Case kCases[] = {
+      {"the kept report", {}, Fixture("seed_117_report.txt")},
+      {"one function", oneFunction, ReportIn(117, oneFunction)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ReportRun run = OnlyRun(c.report);
+    const auto batch = FirstBatchOfListing(run.listings.at(0), c.experiment);
+    ASSERT_TRUE(batch.has_value());
+    const genome::RunParameters params = genome::ResolveRunParameters(c.experiment);
+    int matches = 0;
+    for (std::uint32_t seed = 0; seed < 100000; ++seed) {
+      matches += DrawsFirstBatch(seed, *batch, params) ? 1 : 0;
+    }
+    EXPECT_EQ(matches, 1);
+    EXPECT_TRUE(DrawsFirstBatch(117, *batch, params));
   }
-  EXPECT_EQ(matches, 1);
-  EXPECT_TRUE(DrawsFirstBatch(117, *batch, params));
 }
 
 TEST(SeedSearchTest, FindsTheKeptReportsSeeds) {
