@@ -21,59 +21,113 @@ namespace gep::lab {
 
 namespace {
 
-constexpr std::string_view kSymbols = "*+-/a";
-constexpr auto kChromosomeLength = static_cast<std::size_t>(genome::kChromosomeLength);
-constexpr auto kGeneLength = static_cast<std::size_t>(genome::kGeneLength);
-constexpr auto kHeadLength = static_cast<std::size_t>(genome::kHeadLength);
-constexpr auto kGeneCount = static_cast<std::size_t>(genome::kGeneCount);
+// What decoding needs of the experiment, worked out once.
+struct Layout {
+  const genome::Experiment& experiment;
+  genome::RunParameters params;
+  std::string symbols;  // the functions, then the terminals
 
-// Why `symbols` is not a chromosome the program could hold, or nothing.
-std::optional<std::string> Fault(std::string_view symbols) {
-  if (symbols.size() != kChromosomeLength) {
-    return fmt::format("a chromosome is {} symbols, not {}", kChromosomeLength, symbols.size());
+  explicit Layout(const genome::Experiment& stated)
+      : experiment(stated),
+        params(genome::ResolveRunParameters(stated)),
+        symbols(stated.functions + stated.cases.terminals) {}
+
+  const std::string& terminals() const { return experiment.cases.terminals; }
+  std::size_t geneLength() const { return static_cast<std::size_t>(params.geneLength); }
+};
+
+// "'a'" for one terminal, "terminals of \"xy\"" for several.
+std::string TerminalsText(const std::string& terminals) {
+  if (terminals.size() == 1) return fmt::format("'{}'", terminals);
+  return fmt::format("terminals of \"{}\"", terminals);
+}
+
+// Why `symbols` is not a chromosome the experiment could hold, or nothing.
+std::optional<std::string> Fault(std::string_view symbols, const Layout& layout) {
+  const auto length = static_cast<std::size_t>(layout.params.chromosomeLength);
+  if (symbols.size() != length) {
+    return fmt::format("a chromosome is {} symbols, not {}", length, symbols.size());
   }
+  const auto headLength = static_cast<std::size_t>(layout.params.headLength);
   for (std::size_t position = 0; position < symbols.size(); ++position) {
     const char symbol = symbols[position];
-    if (kSymbols.find(symbol) == std::string_view::npos) {
+    if (layout.symbols.find(symbol) == std::string::npos) {
       return fmt::format("symbol '{}' at position {} is not one of \"{}\"", symbol, position,
-                         kSymbols);
+                         layout.symbols);
     }
-    if (position % kGeneLength >= kHeadLength && symbol != 'a') {
-      return fmt::format("position {} is in the tail of gene {}, which holds only 'a', not '{}'",
-                         position, position / kGeneLength, symbol);
+    if (position % layout.geneLength() >= headLength &&
+        layout.terminals().find(symbol) == std::string::npos) {
+      return fmt::format("position {} is in the tail of gene {}, which holds only {}, not '{}'",
+                         position, position / layout.geneLength(),
+                         TerminalsText(layout.terminals()), symbol);
     }
   }
   return std::nullopt;
 }
 
-std::string Fitness(double fitness) {
+std::string Fitness(double fitness, double maxFitness) {
   std::string text;
   driver::AppendGeneral(text, fitness, 7);
-  // A fitness just below the maximum prints as 1000 yet does not end a run.
-  const double maxFitness = genome::RunParameters{}.maxFitness;
+  // A fitness just below the maximum prints as the maximum yet does not end a run.
   if (fitness < maxFitness && std::stod(text) >= maxFitness) {
     text += fmt::format(" (below the maximum: {}, which does not end a run)", fitness);
   }
   return text;
 }
 
+// "Sum" for addition, the program's own link; the function's name otherwise.
+std::string LinkedLabel(char linkingFunction) {
+  switch (linkingFunction) {
+    case '-': return "Linked by subtraction";
+    case '*': return "Linked by multiplication";
+    case '/': return "Linked by division";
+    case '%': return "Linked by remainder";
+    case 'P': return "Linked by power";
+    default: return "Sum";
+  }
+}
+
+// Why a gene alone is not viable: with only + - * / a division by exactly
+// zero is what rejects in practice; other functions have domains of their own.
+std::string_view NonViableNote(const std::string& functions) {
+  const bool arithmetic = functions.find_first_not_of("+-*/") == std::string::npos;
+  return arithmetic ? "   (not viable: divides by exactly zero)"
+                    : "   (not viable: a function rejects its arguments)";
+}
+
+// "a" for one terminal, "a, b" for several.
+std::string EveryValueOf(const std::string& terminals) {
+  std::string text;
+  for (std::size_t t = 0; t < terminals.size(); ++t) {
+    if (t > 0) text += ", ";
+    text += terminals[t];
+  }
+  return text;
+}
+
 void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score,
-                   std::ostream& out) {
-  for (std::size_t gene = 0; gene < kGeneCount; ++gene) {
+                   const Layout& layout, std::ostream& out) {
+  const std::size_t geneLength = layout.geneLength();
+  const int geneLengthValue = layout.params.geneLength;
+  const char link = layout.params.linkingFunction;
+  for (std::size_t gene = 0; gene < score.geneViable.size(); ++gene) {
     out << fmt::format("Gene {}: {}", gene,
-                       study::GeneFormula(symbols.substr(gene * kGeneLength, kGeneLength)));
-    if (!score.geneViable[gene]) out << "   (not viable: divides by exactly zero)";
+                       study::GeneFormula(symbols.substr(gene * geneLength, geneLength)));
+    if (!score.geneViable[gene]) out << NonViableNote(layout.experiment.functions);
     out << '\n';
   }
-  out << "Sum: " << study::ChromosomeFormula(symbols) << '\n';
-  const study::SimplifiedFormula simplified = study::SimplifyChromosome(symbols);
+  out << LinkedLabel(link) << ": " << study::ChromosomeFormula(symbols, geneLengthValue, link)
+      << '\n';
+  const study::SimplifiedFormula simplified =
+      study::SimplifyChromosome(symbols, geneLengthValue, link);
   switch (simplified.kind) {
     case study::SimplifiedKind::kPolynomial:
     case study::SimplifiedKind::kRational:
       out << "Simplified: " << simplified.text << '\n';
       break;
     case study::SimplifiedKind::kDividesByZero:
-      out << "Simplified: none, a divisor is zero for every a\n";
+      out << "Simplified: none, a divisor is zero for every " << EveryValueOf(layout.terminals())
+          << '\n';
       break;
     case study::SimplifiedKind::kNotRational:
       out << "Simplified: none\n";
@@ -81,39 +135,48 @@ void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score
   }
 }
 
-void WriteCases(const study::ChromosomeScore& score, std::ostream& out) {
-  const genome::FitnessCases cases = genome::MakeFitnessCases();
-  out << fmt::format("\n{:>4}  {:>8}  {:>18}  {:>18}  {:>12}  {}\n", "case", "a", "target",
-                     "value", "error", "hit");
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const double error = std::fabs(cases[k].target - score.linkedValues[k]);
-    const bool hit = !(error > genome::RunParameters{}.precision);
-    out << fmt::format("{:>4}  {:>8}  {:>18.12g}  {:>18.12g}  {:>12.6g}  {}\n", k, cases[k].a,
-                       cases[k].target, score.linkedValues[k], error, hit ? "yes" : "no");
+// One row per case: its number, each terminal's value, the target, the
+// value, the distance and whether it is a hit.
+void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::ostream& out) {
+  const genome::CaseTable& cases = layout.experiment.cases;
+  out << fmt::format("\n{:>4}  ", "case");
+  for (const char terminal : cases.terminals) out << fmt::format("{:>8}  ", terminal);
+  out << fmt::format("{:>18}  {:>18}  {:>12}  {}\n", "target", "value", "error", "hit");
+  for (int k = 0; k < cases.caseCount(); ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    const double target = cases.targets[index];
+    const double error = std::fabs(target - score.linkedValues[index]);
+    const bool hit = !(error > layout.experiment.precision);
+    out << fmt::format("{:>4}  ", k);
+    for (int t = 0; t < cases.terminalCount(); ++t) out << fmt::format("{:>8}  ", cases.Input(t, k));
+    out << fmt::format("{:>18.12g}  {:>18.12g}  {:>12.6g}  {}\n", target,
+                       score.linkedValues[index], error, hit ? "yes" : "no");
   }
   out << '\n';
 }
 
 }  // namespace
 
-int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors) {
+int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
+           const genome::Experiment& experiment) {
+  const Layout layout(experiment);
   std::string symbols;
   for (const char c : chromosome) {
     if (c != ' ') symbols += c;
   }
-  if (const auto fault = Fault(symbols)) {
+  if (const auto fault = Fault(symbols, layout)) {
     errors << "gep-lab decode: " << *fault << '\n';
     return 2;
   }
-  const study::ChromosomeScore score = study::ScoreChromosome(symbols);
+  const study::ChromosomeScore score = study::ScoreChromosome(symbols, experiment);
   out << "Chromosome: " << symbols << '\n';
-  WriteFormulas(symbols, score, out);
+  WriteFormulas(symbols, score, layout, out);
   if (score.viable) {
-    WriteCases(score, out);
+    WriteCases(score, layout, out);
   } else {
     out << "\nNot viable: a function rejects its arguments, so every case scores 0.\n\n";
   }
-  out << "Fitness: " << Fitness(score.fitness) << '\n';
+  out << "Fitness: " << Fitness(score.fitness, layout.params.maxFitness) << '\n';
   return 0;
 }
 
@@ -122,7 +185,8 @@ void AddDecodeCommand(CLI::App& app, int& status) {
       "decode", "Show a chromosome's formula, its simplified form, its value at each fitness "
                 "case and its fitness");
   auto chromosome = std::make_shared<std::string>();
-  command->add_option("CHROMOSOME", *chromosome, "39 symbols of \"*+-/a\"; spaces are ignored");
+  command->add_option("CHROMOSOME", *chromosome, "The chromosome's symbols, 39 of \"*+-/a\" in the program's own "
+                      "experiment; spaces are ignored");
   // Many chromosomes begin with '-', which the command line takes for an
   // option and may split in two ("-a" and the rest): such pieces are kept
   // aside and joined back into the chromosome.
@@ -140,11 +204,8 @@ void AddDecodeCommand(CLI::App& app, int& status) {
       }
       symbols += piece;
     }
-    if (!RequireProgramsExperiment(*experiment, "decode", std::cerr)) {
-      status = 2;
-      return;
-    }
-    status = Decode(symbols, std::cout, std::cerr);
+    const auto stated = ResolveExperiment(*experiment, "decode", std::cerr);
+    status = stated ? Decode(symbols, std::cout, std::cerr, *stated) : 2;
   });
 }
 

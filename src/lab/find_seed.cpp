@@ -154,14 +154,28 @@ std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& inpu
 
 }  // namespace
 
-int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors) {
+int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors,
+             const genome::Experiment& experiment) {
   Input input;
   if (const auto fault = ReadInput(options, input)) {
     errors << "gep-lab find-seed: " << *fault << '\n';
     return 2;
   }
+  // Only runs of the given experiment can be replayed; a search for another
+  // would try every candidate in vain.
+  for (std::size_t index = 0; index < input.report.runs.size(); ++index) {
+    const auto disagreement =
+        study::HeaderDisagreement(input.report.runs[index].header, experiment);
+    if (disagreement) {
+      errors << fmt::format(
+          "gep-lab find-seed: {}: run {} is not of the experiment searched: its header states "
+          "{}; give the run's experiment with --experiment and --set\n",
+          options.report, index + 1, *disagreement);
+      return 2;
+    }
+  }
   int status = 0;
-  const auto seeds = study::FindSeeds(input.report.runs, input.window);
+  const auto seeds = study::FindSeeds(input.report.runs, input.window, experiment);
   for (std::size_t index = 0; index < seeds.size(); ++index) {
     const study::ReportRun& run = input.report.runs[index];
     const std::size_t number = index + 1;
@@ -198,9 +212,8 @@ void AddFindSeedCommand(CLI::App& app, int& status) {
   auto experiment = std::make_shared<ExperimentOptions>();
   AddExperimentOptions(*command, *experiment);
   command->callback([&status, options, experiment] {
-    status = RequireProgramsExperiment(*experiment, "find-seed", std::cerr)
-                 ? FindSeed(*options, std::cout, std::cerr)
-                 : 2;
+    const auto stated = ResolveExperiment(*experiment, "find-seed", std::cerr);
+    status = stated ? FindSeed(*options, std::cout, std::cerr, *stated) : 2;
   });
 }
 

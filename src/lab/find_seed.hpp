@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "genome/experiment.hpp"
+
 namespace gep::lab {
 
 struct FindSeedOptions {
@@ -15,9 +17,11 @@ struct FindSeedOptions {
 // Two days either way.
 inline constexpr unsigned kDefaultWindowSeconds = 2 * 24 * 60 * 60;
 
-// Writes, for each run of the report, the seed that reproduces it. Returns 0
-// when every run was found, 1 when one was not, and 2 with one line on
-// `errors` for an option or a file it cannot use.
-int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors);
+// Writes, for each run of the report, the seed that reproduces it in
+// `experiment`. Returns 0 when every run was found, 1 when one was not, and 2
+// with one line on `errors` for an option or a file it cannot use, or a run
+// whose header states another experiment.
+int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors,
+             const genome::Experiment& experiment = genome::Experiment{});
 
 }  // namespace gep::lab

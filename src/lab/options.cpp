@@ -4,7 +4,6 @@
 
 #include <charconv>
 
-#include "study/experiment_digest.hpp"
 #include "study/experiment_file.hpp"
 
 namespace gep::lab {
@@ -70,18 +69,6 @@ std::optional<genome::Experiment> ResolveExperiment(const ExperimentOptions& opt
     err << "gep-lab " << command << ": " << error.what() << '\n';
     return std::nullopt;
   }
-}
-
-bool RequireProgramsExperiment(const ExperimentOptions& options, std::string_view command,
-                               std::ostream& err) {
-  const auto experiment = ResolveExperiment(options, command, err);
-  if (!experiment) return false;
-  if (study::ExperimentDigest(*experiment) != study::DefaultExperimentDigest()) {
-    err << "gep-lab " << command << ": --experiment: works only for the program's own "
-        << "experiment so far\n";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace gep::lab

@@ -51,12 +51,6 @@ void AddExperimentOptions(CLI::App& command, ExperimentOptions& options);
 std::optional<genome::Experiment> ResolveExperiment(const ExperimentOptions& options,
                                                     std::string_view command, std::ostream& err);
 
-// True when the options state the program's own experiment; otherwise false
-// after one line on `err`: why the experiment is bad, or that `command` works
-// only for the program's own experiment so far.
-bool RequireProgramsExperiment(const ExperimentOptions& options, std::string_view command,
-                               std::ostream& err);
-
 // The experiment a run is handed: nullptr, the program's own, when no
 // experiment option was given.
 inline const genome::Experiment* ExperimentForRun(const ExperimentOptions& options,

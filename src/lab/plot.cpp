@@ -9,7 +9,6 @@
 #include <memory>
 #include <sstream>
 
-#include "genome/parameters.hpp"
 #include "lab/command.hpp"
 #include "lab/gnuplot.hpp"
 #include "lab/options.hpp"
@@ -135,8 +134,8 @@ ChartOrError ResultsChart(const std::vector<std::string>& names) {
   std::string error;
   if (!FoldResultFiles(names, folded, error)) return {{}, error};
   if (folded.summary.runs == 0) return {{}, "the result files hold no result"};
-  // Result files record runs of the program's own population.
-  return {SuccessChart(folded.summary, genome::kPopulationSize), ""};
+  // I(g) counts the individuals of the folded results' own population.
+  return {SuccessChart(folded.summary, folded.summary.populationSize), ""};
 }
 
 bool WriteImage(const std::string& target, const std::string& image, std::string& error) {

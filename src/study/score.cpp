@@ -2,39 +2,36 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
-#include "genome/experiment.hpp"
-#include "genome/population.hpp"
-#include "genome/symbol_set.hpp"
+#include "genome/fitness_case.hpp"
+#include "genome/parameters.hpp"
 #include "selection/fitness.hpp"
 
 namespace gep::study {
 
 namespace {
 
-constexpr auto kGenes = static_cast<std::size_t>(genome::kGeneCount);
-constexpr auto kGeneLength = static_cast<std::size_t>(genome::kGeneLength);
-constexpr auto kCases = static_cast<std::size_t>(genome::kFitnessCaseCount);
-
 // The evaluator works on whole populations: row 0 holds the chromosome and
-// row 1 + g its gene g beside two genes that are the terminal alone, so that
-// the viability of each gene shows on its own. Every other row is all `a`.
-std::string PopulationAround(std::string_view symbols) {
-  std::string population(genome::kPopulationCodes, 'a');
+// row 1 + g its gene g beside genes that are the first terminal alone, so that
+// the viability of each gene shows on its own. The population has just these
+// rows.
+std::string PopulationAround(std::string_view symbols, const genome::RunParameters& params,
+                             char terminal) {
+  const auto rowLength = static_cast<std::size_t>(params.chromosomeLength);
+  const auto geneLength = static_cast<std::size_t>(params.geneLength);
+  std::string population(static_cast<std::size_t>(params.populationSize) * rowLength, terminal);
   std::ranges::copy(symbols, population.begin());
-  for (std::size_t gene = 0; gene < kGenes; ++gene) {
-    const std::string_view geneSymbols = symbols.substr(gene * kGeneLength, kGeneLength);
-    std::ranges::copy(geneSymbols, population.begin() +
-                                       static_cast<std::ptrdiff_t>((1 + gene) * genome::kRowLength));
+  for (std::size_t gene = 0; gene < static_cast<std::size_t>(params.geneCount); ++gene) {
+    const std::string_view geneSymbols = symbols.substr(gene * geneLength, geneLength);
+    std::ranges::copy(geneSymbols,
+                      population.begin() + static_cast<std::ptrdiff_t>((1 + gene) * rowLength));
   }
   return population;
 }
@@ -42,52 +39,72 @@ std::string PopulationAround(std::string_view symbols) {
 // Gene g alone sits in row 1 + g, so its values are there even when another
 // gene makes row 0 non-viable.
 void ReadGenesAlone(const expression::Evaluation& evaluation, ChromosomeScore& score) {
-  for (std::size_t gene = 0; gene < kGenes; ++gene) {
+  for (std::size_t gene = 0; gene < evaluation.geneCount; ++gene) {
     score.geneViable[gene] = evaluation.marks[1 + gene] == expression::kViable;
     if (!score.geneViable[gene]) continue;
-    for (std::size_t k = 0; k < kCases; ++k) {
+    for (std::size_t k = 0; k < evaluation.caseCount; ++k) {
       score.geneValues[gene][k] = evaluation.geneValues[evaluation.GeneValueIndex(1 + gene, 0, k)];
     }
   }
 }
 
-// Links row 0's genes in the program's order, ((0 + gene 0) + gene 1) + gene 2.
-void LinkRowZero(const expression::Evaluation& evaluation, ChromosomeScore& score) {
-  for (std::size_t k = 0; k < kCases; ++k) {
-    double sum = 0.0;
-    for (std::size_t gene = 0; gene < kGenes; ++gene) {
-      sum += evaluation.geneValues[evaluation.GeneValueIndex(0, gene, k)];
-    }
-    score.linkedValues[k] = sum;
+// Links row 0's genes as fitness does: addition from zero, any other function
+// from gene 0, each step with the function's own domain and overflow rules.
+// Returns false when a step rejects.
+bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
+                 double overflowLimit, std::vector<double>& linked) {
+  const auto gene = [&](std::size_t index) {
+    return std::span<const double>(
+        evaluation.geneValues.data() + evaluation.GeneValueIndex(0, index, 0),
+        evaluation.caseCount);
+  };
+  std::size_t next = 0;
+  if (linkingFunction == '+') {
+    std::ranges::fill(linked, 0.0);
+  } else {
+    std::ranges::copy(gene(0), linked.begin());
+    next = 1;
   }
+  for (; next < evaluation.geneCount; ++next) {
+    if (!expression::ApplyAtEveryCase(linkingFunction, linked, gene(next), overflowLimit,
+                                      linked)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-ChromosomeScore ScoreChromosome(std::string_view symbols) {
-  assert(symbols.size() == genome::kRowLength);
+ChromosomeScore ScoreChromosome(std::string_view symbols, const genome::Experiment& experiment) {
+  genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  assert(symbols.size() == static_cast<std::size_t>(params.chromosomeLength));
+  params.populationSize = 1 + params.geneCount;
+  const genome::CaseTable& cases = experiment.cases;
+  const auto geneCount = static_cast<std::size_t>(params.geneCount);
+  const auto caseCount = static_cast<std::size_t>(cases.caseCount());
+
   genome::HeapAllocation heap;
-  const std::string population = PopulationAround(symbols);
+  const std::string population = PopulationAround(symbols, params, cases.terminals.front());
   auto shapes = std::make_unique<expression::TreeShapes>();
   auto cache = std::make_unique<expression::GeneValueCache>();
-  const genome::CaseTable cases = genome::DefaultCaseTable();
   const double overflowLimit = genome::ComputeOverflowLimit();
-  auto values = expression::TranslateToParseTree(heap, population, genome::RunParameters{}, *shapes);
+  auto values = expression::TranslateToParseTree(heap, population, params, *shapes);
   expression::Evaluation evaluation = expression::EvaluateParseTrees(
       heap, std::move(values), *shapes, cases, overflowLimit, *cache);
 
   ChromosomeScore score;
+  score.geneValues.assign(geneCount, std::vector<double>(caseCount, 0.0));
+  score.geneViable.assign(geneCount, false);
+  score.linkedValues.assign(caseCount, 0.0);
   ReadGenesAlone(evaluation, score);
-  const bool evaluated = evaluation.marks[0] == expression::kViable;
-  if (evaluated) LinkRowZero(evaluation, score);
-  score.fitness =
-      selection::ComputeFitness(heap, std::move(evaluation), cases, genome::RunParameters{},
-                                overflowLimit)
-          .fitnesses[0];
   // Linking can still reject a chromosome whose genes all evaluated.
-  score.viable = evaluated && std::ranges::none_of(score.linkedValues, [&](double value) {
-                   return value == overflowLimit || std::isnan(value);
-                 });
+  score.viable = evaluation.marks[0] == expression::kViable &&
+                 LinkRowZero(evaluation, params.linkingFunction, overflowLimit,
+                             score.linkedValues);
+  score.fitness =
+      selection::ComputeFitness(heap, std::move(evaluation), cases, params, overflowLimit)
+          .fitnesses[0];
   return score;
 }
 

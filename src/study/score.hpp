@@ -1,32 +1,31 @@
 #pragma once
 
-#include <array>
 #include <string_view>
+#include <vector>
 
-#include "genome/fitness_case.hpp"
-#include "genome/parameters.hpp"
+#include "genome/experiment.hpp"
 
 namespace gep::study {
 
-using GeneCaseValues = std::array<std::array<double, genome::kFitnessCaseCount>, genome::kGeneCount>;
-
-// A chromosome scored exactly as a generation scores it.
+// A chromosome scored exactly as a generation of its experiment scores it.
 struct ChromosomeScore {
   // geneValues[g][k]: gene g at fitness case k; meaningful where geneViable[g].
-  GeneCaseValues geneValues{};
-  // False when the gene alone makes its chromosome non-viable (a divisor of
-  // exactly zero at some case).
-  std::array<bool, genome::kGeneCount> geneViable{};
-  // The three genes added, ((0 + gene 0) + gene 1) + gene 2, at each case;
+  std::vector<std::vector<double>> geneValues;
+  // False when the gene alone makes its chromosome non-viable (a function
+  // rejects its arguments at some case).
+  std::vector<bool> geneViable;
+  // The genes joined by the linking function at each case: by addition
+  // ((0 + gene 0) + gene 1) + ..., by any other function f(f(gene 0, gene 1), ...);
   // meaningful when viable.
-  std::array<double, genome::kFitnessCaseCount> linkedValues{};
+  std::vector<double> linkedValues;
   bool viable = false;
   double fitness = 0.0;
 };
 
-// Scores one well-formed chromosome of 39 symbols of "*+-/a" (functions in
-// the heads only) with the program's own translation, evaluation and fitness,
-// against the program's fitness cases.
-ChromosomeScore ScoreChromosome(std::string_view symbols);
+// Scores one well-formed chromosome of `experiment` (its chromosome length,
+// symbols of its set, terminals only in the tails) with the program's own
+// translation, evaluation and fitness, against the experiment's cases.
+ChromosomeScore ScoreChromosome(std::string_view symbols,
+                                const genome::Experiment& experiment = genome::Experiment{});
 
 }  // namespace gep::study

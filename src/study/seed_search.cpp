@@ -1,6 +1,8 @@
 #include "study/seed_search.hpp"
 
+#include <cassert>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,9 +17,6 @@ namespace gep::study {
 
 namespace {
 
-constexpr auto kGeneLength = static_cast<std::size_t>(genome::kGeneLength);
-constexpr auto kGeneCount = static_cast<std::size_t>(genome::kGeneCount);
-
 // The replay needs no second handle on a report file.
 class NoReopener final : public genome::ReportReopener {
  public:
@@ -30,18 +29,32 @@ class NoReopener final : public genome::ReportReopener {
 constexpr std::uint32_t kMultiplier = 214013U;
 constexpr std::uint32_t kIncrement = 2531011U;
 
-// Advances `state` past `count` draws from 1 to `hi` (at most 9): each draw
-// takes steps until the last decimal digit of a raw value falls in range.
-// Counting without a branch on the digit keeps the loop short.
-std::uint32_t SkipDraws(std::uint32_t state, int count, int hi) {
-  const auto span = static_cast<std::uint32_t>(hi);
+// Advances `state` past `count` draws from `lo` to `hi`, each taking steps
+// until a raw value's trailing digits (the value modulo `kModulus`) fall in
+// range, as DrawInRange does up to 32768. Counting without a branch on the
+// digits keeps the loop short.
+template <std::uint32_t kModulus>
+std::uint32_t SkipDrawsModulo(std::uint32_t state, int count, std::uint32_t lo,
+                              std::uint32_t hi) {
+  const std::uint32_t span = hi - lo;
   int accepted = 0;
   while (accepted < count) {
     state = state * kMultiplier + kIncrement;
-    const std::uint32_t digit = ((state >> 16) & 0x7FFFU) % 10U;
-    accepted += digit - 1U < span ? 1 : 0;
+    const std::uint32_t digits = ((state >> 16) & 0x7FFFU) % kModulus;
+    accepted += digits - lo <= span ? 1 : 0;
   }
   return state;
+}
+
+// Symbol codes stay far below 32768, where a draw keeps trailing digits.
+std::uint32_t SkipDraws(std::uint32_t state, int count, int lo, int hi) {
+  assert(1 <= lo && lo <= hi && hi <= 9999);
+  const auto low = static_cast<std::uint32_t>(lo);
+  const auto high = static_cast<std::uint32_t>(hi);
+  if (hi <= 9) return SkipDrawsModulo<10>(state, count, low, high);
+  if (hi <= 99) return SkipDrawsModulo<100>(state, count, low, high);
+  if (hi <= 999) return SkipDrawsModulo<1000>(state, count, low, high);
+  return SkipDrawsModulo<10000>(state, count, low, high);
 }
 
 // Calls `test` for each candidate from the centre outwards, the earlier seed
@@ -63,91 +76,193 @@ std::optional<std::uint32_t> SearchOutwards(const SeedWindow& window, Test test)
 
 }  // namespace
 
-namespace {
-
-// What the program's own experiment draws its first population with: the
-// symbols "*+-/a" are coded 1 to 5 in this order.
-struct PopulationDraws {
-  std::string_view symbols = "*+-/a";
-  int populationSize = genome::kPopulationSize;
-  int geneCount = genome::kGeneCount;
-  int headLength = genome::kHeadLength;
-  int functionCount = 4;
-  int terminalCount = 1;
-};
-constexpr PopulationDraws kDraws{};
-
-}  // namespace
-
-std::optional<FirstBatchRoots> RootsOfFirstListing(const GenerationListing& listing) {
-  FirstBatchRoots roots{};
-  for (std::size_t gene = 0; gene < roots.size(); ++gene) {
-    const std::string& symbols = listing.chromosomes[gene / kGeneCount].symbols;
-    const char root = symbols[(gene % kGeneCount) * kGeneLength];
-    const std::size_t entry = kDraws.symbols.find(root);
-    if (entry == std::string_view::npos) return std::nullopt;
-    const auto code = static_cast<int>(entry) + 1;
-    if (code > kDraws.functionCount) return std::nullopt;
-    roots[gene] = code;
+std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
+                                              const genome::Experiment& experiment) {
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  const genome::SymbolSet symbolSet = genome::MakeSymbolSet(experiment);
+  const auto geneLength = static_cast<std::size_t>(params.geneLength);
+  const auto genes = static_cast<std::size_t>(params.geneCount);
+  const auto batchGenes = static_cast<std::size_t>(params.populationSize);
+  // Codes are 1 to n in the order of the set's symbols; 0 for any other symbol.
+  const auto code = [&symbolSet](char symbol) {
+    const std::size_t entry = symbolSet.symbols.find(symbol);
+    return entry == std::string::npos ? 0 : static_cast<int>(entry) + 1;
+  };
+  if (listing.chromosomes.size() * genes < batchGenes) return std::nullopt;
+  FirstBatch batch;
+  batch.roots.reserve(batchGenes);
+  batch.heads.reserve(batchGenes * static_cast<std::size_t>(params.headLength - 1));
+  for (std::size_t gene = 0; gene < batchGenes; ++gene) {
+    const std::string& symbols = listing.chromosomes[gene / genes].symbols;
+    if (symbols.size() != static_cast<std::size_t>(params.chromosomeLength)) return std::nullopt;
+    const std::string_view head =
+        std::string_view(symbols).substr((gene % genes) * geneLength,
+                                         static_cast<std::size_t>(params.headLength));
+    const int root = code(head.front());
+    if (root == 0 || root > params.functionCount) return std::nullopt;
+    batch.roots.push_back(root);
+    for (const char symbol : head.substr(1)) {
+      const int headCode = code(symbol);
+      if (headCode == 0) return std::nullopt;
+      batch.heads.push_back(headCode);
+    }
   }
-  return roots;
+  return batch;
 }
 
-bool DrawsRoots(std::uint32_t state, const FirstBatchRoots& roots) {
+bool DrawsFirstBatch(std::uint32_t state, const FirstBatch& batch,
+                     const genome::RunParameters& params) {
   random::GeneratorState generator(state);
   random::RandomSource rng(generator);
   int previous = 0;
-  for (const int root : roots) {
-    previous = rng.DrawInRange(1, kDraws.functionCount, previous);
+  for (const int root : batch.roots) {
+    previous = rng.DrawInRange(1, params.functionCount, previous);
     if (previous != root) return false;
+  }
+  // Only a state that drew every root gets here: the heads single it out
+  // where the roots cannot, as with a single function.
+  for (const int code : batch.heads) {
+    previous = rng.DrawInRange(1, params.symbolCount(), previous);
+    if (previous != code) return false;
   }
   return true;
 }
 
-std::uint32_t StateAfterPopulation(std::uint32_t state) {
-  constexpr PopulationDraws params = kDraws;
-  // With one terminal the tails are filled without a draw.
-  static_assert(params.terminalCount == 1);
+std::uint32_t StateAfterPopulation(std::uint32_t state, const genome::RunParameters& params) {
+  const int firstTerminal = params.functionCount + 1;
   for (int batch = 0; batch < params.geneCount; ++batch) {
-    state = SkipDraws(state, params.populationSize, params.functionCount);
-    state = SkipDraws(state, params.populationSize * (params.headLength - 1),
-                      params.functionCount + params.terminalCount);
+    state = SkipDraws(state, params.populationSize, 1, params.functionCount);
+    state = SkipDraws(state, params.populationSize * (params.headLength - 1), 1,
+                      params.symbolCount());
+    // With one terminal the tails are filled without a draw.
+    if (params.terminalCount >= 2) {
+      state = SkipDraws(state, params.populationSize * params.tailLength, firstTerminal,
+                        params.symbolCount());
+    }
   }
   return state;
 }
 
-std::string ReplayReport(std::uint32_t seed) {
+std::string ReplayReport(std::uint32_t seed, const genome::Experiment& experiment) {
   std::ostringstream report;
   std::ostream console(nullptr);
   driver::ReportWriter writer(report, console, "replay");
   NoReopener reopener;
   genome::HeapAllocation heap;
-  driver::RunToCompletion(seed, driver::RunContext{console, writer, reopener, heap});
+  driver::RunContext context{console, writer, reopener, heap};
+  context.experiment = &experiment;
+  driver::RunToCompletion(seed, context);
   return std::move(report).str();
 }
 
-bool ReproducesRun(std::uint32_t seed, const ReportRun& run) {
-  const std::string replay = ReplayReport(seed);
+bool ReproducesRun(std::uint32_t seed, const ReportRun& run,
+                   const genome::Experiment& experiment) {
+  const std::string replay = ReplayReport(seed, experiment);
   if (run.ending == ReportEnding::kUnfinished) return replay.starts_with(run.text);
   return replay == run.text;
 }
 
+namespace {
+
+// A number as the header prints it: 6 significant digits.
+std::string AsPrinted(double value) {
+  std::string text;
+  driver::AppendGeneral(text, value, 6);
+  return text;
+}
+
+std::string LengthsText(const std::vector<int>& lengths) {
+  std::string text;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(lengths[i]);
+  }
+  return text;
+}
+
+// The values of case `k`, each terminal's then the target, as printed.
+std::string CaseText(const genome::CaseTable& cases, int k) {
+  std::string text;
+  for (int t = 0; t < cases.terminalCount(); ++t) text += AsPrinted(cases.Input(t, k)) + ", ";
+  return text + "target " + AsPrinted(cases.targets[static_cast<std::size_t>(k)]);
+}
+
+}  // namespace
+
+std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
+                                              const genome::Experiment& experiment) {
+  const genome::Experiment& stated = header.experiment;
+  struct Item {
+    std::string_view what;
+    std::string report;
+    std::string ours;
+  };
+  const auto whole = [](int value) { return std::to_string(value); };
+  const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+  const Item items[] = {
+      {"terminals", quoted(stated.cases.terminals), quoted(experiment.cases.terminals)},
+      {"number of fitness cases", whole(stated.cases.caseCount()),
+       whole(experiment.cases.caseCount())},
+      {"functions", quoted(stated.functions), quoted(experiment.functions)},
+      {"population size", whole(stated.populationSize), whole(experiment.populationSize)},
+      {"number of generations", whole(stated.generations), whole(experiment.generations)},
+      {"head length", whole(stated.headLength), whole(experiment.headLength)},
+      {"number of genes", whole(stated.genes), whole(experiment.genes)},
+      {"linking function", quoted(std::string(1, stated.linkingFunction)),
+       quoted(std::string(1, experiment.linkingFunction))},
+      {"mutation rate", AsPrinted(stated.mutationRate), AsPrinted(experiment.mutationRate)},
+      {"one-point recombination rate", AsPrinted(stated.onePointRate),
+       AsPrinted(experiment.onePointRate)},
+      {"two-point recombination rate", AsPrinted(stated.twoPointRate),
+       AsPrinted(experiment.twoPointRate)},
+      {"gene recombination rate", AsPrinted(stated.geneRecombinationRate),
+       AsPrinted(experiment.geneRecombinationRate)},
+      {"gene transposition rate", AsPrinted(stated.geneTranspositionRate),
+       AsPrinted(experiment.geneTranspositionRate)},
+      {"IS transposition rate", AsPrinted(stated.isRate), AsPrinted(experiment.isRate)},
+      {"lengths of IS elements", LengthsText(stated.isLengths), LengthsText(experiment.isLengths)},
+      {"RIS transposition rate", AsPrinted(stated.risRate), AsPrinted(experiment.risRate)},
+      {"lengths of RIS elements", LengthsText(stated.risLengths),
+       LengthsText(experiment.risLengths)},
+      {"selection range", AsPrinted(stated.selectionRange), AsPrinted(experiment.selectionRange)},
+      {"precision", AsPrinted(stated.precision), AsPrinted(experiment.precision)},
+  };
+  for (const Item& item : items) {
+    if (item.report != item.ours) {
+      return std::string(item.what) + " " + item.report + " where the experiment has " + item.ours;
+    }
+  }
+  // Same terminals and count: the cases line up one to one.
+  for (int k = 0; k < stated.cases.caseCount(); ++k) {
+    const std::string report = CaseText(stated.cases, k);
+    const std::string ours = CaseText(experiment.cases, k);
+    if (report != ours) {
+      return "fitness case " + std::to_string(k) + " (" + report + ") where the experiment has (" +
+             ours + ")";
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
-                                                const SeedWindow& window) {
+                                                const SeedWindow& window,
+                                                const genome::Experiment& experiment) {
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
   std::vector<std::optional<FoundSeed>> found(runs.size());
-  std::vector<std::pair<std::size_t, FirstBatchRoots>> unmatched;
+  std::vector<std::pair<std::size_t, FirstBatch>> unmatched;
   for (std::size_t index = 0; index < runs.size(); ++index) {
     const ReportRun& run = runs[index];
     if (run.listings.empty()) continue;
-    const std::optional<FirstBatchRoots> roots = RootsOfFirstListing(run.listings.front());
-    if (!roots) continue;
+    std::optional<FirstBatch> batch = FirstBatchOfListing(run.listings.front(), experiment);
+    if (!batch) continue;
     const auto seed = SearchOutwards(window, [&](std::uint32_t candidate) {
-      return DrawsRoots(candidate, *roots) && ReproducesRun(candidate, run);
+      return DrawsFirstBatch(candidate, *batch, params) &&
+             ReproducesRun(candidate, run, experiment);
     });
     if (seed) {
       found[index] = FoundSeed{*seed, 0};
     } else {
-      unmatched.emplace_back(index, *roots);
+      unmatched.emplace_back(index, std::move(*batch));
     }
   }
   // One sweep serves every run the first pass missed: skipping a population
@@ -155,10 +270,13 @@ std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
   for (int recreations = 1; recreations <= kMaxRecreations && !unmatched.empty(); ++recreations) {
     SearchOutwards(window, [&](std::uint32_t candidate) {
       std::uint32_t state = candidate;
-      for (int count = 0; count < recreations; ++count) state = StateAfterPopulation(state);
+      for (int count = 0; count < recreations; ++count) state = StateAfterPopulation(state, params);
       std::erase_if(unmatched, [&](const auto& entry) {
-        const auto& [index, roots] = entry;
-        if (!DrawsRoots(state, roots) || !ReproducesRun(candidate, runs[index])) return false;
+        const auto& [index, batch] = entry;
+        if (!DrawsFirstBatch(state, batch, params) ||
+            !ReproducesRun(candidate, runs[index], experiment)) {
+          return false;
+        }
         found[index] = FoundSeed{candidate, recreations};
         return true;
       });
@@ -168,8 +286,9 @@ std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
   return found;
 }
 
-std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window) {
-  return FindSeeds(std::span<const ReportRun>(&run, 1), window).front();
+std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window,
+                                  const genome::Experiment& experiment) {
+  return FindSeeds(std::span<const ReportRun>(&run, 1), window, experiment).front();
 }
 
 }  // namespace gep::study

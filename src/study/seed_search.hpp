@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "genome/experiment.hpp"
 #include "genome/parameters.hpp"
 #include "study/report_file.hpp"
 
@@ -29,40 +29,62 @@ struct SeedWindow {
   std::uint32_t last() const { return kLastSeed - centre >= window ? centre + window : kLastSeed; }
 };
 
-// The root codes of the first batch of an initial population, in the order
-// they are drawn: batch 0 makes genes 0 to 2 of chromosomes 0 to 9, gene
-// after gene. Empty when a root is not a function (no initial population).
-using FirstBatchRoots = std::array<int, genome::kPopulationSize>;
-std::optional<FirstBatchRoots> RootsOfFirstListing(const GenerationListing& listing);
+// What the first batch of an initial population drew, in draw order: batch
+// 0 makes as many genes as the population has chromosomes, one after the
+// other, written in place over the population's first codes (genes 0 to 2 of
+// chromosomes 0 to 9 in the program's own experiment). All its roots are
+// drawn first, then the rest of every head.
+struct FirstBatch {
+  std::vector<int> roots;  // one code per gene of the batch
+  std::vector<int> heads;  // head positions 1 to h - 1 of each gene, gene after gene
+};
+
+// The first batch that a run's first listing shows, coded by the symbol set of
+// `experiment`; empty when a root is not a function or a head symbol is not of
+// the set (no initial population of the experiment).
+std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
+                                              const genome::Experiment& experiment);
 
 // True when an initial population drawn from a generator in `state` starts
-// with these roots. Most wrong states fail within the first few draws.
-bool DrawsRoots(std::uint32_t state, const FirstBatchRoots& roots);
+// with this batch. Most wrong states fail within the first few root draws.
+bool DrawsFirstBatch(std::uint32_t state, const FirstBatch& batch,
+                     const genome::RunParameters& params);
 
 // The generator state after one whole initial population is drawn from `state`.
-std::uint32_t StateAfterPopulation(std::uint32_t state);
+std::uint32_t StateAfterPopulation(std::uint32_t state,
+                                   const genome::RunParameters& params = genome::RunParameters{});
 
-// The report that the program writes for `seed`, header to last line.
-std::string ReplayReport(std::uint32_t seed);
+// The report that the program writes for `seed` in `experiment`, header to last line.
+std::string ReplayReport(std::uint32_t seed,
+                         const genome::Experiment& experiment = genome::Experiment{});
 
 // True when the replay of `seed` writes exactly the run's text; a run that
 // stopped early (kUnfinished) need only be its beginning.
-bool ReproducesRun(std::uint32_t seed, const ReportRun& run);
+bool ReproducesRun(std::uint32_t seed, const ReportRun& run,
+                   const genome::Experiment& experiment = genome::Experiment{});
+
+// The first thing the run's header states that `experiment` does not, as
+// "population size 30 where the experiment has 50", or nothing when the header states
+// exactly this experiment. Numbers are compared as the header prints them.
+std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
+                                              const genome::Experiment& experiment);
 
 struct FoundSeed {
   std::uint32_t seed = 0;
   int recreations = 0;  // times generation 0 scored nothing and was made again
 };
 
-// For each run, the seed nearest the window's centre (the earlier of two at
+// For each run of `experiment`, the seed nearest the window's centre (the earlier of two at
 // the same distance) that reproduces the whole run. Candidates whose first
 // draws cannot make the run's first listing are rejected without a replay; a
 // slower pass, for the runs the first one missed, allows for up to
 // kMaxRecreations re-created generations 0.
-std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
-                                                const SeedWindow& window);
+std::vector<std::optional<FoundSeed>> FindSeeds(
+    std::span<const ReportRun> runs, const SeedWindow& window,
+    const genome::Experiment& experiment = genome::Experiment{});
 
 // FindSeeds for one run.
-std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window);
+std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window,
+                                  const genome::Experiment& experiment = genome::Experiment{});
 
 }  // namespace gep::study

@@ -66,6 +66,10 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
       {"find-seed " + dir + "/cut.txt",
        "gep-lab find-seed: " + dir + "/cut.txt: line 45: expected chromosome 3: 39 symbols of "
        "\"*+-/a\", \"-[ 3] = \" and a fitness\n"},
+      {"find-seed " + dir + "/good.txt --set population_size=31",
+       "gep-lab find-seed: " + dir + "/good.txt: run 1 is not of the experiment searched: its "
+       "header states population size 30 where the experiment has 31; give the run's experiment "
+       "with --experiment and --set\n"},
       {"find-seed " + dir + "/good.txt --window abc",
        "gep-lab find-seed: --window abc: expected a whole number of seconds from 0 to "
        "4294967295\n"},

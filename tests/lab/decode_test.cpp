@@ -4,6 +4,10 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "genome/experiment.hpp"
+#include "study/experiment_file.hpp"
 
 namespace gep::lab {
 namespace {
@@ -14,10 +18,11 @@ struct Decoded {
   std::string errors;
 };
 
-Decoded DecodeText(const std::string& chromosome) {
+Decoded DecodeText(const std::string& chromosome,
+                   const genome::Experiment& experiment = genome::Experiment{}) {
   std::ostringstream out;
   std::ostringstream errors;
-  const int status = Decode(chromosome, out, errors);
+  const int status = Decode(chromosome, out, errors, experiment);
   return {status, out.str(), errors.str()};
 }
 
@@ -74,6 +79,60 @@ TEST(DecodeTest, NamesFormulasOfKnownChromosomes) {
     EXPECT_EQ(decoded.status, 0);
     EXPECT_NE(decoded.out.find(c.lines), std::string::npos) << decoded.out;
     EXPECT_TRUE(decoded.out.ends_with(c.fitness)) << decoded.out;
+  }
+}
+
+// Two terminals from a CSV, genes of 7 symbols, linked by multiplication:
+// b*(b/b) times a-a is 0 (-0 where b is negative), and every case's error is
+// its target's size, so the fitness is 1200 less their sum.
+TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
+  const genome::Experiment experiment =
+      study::LoadExperiment(std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml",
+                            std::vector<std::string>{"genes=2", "head_length=3",
+                                                     "linking_function=*"});
+  const Decoded decoded = DecodeText("*b/bbab -aabbab", experiment);
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.errors, "");
+  EXPECT_EQ(decoded.out,
+            "Chromosome: *b/bbab-aabbab\n"
+            "Gene 0: b*(b/b)\n"
+            "Gene 1: a-a\n"
+            "Linked by multiplication: (b*(b/b)) * (a-a)\n"
+            "Simplified: 0\n"
+            "\n"
+            "case         a         b              target               value         error  hit\n"
+            "   0         1         2                   3                   0             3  no\n"
+            "   1        -2         3                  -8                   0             8  no\n"
+            "   2       0.5         4                 2.5                   0           2.5  no\n"
+            "   3         3        -1                   0                  -0             0  yes\n"
+            "   4      -1.5        -2                 1.5                  -0           1.5  no\n"
+            "   5         2         2                   6                   0             6  no\n"
+            "   6         4       0.5                   6                   0             6  no\n"
+            "   7        -3        -3                   6                  -0             6  no\n"
+            "   8       1.5         1                   3                   0             3  no\n"
+            "   9         0         5                   0                   0             0  yes\n"
+            "  10      -0.5         6                -3.5                   0           3.5  no\n"
+            "  11       2.5        -4                -7.5                  -0           7.5  no\n"
+            "\n"
+            "Fitness: 1153\n");
+  // The experiment's own length, symbols and tails decide what is a chromosome.
+  struct Case {
+    const char* chromosome;
+    const char* error;
+  };
+  constexpr Case kFaults[] = {
+      {"*b/bbab-aabba", "gep-lab decode: a chromosome is 14 symbols, not 13\n"},
+      {"*b/bbab-aabbac", "gep-lab decode: symbol 'c' at position 13 is not one of \"*+-/ab\"\n"},
+      {"*b/bbab-aa/bab",
+       "gep-lab decode: position 10 is in the tail of gene 1, which holds only terminals of "
+       "\"ab\", not '/'\n"},
+  };
+  for (const Case& c : kFaults) {
+    SCOPED_TRACE(c.chromosome);
+    const Decoded refused = DecodeText(c.chromosome, experiment);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.errors, c.error);
   }
 }
 

@@ -4,9 +4,13 @@
 #include <sys/time.h>
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "lab/study_commands.hpp"
+#include "study/experiment_file.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::lab {
@@ -21,10 +25,11 @@ struct Found {
   std::string errors;
 };
 
-Found Search(const FindSeedOptions& options) {
+Found Search(const FindSeedOptions& options,
+            const genome::Experiment& experiment = genome::Experiment{}) {
   std::ostringstream out;
   std::ostringstream errors;
-  const int status = FindSeed(options, out, errors);
+  const int status = FindSeed(options, out, errors, experiment);
   return {status, out.str(), errors.str()};
 }
 
@@ -76,6 +81,53 @@ TEST_F(FindSeedTest, ReportsRunsItCannotFind) {
             "run 1: seed 117 (1970-01-01 00:01:57 UTC)\n"
             "run 2: not found between 100 and 1900 (the run has no generation listing)\n"
             "run 3: not found between 100 and 1900\n");
+}
+
+// A run of another experiment, as `gep-lab run --experiment` writes it: found
+// in that experiment, and refused before any search in an experiment that its
+// header does not state.
+TEST_F(FindSeedTest, FindsARunOfAnotherExperimentAndRefusesAnyOther) {
+  const std::string file = std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml";
+  const auto path = directory_ / "two.txt";
+  std::ostringstream console;
+  std::ostringstream runErrors;
+  ASSERT_EQ(RunSeed({"1797000000", path.string(), {file, {}}}, console, runErrors), 0)
+      << runErrors.str();
+  SetModificationTime(path, 1797000002);
+  const Found found = Search({path.string(), {}, {}}, study::LoadExperiment(file, {}));
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.out, "run 1: seed 1797000000 (2026-12-11 14:40:00 UTC)\n");
+  EXPECT_EQ(found.errors, "");
+
+  std::string cases = test_support::Fixture("two_terminal_cases.csv");
+  cases.replace(cases.rfind("-7.5"), 4, "-7.4");
+  const auto changedCases = directory_ / "changed.csv";
+  test_support::WriteFile(changedCases, cases);
+  struct Case {
+    std::optional<std::string> file;
+    std::vector<std::string> overrides;
+    std::string states;
+  };
+  const Case kCases[] = {
+      {std::nullopt, {}, "terminals \"ab\" where the experiment has \"a\""},
+      {file, {"population_size=30"}, "population size 50 where the experiment has 30"},
+      {file, {"linking_function=*"}, "linking function \"+\" where the experiment has \"*\""},
+      {file, {"mutation_rate=0.0441"}, "mutation rate 0.044 where the experiment has 0.0441"},
+      {file, {"ris_lengths=[1, 3]"},
+       "lengths of RIS elements 1, 2, 3 where the experiment has 1, 3"},
+      {file, {"cases=" + changedCases.string()},
+       "fitness case 11 (2.5, -4, target -7.5) where the experiment has (2.5, -4, target -7.4)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.states);
+    const Found refused = Search({path.string(), {}, {}}, study::LoadExperiment(c.file, c.overrides));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.errors, "gep-lab find-seed: " + path.string() +
+                                  ": run 1 is not of the experiment searched: its header states " +
+                                  c.states + "; give the run's experiment with --experiment and "
+                                  "--set\n");
+  }
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
       {"batch --runs 5 --set mutation_rate=0.1 --set mutation_rate=x --out " + fresh,
        "gep-lab batch: --set: mutation_rate: line 1, column 9: "},
       {"decode --set head_length=5 '**a+a*aaaaaaa-**aa/aaaaaaa+aa/-+aaaaaaa'",
-       "gep-lab decode: --experiment: works only for the program's own experiment so far\n"},
+       "gep-lab decode: a chromosome is 33 symbols, not 39\n"},
       {"find-seed " + existing + " --set genes=x",
        "gep-lab find-seed: --set: genes: line 1, column 9: "},
       {"summarize", "files is required"},
@@ -309,6 +309,28 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
   EXPECT_FALSE(fs::exists(Path("no")));
   // The files written by the tool's own redirections, and the kept one.
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3);
+}
+
+// f(a, b) = a*b + a at twelve points, from a CSV: a problem of two variables
+// that a batch solves in most of its runs. Runs are deterministic, so the
+// count is exact; the plot of the results counts the experiment's population
+// of 50 in I(g), as the summary does.
+TEST_F(StudyCommandsTest, ABatchSolvesATwoTerminalProblem) {
+  BatchOptions options{.runs = "200", .jobs = "2", .out = Path("two.jsonl")};
+  options.experiment.file = std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml";
+  const Output result = RunBatch(options);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("Runs: 200 (seeds 1 to 200)\nSolved: 190 (95.00%)\n"))
+      << result.out;
+  const std::size_t effort = result.out.find("Computational effort: E = ");
+  ASSERT_NE(effort, std::string::npos);
+  const std::string individuals =
+      result.out.substr(effort + 26, result.out.find(' ', effort + 26) - (effort + 26));
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) return;
+  const Output plot = RunTool("plot --results " + Path("two.jsonl") + " -o " + Path("two.svg"));
+  ASSERT_EQ(plot.status, 0) << plot.err;
+  EXPECT_NE(ReadFile(Path("two.svg")).find("effort E = " + individuals + " at"), std::string::npos)
+      << individuals;
 }
 
 TEST_F(StudyCommandsTest, ForceReplacesAnExistingResultFile) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "driver/report.hpp"
+#include "driver/run.hpp"
+#include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
+#include "study/experiment_file.hpp"
 #include "study/report_file.hpp"
 #include "support/report_files.hpp"
 
@@ -60,6 +65,42 @@ TEST(ScoreTest, AgreesWithEveryListedFitness) {
             << "generation " << listing.generation << ": " << chromosome.symbols;
       }
     }
+  }
+}
+
+// The same for runs of other experiments: two terminals, four genes, a
+// population of 50, linked by addition and by multiplication with a
+// one-argument function in the set.
+TEST(ScoreTest, AgreesWithTheListingsOfOtherExperiments) {
+  const std::string file = std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml";
+  const std::vector<std::string> kOverrides[] = {
+      {}, {"linking_function=*", "head_length=4", "functions=+-*/Q", "generations=20"}};
+  for (const std::vector<std::string>& overrides : kOverrides) {
+    SCOPED_TRACE(overrides.size());
+    const genome::Experiment experiment = LoadExperiment(file, overrides);
+    std::ostringstream text;
+    std::ostream console(nullptr);
+    driver::ReportWriter writer(text, console, "memory");
+    test_support::NoReopener reopener;
+    genome::HeapAllocation heap;
+    driver::RunContext context{console, writer, reopener, heap};
+    context.experiment = &experiment;
+    driver::RunToCompletion(7, context);
+    const ParsedReport report = ParseReport(text.str());
+    ASSERT_EQ(report.error, "");
+    int nonViable = 0;
+    for (const GenerationListing& listing : report.runs.at(0).listings) {
+      for (const ListedChromosome& chromosome : listing.chromosomes) {
+        const ChromosomeScore score = ScoreChromosome(chromosome.symbols, experiment);
+        std::string printed;
+        driver::AppendGeneral(printed, score.fitness, 7);
+        ASSERT_EQ(printed, chromosome.fitnessText)
+            << "generation " << listing.generation << ": " << chromosome.symbols;
+        nonViable += score.viable ? 0 : 1;
+      }
+    }
+    // Non-viable chromosomes were met, so both ways of scoring were compared.
+    EXPECT_GT(nonViable, 0);
   }
 }
 

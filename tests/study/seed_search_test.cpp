@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "driver/report.hpp"
+#include "driver/run.hpp"
+#include "genome/buffer.hpp"
 #include "genome/initial_population.hpp"
+#include "genome/parameters.hpp"
+#include "genome/symbol_set.hpp"
 #include "random/generator.hpp"
 #include "support/report_files.hpp"
 
@@ -16,15 +22,44 @@ namespace {
 using test_support::Fixture;
 
 // The literal way: draw a whole population through the program's generator.
-std::uint32_t StateAfterDrawingPopulation(std::uint32_t state) {
+std::uint32_t StateAfterDrawingPopulation(std::uint32_t state,
+                                          const genome::Experiment& experiment = {}) {
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
   random::GeneratorState generator(state);
   random::RandomSource rng(generator);
   test_support::NoReopener reopener;
-  std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
-  std::array<char, genome::kPopulationCodeCount> symbols{};
-  genome::GenerateInitialPopulation(rng, reopener, genome::RunParameters{}, genome::SymbolSet{},
+  std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
+  std::vector<char> symbols(codes.size());
+  genome::GenerateInitialPopulation(rng, reopener, params, genome::MakeSymbolSet(experiment),
                                     codes, symbols);
   return generator.value();
+}
+
+// An experiment of `terminals` with one case, the rest as given.
+genome::Experiment Shaped(int populationSize, int genes, int headLength, std::string functions,
+                          std::string terminals) {
+  genome::Experiment experiment;
+  experiment.populationSize = populationSize;
+  experiment.genes = genes;
+  experiment.headLength = headLength;
+  experiment.functions = std::move(functions);
+  experiment.cases.inputs.assign(terminals.size(), 1.0);
+  experiment.cases.targets = {1.0};
+  experiment.cases.terminals = std::move(terminals);
+  return experiment;
+}
+
+// The report a run of `experiment` writes for `seed`.
+std::string ReportIn(std::uint32_t seed, const genome::Experiment& experiment) {
+  std::ostringstream report;
+  std::ostream console(nullptr);
+  driver::ReportWriter writer(report, console, "memory");
+  test_support::NoReopener reopener;
+  genome::HeapAllocation heap;
+  driver::RunContext context{console, writer, reopener, heap};
+  context.experiment = &experiment;
+  driver::RunToCompletion(seed, context);
+  return report.str();
 }
 
 ReportRun OnlyRun(const std::string& text) {
@@ -46,6 +81,26 @@ TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
   }
 }
 
+// Other shapes: tails drawn from several terminals, symbol codes past 9
+// (draws that keep two digits), one function, heads of a single root.
+TEST(SeedSearchTest, SkipsAPopulationOfAnyExperimentAsDrawingItDoes) {
+  const genome::Experiment kExperiments[] = {
+      Shaped(50, 4, 6, "*+-/", "ab"),      Shaped(7, 2, 10, "+-*/%PQFTEL", "xyz"),
+      Shaped(13, 1, 1, "+", "a"),          Shaped(30, 3, 4, "Q", "ab"),
+      Shaped(101, 5, 3, "+-*/%PQFTE", "a"),
+  };
+  for (const genome::Experiment& experiment : kExperiments) {
+    SCOPED_TRACE(experiment.functions + " " + experiment.cases.terminals);
+    const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+    std::uint32_t state = 117;
+    for (int candidate = 0; candidate < 200; ++candidate) {
+      const std::uint32_t expected = StateAfterDrawingPopulation(state, experiment);
+      ASSERT_EQ(StateAfterPopulation(state, params), expected) << state;
+      state = expected ^ static_cast<std::uint32_t>(candidate);
+    }
+  }
+}
+
 TEST(SeedSearchTest, ClipsTheWindowToTheSeedRange) {
   struct Case {
     std::uint32_t centre, window, first, last;
@@ -63,15 +118,34 @@ TEST(SeedSearchTest, ClipsTheWindowToTheSeedRange) {
   }
 }
 
-// The first listing's roots reject every other seed of a window in a few draws.
-TEST(SeedSearchTest, FirstListingRootsSingleOutTheSeed) {
-  const ReportRun run = OnlyRun(Fixture("seed_117_report.txt"));
-  const auto roots = RootsOfFirstListing(run.listings.at(0));
-  ASSERT_TRUE(roots.has_value());
-  int matches = 0;
-  for (std::uint32_t seed = 0; seed < 100000; ++seed) matches += DrawsRoots(seed, *roots) ? 1 : 0;
-  EXPECT_EQ(matches, 1);
-  EXPECT_TRUE(DrawsRoots(117, *roots));
+// The first listing's first batch rejects every other seed of a window in a
+// few draws; with a single function, where every root is the same, the rest
+// of the heads do.
+TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
+  genome::Experiment oneFunction = Shaped(20, 2, 5, "+", "ab");
+  oneFunction.cases.inputs = {1.0, 2.0};
+  struct Case {
+    const char* name;
+    genome::Experiment experiment;
+    std::string report;
+  };
+  const Case kCases[] = {
+      {"the kept report", {}, Fixture("seed_117_report.txt")},
+      {"one function", oneFunction, ReportIn(117, oneFunction)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ReportRun run = OnlyRun(c.report);
+    const auto batch = FirstBatchOfListing(run.listings.at(0), c.experiment);
+    ASSERT_TRUE(batch.has_value());
+    const genome::RunParameters params = genome::ResolveRunParameters(c.experiment);
+    int matches = 0;
+    for (std::uint32_t seed = 0; seed < 100000; ++seed) {
+      matches += DrawsFirstBatch(seed, *batch, params) ? 1 : 0;
+    }
+    EXPECT_EQ(matches, 1);
+    EXPECT_TRUE(DrawsFirstBatch(117, *batch, params));
+  }
 }
 
 TEST(SeedSearchTest, FindsTheKeptReportsSeeds) {
@@ -106,7 +180,7 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
   EXPECT_TRUE(ReproducesRun(1, genuine));
   text.replace(text.rfind("= 1000"), 6, "= 999");
   const ReportRun altered = OnlyRun(text);
-  EXPECT_TRUE(DrawsRoots(1, *RootsOfFirstListing(altered.listings.at(0))));
+  EXPECT_TRUE(DrawsFirstBatch(1, *FirstBatchOfListing(altered.listings.at(0), {}), {}));
   EXPECT_FALSE(ReproducesRun(1, altered));
   EXPECT_FALSE(FindSeed(altered, {1, 10}).has_value());
   // A run the program did not finish need only be the beginning of the replay.
@@ -119,10 +193,10 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
 TEST(SeedSearchTest, FollowsARecreatedFirstGeneration) {
   test_support::UnreachableAt firstAttempt(0);
   const ReportRun run = OnlyRun(test_support::ReportOf(1, &firstAttempt));
-  const auto roots = RootsOfFirstListing(run.listings.at(0));
-  ASSERT_TRUE(roots.has_value());
-  EXPECT_FALSE(DrawsRoots(1, *roots));
-  EXPECT_TRUE(DrawsRoots(StateAfterPopulation(1), *roots));
+  const auto batch = FirstBatchOfListing(run.listings.at(0), {});
+  ASSERT_TRUE(batch.has_value());
+  EXPECT_FALSE(DrawsFirstBatch(1, *batch, {}));
+  EXPECT_TRUE(DrawsFirstBatch(StateAfterPopulation(1), *batch, {}));
 }
 
 }  // namespace
