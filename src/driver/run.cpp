@@ -139,6 +139,10 @@ RunSummary Run::Execute() {
         summary_.ending = RunEnding::kExtinction;
         return summary_;
       }
+      if (summary_.recreations == context_.recreationLimit) {
+        summary_.ending = RunEnding::kNothingScores;
+        return summary_;
+      }
       // A first generation that scores nothing is replaced and run again.
       ++summary_.recreations;
       GeneratePopulation();

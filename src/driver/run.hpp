@@ -43,9 +43,19 @@ struct RunContext {
   ScoringCases* scoringCases = nullptr;  // nullptr: the experiment's cases
   std::ostream* errors = nullptr;        // for "gep: out of memory"; nullptr: std::cerr
   const genome::Experiment* experiment = nullptr;  // nullptr: the program's own experiment
+  // How many times a generation 0 that scored nothing is made anew before the
+  // run gives up (RunEnding::kNothingScores); below 0, without end, as the
+  // program does. An experiment can be such that no chromosome ever scores.
+  int recreationLimit = -1;
 };
 
-enum class RunEnding { kMaxFitness, kLastGeneration, kExtinction, kOutOfMemory };
+enum class RunEnding {
+  kMaxFitness,
+  kLastGeneration,
+  kExtinction,
+  kOutOfMemory,
+  kNothingScores,  // generation 0 scored nothing RunContext::recreationLimit + 1 times
+};
 
 struct RunSummary {
   RunEnding ending = RunEnding::kLastGeneration;

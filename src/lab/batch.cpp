@@ -62,10 +62,17 @@ std::optional<BatchSettings> CheckOptions(const BatchOptions& options, std::ostr
   return settings;
 }
 
-// A run's result, or the buffer it could not create.
+// Why a batch stopped before its last seed, and its exit status.
+struct BatchFailure {
+  std::string message;
+  int status = 1;
+};
+
+// A run's result, or why it has none: a buffer it could not create, or an
+// experiment in which nothing scores.
 struct SeedOutcome {
   study::RunResult result;
-  std::optional<std::string> memoryMessage;
+  std::optional<BatchFailure> failure;
 };
 
 // What every run of a batch shares: the experiment (nullptr: the program's
@@ -77,14 +84,19 @@ struct RunShape {
 };
 
 SeedOutcome RunSeedSilently(std::uint32_t seed, const RunShape& shape) {
+  study::RunResult unfinished;
+  unfinished.seed = seed;
   try {
-    return {study::MakeRunResult(seed, RunSilently(seed, shape.experiment), shape.withFormula,
-                                 shape.geneLength),
+    const driver::RunSummary summary = RunSilently(seed, shape.experiment);
+    if (summary.ending == driver::RunEnding::kNothingScores) {
+      return {unfinished, BatchFailure{NothingScoresMessage(seed), 2}};
+    }
+    return {study::MakeRunResult(seed, summary, shape.withFormula, shape.geneLength),
             std::nullopt};
   } catch (const genome::OutOfMemory& failure) {
-    study::RunResult unfinished;
-    unfinished.seed = seed;
-    return {unfinished, "Error! No memory for " + std::string(failure.bufferName()) + "!!"};
+    return {unfinished, BatchFailure{fmt::format("seed {}: Error! No memory for {}!!", seed,
+                                                 failure.bufferName()),
+                                     1}};
   }
 }
 
@@ -104,9 +116,9 @@ class SeedPipeline {
         shape_(shape),
         slots_(tokens) {}
 
-  // Returns the memory message of the first run, in seed order, that could
-  // not create a buffer; no later result is taken then.
-  std::optional<std::string> Run(const ResultTaker& take) {
+  // Returns the failure of the first run, in seed order, that has no result;
+  // no later result is taken then.
+  std::optional<BatchFailure> Run(const ResultTaker& take) {
     // Seeds enter in order, runs go in parallel, results leave in seed
     // order: the file and the summary are the same for any number of workers.
     tbb::parallel_pipeline(slots_.size(),
@@ -121,7 +133,7 @@ class SeedPipeline {
                                    [this, &take](std::uint32_t seed) { Withdraw(seed, take); }));
     // Orders whatever the caller reads next after the last output stage.
     const std::lock_guard lock(outputMutex_);
-    return memoryMessage_;
+    return failure_;
   }
 
  private:
@@ -154,9 +166,9 @@ class SeedPipeline {
       outcome.swap(Slot(seed));
     }
     const std::lock_guard lock(outputMutex_);
-    if (memoryMessage_) return;
-    if (outcome->memoryMessage) {
-      memoryMessage_ = fmt::format("seed {}: {}", seed, *outcome->memoryMessage);
+    if (failure_) return;
+    if (outcome->failure) {
+      failure_ = std::move(outcome->failure);
       failed_ = true;
       return;
     }
@@ -168,21 +180,21 @@ class SeedPipeline {
   const RunShape shape_;
   std::vector<std::optional<SeedOutcome>> slots_;
   std::atomic<bool> failed_ = false;  // set by the output stage, read by the input stage
-  std::optional<std::string> memoryMessage_;
+  std::optional<BatchFailure> failure_;
   std::mutex inputMutex_;
   std::mutex slotsMutex_;
   std::mutex outputMutex_;
 };
 
 // Runs every seed of `seeds` on `jobs` workers (0: every core).
-std::optional<std::string> RunSeeds(const SeedRange& seeds, int jobs, const RunShape& shape,
-                                    const ResultTaker& take) {
+std::optional<BatchFailure> RunSeeds(const SeedRange& seeds, int jobs, const RunShape& shape,
+                                     const ResultTaker& take) {
   tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
   SeedPipeline pipeline(seeds, shape,
                         kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));
-  std::optional<std::string> memoryMessage;
-  arena.execute([&] { memoryMessage = pipeline.Run(take); });
-  return memoryMessage;
+  std::optional<BatchFailure> failure;
+  arena.execute([&] { failure = pipeline.Run(take); });
+  return failure;
 }
 
 }  // namespace
@@ -207,7 +219,7 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
   const RunShape shape{ExperimentForRun(options.experiment, experiment), resultFile != nullptr,
                        study::GeneLength(experiment)};
   Progress progress(err, settings->seeds.count, options.progress);
-  const auto memoryMessage =
+  const auto failure =
       RunSeeds(settings->seeds, settings->jobs, shape, [&](const study::RunResult& result) {
         summary.Add(result);
         if (resultFile) {
@@ -216,9 +228,9 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
         progress.Update(summary.runs);
       });
   progress.Finish(summary.runs);
-  if (memoryMessage) {
-    err << "gep-lab batch: " << *memoryMessage << '\n';
-    return 1;
+  if (failure) {
+    err << "gep-lab batch: " << failure->message << '\n';
+    return failure->status;
   }
   if (resultFile && !resultFile->Commit(error)) {
     err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';

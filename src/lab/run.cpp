@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "lab/command.hpp"
+#include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
 #include "study/experiment_file.hpp"
 #include "study/formula.hpp"
@@ -77,9 +78,14 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto runSeed = static_cast<std::uint32_t>(*seed);
   driver::RunContext context{out, writer, reopener, heap};
   context.experiment = ExperimentForRun(options.experiment, *experiment);
+  context.recreationLimit = kRecreationLimit;
   const driver::RunSummary summary = driver::RunToCompletion(runSeed, context);
   reportFile.close();
   if (summary.ending == driver::RunEnding::kOutOfMemory) return 1;
+  if (summary.ending == driver::RunEnding::kNothingScores) {
+    err << "gep-lab run: " << NothingScoresMessage(runSeed) << '\n';
+    return 2;
+  }
   out << SummaryLine(study::MakeRunResult(runSeed, summary, /*withFormula=*/true,
                                           study::GeneLength(*experiment)));
   out.flush();

@@ -25,8 +25,15 @@ driver::RunSummary RunSilently(std::uint32_t seed, const genome::Experiment* exp
   genome::HeapAllocation heap;
   driver::RunContext context{console, writer, reopener, heap};
   context.experiment = experiment;
+  context.recreationLimit = kRecreationLimit;
   driver::Run run(seed, context);
   return run.Execute();
+}
+
+std::string NothingScoresMessage(std::uint32_t seed) {
+  return "seed " + std::to_string(seed) + ": generation 0 scored nothing " +
+         std::to_string(kRecreationLimit + 1) +
+         " times in a row; no chromosome of this experiment seems able to score at its cases";
 }
 
 }  // namespace gep::lab

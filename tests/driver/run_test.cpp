@@ -263,6 +263,43 @@ TEST(RunTest, LaterGenerationThatScoresNothingEndsInExtinction) {
                             "da!\n\n");
 }
 
+// Scores every generation against targets nobody can come near.
+class NeverReachable final : public ScoringCases {
+ public:
+  NeverReachable() {
+    unreachable_.terminals = "a";
+    unreachable_.inputs.assign(10, 1.0);
+    unreachable_.targets.assign(10, 1e12);
+  }
+  const genome::CaseTable& CasesFor(int, const genome::CaseTable&) override {
+    return unreachable_;
+  }
+
+ private:
+  genome::CaseTable unreachable_;
+};
+
+// A run that may give up makes generation 0 anew exactly `recreationLimit`
+// times and then stops, with the header as its whole report; without a limit
+// the fourth population would follow.
+TEST(RunTest, GivesUpAfterTheLimitOfRecreations) {
+  NeverReachable nothingScores;
+  std::ostringstream report;
+  std::ostringstream console;
+  ReportWriter writer(report, console, "memory");
+  CountingReopener reopener;
+  genome::HeapAllocation heap;
+  RunContext context{console, writer, reopener, heap, &nothingScores};
+  context.recreationLimit = 3;
+  const RunSummary summary = RunToCompletion(1, context);
+  EXPECT_EQ(summary.ending, RunEnding::kNothingScores);
+  EXPECT_EQ(summary.recreations, 3);
+  EXPECT_EQ(summary.generationsListed, 0);
+  EXPECT_EQ(reopener.opens, 4);
+  EXPECT_EQ(console.str(), "Gen. N: 0\nGen. N: 0\nGen. N: 0\nGen. N: 0\n");
+  EXPECT_EQ(report.str(), ReportBefore(Fixture("seed_1_report.txt"), 0));
+}
+
 TEST(RunTest, SummaryTellsHowTheSeededRunsEnded) {
   struct Case {
     std::uint32_t seed;

@@ -291,6 +291,11 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
        "gep-lab decode: a chromosome is 33 symbols, not 39\n"},
       {"find-seed " + existing + " --set genes=x",
        "gep-lab find-seed: --set: genes: line 1, column 9: "},
+      // Every root is a logarithm of a negative number: no chromosome can score,
+      // and generation 0 is made anew until the tool gives up.
+      {"batch --runs 5 --first-seed 7 --set functions=L --set target=a --set 'points=[-1, -2]' "
+       "--out " + fresh,
+       "gep-lab batch: seed 7: generation 0 scored nothing 1001 times in a row; "},
       {"summarize", "files is required"},
       {"summarize " + Path("missing.jsonl"),
        "gep-lab summarize: " + Path("missing.jsonl") + ": cannot be read\n"},
@@ -309,6 +314,22 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
   EXPECT_FALSE(fs::exists(Path("no")));
   // The files written by the tool's own redirections, and the kept one.
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3);
+}
+
+// A run in which nothing can score shows each attempt at generation 0, then
+// gives up instead of making populations for ever.
+TEST_F(StudyCommandsTest, RunGivesUpWhenNothingCanScore) {
+  const Output result = RunTool("run --seed 1 --set functions=L --set target=a "
+                                "--set 'points=[-1, -2]' --report " + Path("r.txt"));
+  EXPECT_EQ(result.status, 2);
+  std::string attempts;
+  for (int attempt = 0; attempt < 1001; ++attempt) attempts += "Gen. N: 0\n";
+  EXPECT_TRUE(result.out == attempts) << result.out.size();
+  EXPECT_EQ(result.err,
+            "gep-lab run: seed 1: generation 0 scored nothing 1001 times in a row; no chromosome "
+            "of this experiment seems able to score at its cases\n");
+  // The header is all the report holds.
+  EXPECT_TRUE(ReadFile(Path("r.txt")).ends_with("Maximum fitness: 200\n\n"));
 }
 
 // f(a, b) = a*b + a at twelve points, from a CSV: a problem of two variables
