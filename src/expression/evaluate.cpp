@@ -153,7 +153,8 @@ inline bool Apply(char symbol, const double* x, const double* y, double overflow
 }
 
 constexpr std::size_t kSmallestSlotBits = 9;
-constexpr std::uint8_t kUnknownSymbol = 0xFF;
+// More arguments than any gene has positions.
+constexpr std::uint32_t kUnknownSymbol = 0xFFFFFFFF;
 constexpr std::uint64_t kRejectedBit = std::uint64_t{1} << 32;
 
 // The hash of a key's words; for a one-block key, (w0 * c0) ^ (w1 * c1).
@@ -170,6 +171,7 @@ struct GeneValueCache::AnyShape {
   std::size_t caseCount;
   std::size_t KeyWords() const { return keyWords; }
   AnyCases Cases() const { return AnyCases{caseCount}; }
+  std::size_t Stride() const { return 1 + keyWords + caseCount; }
 };
 
 // Genes that fit one key block, ten cases: the program's own experiment, whose
@@ -177,6 +179,7 @@ struct GeneValueCache::AnyShape {
 struct GeneValueCache::ProgramShape {
   static constexpr std::size_t KeyWords() { return TreeShapes::kKeyBlock / 8; }
   static constexpr ProgramCases Cases() { return {}; }
+  static constexpr std::size_t Stride() { return 1 + KeyWords() + Cases().size(); }
 };
 
 bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
@@ -200,7 +203,8 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
     std::memcpy(&entries_[slot * stride_], &empty, sizeof empty);
   }
   cells_.resize(geneLength * caseCount);
-  firstArgument_.resize(geneLength);
+  functionPositions_.resize(geneLength);
+  firstArguments_.resize(geneLength);
   era_ = 0;
 }
 
@@ -249,21 +253,30 @@ void GeneValueCache::Forget() {
 }
 
 // The first pass reads the tree: the symbols up to the one where every argument
-// has its symbol, which is where the level-order reading of the gene stops.
-// Positions are then visited from the last to the first: every argument of a
-// function lies after it in level order, so it has its values by then. The
-// order of the functions does not change any value, and a rejection anywhere
-// marks the chromosome whichever function is met first.
+// has its symbol, which is where the level-order reading of the gene stops, and
+// lists the positions of its functions with the position of their first
+// argument. The functions are then applied from the last to the first: every
+// argument of a function lies after it in level order, so it has its values by
+// then. The order of the functions does not change any value, and a rejection
+// anywhere marks the chromosome whichever function is met first.
 template <typename Shape>
 bool GeneValueCache::EvaluateTree(Shape shape, const char* gene, double* values) {
-  std::uint32_t* const firstArgument = firstArgument_.data();
+  std::uint32_t* const functionPositions = functionPositions_.data();
+  std::uint32_t* const firstArguments = firstArguments_.data();
+  // A symbol outside the vocabulary asks for more arguments than any gene
+  // holds, so one test finds both a tree cut short by its gene's end and an
+  // unknown symbol.
+  const std::size_t geneLength = geneLength_;
   std::size_t symbolCount = 0;
+  std::size_t functionCount = 0;
   for (std::size_t needed = 1; symbolCount < needed; ++symbolCount) {
-    if (symbolCount == geneLength_) return false;  // a tree cut short by its gene's end
-    const std::uint8_t arity = treeArity_[static_cast<unsigned char>(gene[symbolCount])];
-    if (arity == kUnknownSymbol) return false;
-    firstArgument[symbolCount] = static_cast<std::uint32_t>(needed);
+    const std::uint32_t arity = treeArity_[static_cast<unsigned char>(gene[symbolCount])];
+    // Written at every position, kept only past a function.
+    functionPositions[functionCount] = static_cast<std::uint32_t>(symbolCount);
+    firstArguments[functionCount] = static_cast<std::uint32_t>(needed);
+    functionCount += arity != 0 ? 1 : 0;
     needed += arity;
+    if (needed > geneLength) return false;
   }
   const auto cases = shape.Cases();
   const std::size_t caseCount = cases.size();
@@ -272,10 +285,10 @@ bool GeneValueCache::EvaluateTree(Shape shape, const char* gene, double* values)
     const double* const leaf = LeafValues(gene[position]);
     return leaf != nullptr ? leaf : cells + position * caseCount;
   };
-  for (std::size_t position = symbolCount; position-- > 0;) {
+  for (std::size_t function = functionCount; function-- > 0;) {
+    const std::size_t position = functionPositions[function];
+    const std::size_t argument = firstArguments[function];
     const char symbol = gene[position];
-    if (LeafValues(symbol) != nullptr) continue;
-    const std::size_t argument = firstArgument[position];
     const double* const x = valuesAt(argument);
     const double* const y = Arity(symbol) == 2 ? valuesAt(argument + 1) : x;
     if (!Apply(symbol, x, y, overflowLimit_, cells + position * caseCount, cases)) return false;
@@ -293,7 +306,8 @@ const double* GeneValueCache::Find(Shape shape, const char* key) {
     std::memcpy(&value, key + 8 * word, sizeof value);
     hash ^= MixWord(value, word);
   }
-  double* const entry = &entries_[static_cast<std::size_t>(hash >> (64 - slotBits_)) * stride_];
+  double* const entry =
+      &entries_[static_cast<std::size_t>(hash >> (64 - slotBits_)) * shape.Stride()];
   double* const values = entry + 1 + keyWords;
   std::uint64_t state;
   std::memcpy(&state, entry, sizeof state);
@@ -313,17 +327,21 @@ void GeneValueCache::EvaluateAllAs(Shape shape, const TreeShapes& shapes,
                                    Evaluation& evaluation) {
   const std::size_t genes = shapes.genesPerChromosome();
   const std::size_t caseCount = shape.Cases().size();
+  const std::size_t keyBytes = shape.KeyWords() * sizeof(std::uint64_t);
+  const char* key = shapes.Key(0);
+  double* geneValues = evaluation.geneValues.data();
   for (std::size_t chromosome = 0; chromosome < shapes.chromosomeCount(); ++chromosome) {
     for (std::size_t gene = 0; gene < genes; ++gene) {
-      const double* const values = Find(shape, shapes.Key(chromosome * genes + gene));
+      const double* const values = Find(shape, key + gene * keyBytes);
       // The genes after a rejected one are never read, so they are not looked at.
       if (values == nullptr) {
         evaluation.marks[chromosome] = kNonViable;
         break;
       }
-      std::memcpy(evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, gene, 0),
-                  values, caseCount * sizeof(double));
+      std::memcpy(geneValues + gene * caseCount, values, caseCount * sizeof(double));
     }
+    key += genes * keyBytes;
+    geneValues += genes * caseCount;
   }
 }
 

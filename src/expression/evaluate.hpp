@@ -98,11 +98,13 @@ class GeneValueCache {
   std::vector<double> inputs_;  // terminal-major, as the case table holds them
   std::array<const double*, 256> leafValues_{};
   // The arity of every function, 0 for the terminals, kUnknownSymbol otherwise.
-  std::array<std::uint8_t, 256> treeArity_{};
+  std::array<std::uint32_t, 256> treeArity_{};
   double overflowLimit_ = 0.0;
   // One tree's values while it is evaluated: every position at every case.
   std::vector<double> cells_;
-  std::vector<std::uint32_t> firstArgument_;
+  // The positions of its functions, and where the arguments of each begin.
+  std::vector<std::uint32_t> functionPositions_;
+  std::vector<std::uint32_t> firstArguments_;
 };
 
 // Evaluates every gene of every chromosome at every fitness case. A chromosome is

@@ -176,13 +176,18 @@ void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols
 void SymbolsToCodes(std::span<const char> symbols, std::span<std::int32_t> codes,
                     const SymbolSet& symbolSet) {
   assert(codes.size() == symbols.size());
+  assert(symbolSet.codes.size() < 0xFFFF);
+  // The entry of every byte, looked up rather than searched for at each
+  // symbol: 0 for none, the entry's index + 1 otherwise. Filled from the last
+  // entry, so that of repeated symbols the first entry is the one kept.
+  std::array<std::uint16_t, 256> entryOf{};
+  for (std::size_t entry = symbolSet.codes.size(); entry-- > 0;) {
+    entryOf[static_cast<unsigned char>(symbolSet.symbols[entry])] =
+        static_cast<std::uint16_t>(entry + 1);
+  }
   for (std::size_t position = 0; position < symbols.size(); ++position) {
-    for (std::size_t entry = 0; entry < symbolSet.codes.size(); ++entry) {
-      if (symbolSet.symbols[entry] == symbols[position]) {
-        codes[position] = symbolSet.codes[entry];
-        break;
-      }
-    }
+    const std::size_t entry = entryOf[static_cast<unsigned char>(symbols[position])];
+    if (entry != 0) codes[position] = symbolSet.codes[entry - 1];
   }
 }
 

@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cstddef>
 
-#include "genome/population.hpp"
 #include "operators/work_copy.hpp"
 
 namespace gep::operators {
@@ -13,17 +12,16 @@ void ApplyGeneTransposition(std::span<const std::int32_t> source, std::span<std:
   assert(gene >= 1 && (gene + 1) * geneLength <= static_cast<int>(source.size()));
   const auto length = static_cast<std::size_t>(geneLength);
   const auto movedStart = static_cast<std::size_t>(gene) * length;
-  genome::WithRowLength(source.size(), [&](auto rowLength) {
-    for (std::size_t position = 0; position < rowLength; ++position) {
-      std::size_t from = position;
-      if (position < length) {
-        from = movedStart + position;
-      } else if (position < movedStart + length) {
-        from = position - length;
-      }
-      target[position] = static_cast<std::uint16_t>(source[from]);
+  const auto movedEnd = movedStart + length;
+  // Three plain copies, each of which the compiler works several codes at a time.
+  const auto copy = [&](std::size_t to, std::size_t from, std::size_t count) {
+    for (std::size_t offset = 0; offset < count; ++offset) {
+      target[to + offset] = static_cast<std::uint16_t>(source[from + offset]);
     }
-  });
+  };
+  copy(0, movedStart, length);                         // the moved gene, first
+  copy(length, 0, movedStart);                         // the genes before it, one gene on
+  copy(movedEnd, movedEnd, source.size() - movedEnd);  // the genes after it, in place
 }
 
 void TransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,

@@ -82,8 +82,10 @@ void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& alloc
 }
 
 // The same frame for operators that work on pairs (d0, d1), (d2, d3), ... of
-// the drawn chromosomes: `rewritePair(sourceA, sourceB, targetA, targetB)`. A
-// last chromosome without a partner is left as it was.
+// the drawn chromosomes: `rewritePair(sourceA, sourceB, targetA, targetB)`,
+// which writes every position of both target rows (so they are not started
+// from their sources first). A last chromosome without a partner is left as it
+// was.
 template <typename T, typename RewritePair>
 void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                        const genome::RunParameters& params, ChromosomeList& chosen,
@@ -98,12 +100,9 @@ void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allo
   for (std::size_t pair = 0; pair < pairedCount; pair += 2) {
     const auto a = static_cast<std::size_t>(chosen[pair]);
     const auto b = static_cast<std::size_t>(chosen[pair + 1]);
-    const auto targetA = genome::Row(workCopy.span(), a, rowLength);
-    const auto targetB = genome::Row(workCopy.span(), b, rowLength);
-    work_copy_detail::StartRow(genome::Row(population, a, rowLength), targetA);
-    work_copy_detail::StartRow(genome::Row(population, b, rowLength), targetB);
     rewritePair(genome::Row(population, a, rowLength), genome::Row(population, b, rowLength),
-                targetA, targetB);
+                genome::Row(workCopy.span(), a, rowLength),
+                genome::Row(workCopy.span(), b, rowLength));
   }
   for (std::size_t position = 0; position < pairedCount; ++position) {
     const auto chromosome = static_cast<std::size_t>(chosen[position]);

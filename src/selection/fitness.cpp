@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "expression/case_lanes.hpp"
 
@@ -11,6 +12,8 @@ namespace {
 
 using namespace expression::lanes;
 
+constexpr auto kProgramGeneCount = static_cast<std::size_t>(genome::kGeneCount);
+
 // The sums and distances of every case are worked two cases at a time, with
 // the same IEEE operations per case as one case at a time, so every sum and
 // distance is the same to the bit.
@@ -18,25 +21,25 @@ using namespace expression::lanes;
 // Addition keeps its literal rule: the genes are added in order from zero,
 // ((0 + gene 0) + gene 1) + gene 2, and every partial sum is checked (zero
 // plus a gene turns -0 into +0, and checks a gene that is a terminal alone).
-// Returns false when a sum reaches +infinity or NaN.
-template <typename Cases>
+// Each pair of cases is summed over all the genes in one register before it is
+// stored. Returns false when a sum reaches +infinity or NaN.
+template <typename Cases, typename Genes>
 bool AddGenes(const expression::Evaluation& evaluation, std::size_t chromosome,
-              double overflowLimit, double* linkedOutputs, Cases cases) {
+              double overflowLimit, double* linkedOutputs, Cases cases, Genes geneCount) {
   const double* const genes =
       evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, 0, 0);
   const std::size_t caseCount = cases.size();
-  bool rejected = false;
-  for (std::size_t gene = 0; gene < evaluation.geneCount; ++gene) {
-    const double* const values = genes + gene * caseCount;
-    rejected |= AnyLaneFails(cases, [&](std::size_t k, auto width) {
-      using Vector = decltype(width);
-      const Vector before = gene == 0 ? Splat<Vector>(0.0) : Load<Vector>(linkedOutputs + k);
-      const Vector sum = before + Load<Vector>(values + k);
-      Store(linkedOutputs + k, sum);
-      return Overflows(sum, overflowLimit);
-    });
-  }
-  return !rejected;
+  return !AnyLaneFails(cases, [&](std::size_t k, auto width) {
+    using Vector = decltype(width);
+    Vector sum = Splat<Vector>(0.0);
+    MaskOf<Vector> failed{};
+    for (std::size_t gene = 0; gene < geneCount; ++gene) {
+      sum += Load<Vector>(genes + gene * caseCount + k);
+      failed |= Overflows(sum, overflowLimit);
+    }
+    Store(linkedOutputs + k, sum);
+    return failed;
+  });
 }
 
 // Any other function folds the genes, f(f(gene 0, gene 1), gene 2), each step
@@ -58,17 +61,17 @@ bool FoldGenes(char linkingFunction, const expression::Evaluation& evaluation,
   return true;
 }
 
-template <typename Cases>
+template <typename Cases, typename Genes>
 void LinkPopulation(const expression::Evaluation& evaluation, char linkingFunction,
                     double overflowLimit, std::span<double> linkedOutputs, std::span<char> marks,
-                    Cases cases) {
+                    Cases cases, Genes geneCount) {
   const std::size_t caseCount = cases.size();
   for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
     if (marks[chromosome] != expression::kViable) continue;
     const std::span<double> outputs = linkedOutputs.subspan(chromosome * caseCount, caseCount);
     const bool linked =
         linkingFunction == '+'
-            ? AddGenes(evaluation, chromosome, overflowLimit, outputs.data(), cases)
+            ? AddGenes(evaluation, chromosome, overflowLimit, outputs.data(), cases, geneCount)
             : FoldGenes(linkingFunction, evaluation, chromosome, overflowLimit, outputs);
     if (!linked) marks[chromosome] = expression::kNonViable;
   }
@@ -159,9 +162,17 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
   // Linking writes every output that scoring reads, so the buffer is not cleared.
   auto linkedOutputs = genome::CreateBuffer<double>(allocation, populationSize * caseCount,
                                                     "pResultadosMultigene");
+  // So do its three genes when they are linked by addition.
   withCases([&](auto count) {
-    LinkPopulation(evaluation, params.linkingFunction, overflowLimit, linkedOutputs.span(),
-                   evaluation.marks.span(), count);
+    const auto link = [&](auto geneCount) {
+      LinkPopulation(evaluation, params.linkingFunction, overflowLimit, linkedOutputs.span(),
+                     evaluation.marks.span(), count, geneCount);
+    };
+    if (evaluation.geneCount == kProgramGeneCount) {
+      link(std::integral_constant<std::size_t, kProgramGeneCount>{});
+    } else {
+      link(evaluation.geneCount);
+    }
   });
   evaluation.geneValues = {};
   withCases([&](auto count) {

@@ -250,5 +250,32 @@ TEST(SymbolSetTest, ConversionMatchesTheSearchInEntryOrder) {
   }
 }
 
+// Rows of any bytes (symbols of the set, others, NUL and bytes above 127) into
+// sets with repeated symbols and codes, a set of the whole eleven functions and
+// three terminals, and the default: every code as the search in entry order
+// writes it, and untouched where it finds none.
+TEST(SymbolSetTest, SymbolsToCodesMatchesTheSearchInEntryOrder) {
+  std::vector<SymbolSet> symbolSets(4);
+  symbolSets[1].symbols = "*+*a/";
+  symbolSets[1].codes = {1, 2, 3, 4, 4};
+  symbolSets[2] = MakeSymbolSet("+-*/%PQFTEL", "abc");
+  symbolSets[3].symbols = std::string{'\0', '\xE7', 'a', '+', 'b'};
+  symbolSets[3].codes = {-7, 70000, 0, 2147483647, 3};
+  const std::string kBytes = std::string("*+-/aabcQLP%#z") + '\0' + '\xE7' + '\xFF';
+  std::mt19937 engine(13);
+  std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<char> symbols(kRowLength);
+    for (char& symbol : symbols) symbol = kBytes[pick(engine)];
+    for (const SymbolSet& symbolSet : symbolSets) {
+      std::vector<std::int32_t> fast(symbols.size(), -99);
+      std::vector<std::int32_t> literal = fast;
+      SymbolsToCodes(symbols, fast, symbolSet);
+      reference::SymbolsToCodes(symbols, literal, symbolSet);
+      ASSERT_EQ(fast, literal) << "round " << round << ", set " << symbolSet.symbols;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gep::genome

@@ -5,13 +5,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "genome/buffer.hpp"
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 #include "support/chromosome_codes.hpp"
 #include "support/default_experiment.hpp"
+#include "support/reference_work_copy.hpp"
 
 namespace gep::operators {
 namespace {
@@ -42,6 +45,27 @@ TEST(ApplyGeneTranspositionTest, MovesTheGeneToTheFrontAndShiftsTheOnesBefore) {
     std::array<std::uint16_t, 39> target{};  // zeros show any position left unwritten
     ApplyGeneTransposition(source, target, 13, c.gene);
     EXPECT_EQ(Digits(target), c.expected);
+  }
+}
+
+// Rows of one to five genes of 1 to 15 codes (any 16-bit value), every gene
+// moved: the same row as the literal position-by-position move.
+TEST(ApplyGeneTranspositionTest, MatchesTheLiteralMoveForEveryShape) {
+  std::mt19937 engine(11);
+  std::uniform_int_distribution<std::int32_t> code(0, 65535);
+  for (int genes = 2; genes <= 5; ++genes) {
+    for (int geneLength = 1; geneLength <= 15; ++geneLength) {
+      std::vector<std::int32_t> source(static_cast<std::size_t>(genes * geneLength));
+      for (std::int32_t& value : source) value = code(engine);
+      for (int gene = 1; gene < genes; ++gene) {
+        SCOPED_TRACE(testing::Message() << genes << " genes of " << geneLength << ", gene " << gene);
+        std::vector<std::uint16_t> fast(source.size());
+        std::vector<std::uint16_t> literal(source.size());
+        ApplyGeneTransposition(source, fast, geneLength, gene);
+        reference::ApplyGeneTransposition(source, literal, geneLength, gene);
+        EXPECT_EQ(fast, literal);
+      }
+    }
   }
 }
 

@@ -87,4 +87,20 @@ inline void ExchangeStretch(std::span<const std::int32_t> sourceA,
   }
 }
 
+// Gene transposition as first written: where each position of the row comes from.
+inline void ApplyGeneTransposition(std::span<const std::int32_t> source,
+                                   std::span<std::uint16_t> target, int geneLength, int gene) {
+  const auto length = static_cast<std::size_t>(geneLength);
+  const auto movedStart = static_cast<std::size_t>(gene) * length;
+  for (std::size_t position = 0; position < source.size(); ++position) {
+    std::size_t from = position;
+    if (position < length) {
+      from = movedStart + position;
+    } else if (position < movedStart + length) {
+      from = position - length;
+    }
+    target[position] = static_cast<std::uint16_t>(source[from]);
+  }
+}
+
 }  // namespace gep::reference
