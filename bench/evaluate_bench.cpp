@@ -11,6 +11,7 @@
 #include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
+#include "genome/parameters.hpp"
 #include "genome/population.hpp"
 #include "selection/fitness.hpp"
 
@@ -71,13 +72,12 @@ BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicro
 // in the rest of each head, terminals in the tails.
 void BM_ScoreLargeGeneration(benchmark::State& state) {
   const auto terminalCount = static_cast<std::size_t>(state.range(0));
-  genome::RunParameters params;
-  params.populationSize = 500;
-  params.geneCount = 5;
-  params.headLength = 10;
-  params.tailLength = 11;
-  params.geneLength = 21;
-  params.chromosomeLength = 105;
+  genome::Experiment experiment;
+  experiment.populationSize = 500;
+  experiment.genes = 5;
+  experiment.headLength = 10;
+  experiment.functions = "QFTEL*/%P+-";
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
   genome::CaseTable cases;
   cases.terminals = std::string("ab").substr(0, terminalCount);
   constexpr int kCases = 100;
@@ -92,7 +92,7 @@ void BM_ScoreLargeGeneration(benchmark::State& state) {
                                 ? ((std::pow(a, 4.0) + std::pow(a, 3.0)) + std::pow(a, 2.0)) + a
                                 : a * cases.Input(1, k) + a);
   }
-  const std::string functions = "QFTEL*/%P+-";
+  const std::string& functions = experiment.functions;
   const std::string heads = functions + cases.terminals;
   random::GeneratorState generator(117);
   random::RandomSource rng(generator);

@@ -18,7 +18,9 @@
 
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
+#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
+#include "genome/parameters.hpp"
 #include "random/generator.hpp"
 #include "support/reference_grid.hpp"
 
@@ -86,15 +88,14 @@ std::string RandomPopulation(random::RandomSource& rng, const genome::RunParamet
   return symbols;
 }
 
+// The sizes of an experiment whose functions take at most `largestArity` arguments.
 genome::RunParameters ParametersOf(int population, int genes, int head, int largestArity) {
-  genome::RunParameters params;
-  params.populationSize = population;
-  params.geneCount = genes;
-  params.headLength = head;
-  params.tailLength = head * (largestArity - 1) + 1;
-  params.geneLength = params.headLength + params.tailLength;
-  params.chromosomeLength = genes * params.geneLength;
-  return params;
+  genome::Experiment experiment;
+  experiment.populationSize = population;
+  experiment.genes = genes;
+  experiment.headLength = head;
+  experiment.functions = largestArity == 2 ? "*" : "Q";
+  return genome::ResolveRunParameters(experiment);
 }
 
 struct Tally {

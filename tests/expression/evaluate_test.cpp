@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "expression/grid.hpp"
+#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
+#include "genome/parameters.hpp"
 #include "support/population_builder.hpp"
 #include "support/reference_grid.hpp"
 
@@ -410,13 +412,12 @@ TEST_F(EvaluateParseTreesTest, NamedCreationFailureThrowsItsMessage) {
 // genes of head 2 over "+-*" and the terminals x, y; three cases, so the last
 // one is worked alone.
 TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
-  genome::RunParameters params;
-  params.populationSize = 4;
-  params.geneCount = 2;
-  params.headLength = 2;
-  params.tailLength = 3;
-  params.geneLength = 5;
-  params.chromosomeLength = 10;
+  genome::Experiment experiment;
+  experiment.populationSize = 4;
+  experiment.genes = 2;
+  experiment.headLength = 2;
+  experiment.functions = "+-*";
+  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
   genome::CaseTable cases;
   cases.terminals = "yx";
   cases.inputs = {1.0, 2.0, 3.0, 10.0, 20.0, 30.0};  // y, then x
