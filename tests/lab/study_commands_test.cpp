@@ -47,6 +47,15 @@ class StudyCommandsTest : public test_support::ScratchDirectoryTest {
     const int status = Summarize(files, out, err);
     return {status, out.str(), err.str()};
   }
+  // Runs the program with its clock reading `seed` and `path` as the report
+  // name; returns its console lines after the prompt.
+  std::string RunProgramAt(std::uint32_t seed, const std::string& path) const {
+    std::istringstream input(path);
+    std::ostringstream console;
+    genome::HeapAllocation heap;
+    EXPECT_EQ(driver::RunProgram(input, console, seed, heap), 0);
+    return console.str().substr(std::string("Enter file name: ").size());
+  }
   // The installed tool with `arguments` (already quoted), its output captured.
   Output RunTool(const std::string& arguments) const {
     const std::string out = Path("tool.out");
@@ -66,16 +75,11 @@ TEST_F(StudyCommandsTest, RunMatchesTheProgramForTheSameSeed) {
     SCOPED_TRACE(seed);
     const std::string programReport = Path("program.txt");
     const std::string labReport = Path("lab.txt");
-    std::istringstream input(programReport);
-    std::ostringstream programConsole;
-    genome::HeapAllocation heap;
-    ASSERT_EQ(driver::RunProgram(input, programConsole, seed, heap), 0);
+    const std::string programLines = RunProgramAt(seed, programReport);
     std::ostringstream labConsole, err;
     ASSERT_EQ(RunSeed({std::to_string(seed), labReport}, labConsole, err), 0);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(ReadFile(labReport), ReadFile(programReport));
-    const std::string programLines =
-        programConsole.str().substr(std::string("Enter file name: ").size());
     const std::string labLines = labConsole.str();
     ASSERT_EQ(labLines.substr(0, programLines.size()), programLines);
     EXPECT_EQ(labLines.substr(programLines.size()).rfind("seed " + std::to_string(seed) + ": ", 0),
@@ -94,10 +98,7 @@ TEST_F(StudyCommandsTest, AnExperimentOfEveryDefaultWritesTheProgramsReport) {
     SCOPED_TRACE(seed);
     const std::string programReport = Path("program.txt");
     const std::string labReport = Path("lab.txt");
-    std::istringstream input(programReport);
-    std::ostringstream programConsole;
-    genome::HeapAllocation heap;
-    ASSERT_EQ(driver::RunProgram(input, programConsole, seed, heap), 0);
+    RunProgramAt(seed, programReport);
     const Output lab = RunTool("run --seed " + std::to_string(seed) + " --experiment " +
                                experiment + " --set generations=50 --report " + labReport);
     ASSERT_EQ(lab.status, 0) << lab.err;
