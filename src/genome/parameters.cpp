@@ -15,13 +15,13 @@ namespace {
 // as 0.29 are not exact in binary, and 0.29 * 100 lands just below 29.
 constexpr double kWholeNumberTolerance = 1e-9;
 
+}  // namespace
+
 int LargestArity(std::string_view functions) {
   int largest = 1;
   for (const char function : functions) largest = std::max(largest, FunctionArity(function));
   return largest;
 }
-
-}  // namespace
 
 int CountFromRate(double rate, int n) {
   return static_cast<int>(std::floor(rate * n + kWholeNumberTolerance));

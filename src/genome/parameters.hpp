@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace gep::genome {
@@ -50,6 +51,10 @@ struct RunParameters {
   int populationCodeCount() const { return populationSize * chromosomeLength; }
   int symbolCount() const { return functionCount + terminalCount; }
 };
+
+// The most arguments any of `functions` takes, and at least 1: a tail of
+// headLength * (that - 1) + 1 terminals lets every head close.
+int LargestArity(std::string_view functions);
 
 // trunc(rate * n), where a product within 1e-9 of a whole number counts as
 // that number, so that 0.29 * 100 gives 29 although the double product is

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "genome/parameters.hpp"
+
 namespace gep::study {
 
 namespace {
@@ -27,7 +29,6 @@ namespace fs = std::filesystem;
 // Every function the evaluator knows; the two-argument ones may also link genes.
 constexpr std::string_view kFunctionCharacters = "+-*/QLFTE%P";
 constexpr std::string_view kTwoArgumentFunctions = "+-*/%P";
-constexpr std::string_view kOneArgumentFunctions = "QLFTE";
 // Ranges at most this wide are drawn; an experiment that needs a wider one is refused.
 constexpr double kLargestRange = 1073741823.0;  // 2^30 - 1
 
@@ -266,13 +267,6 @@ void ReadParameters(const Reader& reader, genome::Experiment& experiment) {
   }
 }
 
-int LargestArity(const genome::Experiment& experiment) {
-  const bool anyTwoArguments = std::ranges::any_of(experiment.functions, [](char symbol) {
-    return kOneArgumentFunctions.find(symbol) == std::string_view::npos;
-  });
-  return anyTwoArguments ? 2 : 1;
-}
-
 // The checks that involve several keys, and the derived sizes they need.
 void CheckSizes(const Reader& reader, genome::Experiment& experiment) {
   for (const auto& [key, lengths] : {std::pair{"is_lengths", &experiment.isLengths},
@@ -286,7 +280,7 @@ void CheckSizes(const Reader& reader, genome::Experiment& experiment) {
       }
     }
   }
-  const double arity = LargestArity(experiment);
+  const double arity = genome::LargestArity(experiment.functions);
   const double tail = experiment.headLength * (arity - 1.0) + 1.0;
   const double chromosomeLength = experiment.genes * (experiment.headLength + tail);
   const double positions = experiment.populationSize * chromosomeLength;
@@ -519,7 +513,7 @@ ExperimentError::ExperimentError(std::string source, std::string key, std::strin
       reason_(std::move(reason)) {}
 
 int GeneLength(const genome::Experiment& experiment) {
-  return experiment.headLength * LargestArity(experiment) + 1;
+  return experiment.headLength * genome::LargestArity(experiment.functions) + 1;
 }
 
 genome::Experiment LoadExperiment(const std::optional<fs::path>& file,

@@ -135,9 +135,7 @@ bool ReadExperiment(const Json& object, LineShape& shape, std::string& error) {
   }
   shape.experiment.populationSize = static_cast<int>(population);
   shape.experiment.generations = static_cast<int>(generations);
-  // A tail lets a head of the widest function close: h * (arity - 1) + 1.
-  const bool twoArguments = functions.find_first_not_of("QLFTE") != std::string::npos;
-  const std::int64_t tail = twoArguments ? head + 1 : 1;
+  const std::int64_t tail = head * (genome::LargestArity(functions) - 1) + 1;
   // Counts up to 2^31 - 1 each: the product may pass 64 bits, and no line holds such a chromosome.
   const double length = static_cast<double>(genes) * static_cast<double>(head + tail);
   shape.chromosomeLength = length <= std::numeric_limits<int>::max() ? genes * (head + tail) : -1;
