@@ -140,21 +140,9 @@ std::size_t DigitCount(std::size_t value) {
   return count;
 }
 
-const char* LinkingFunctionName(char linkingFunction) {
-  switch (linkingFunction) {
-    case '-':
-      return "subtraction";
-    case '*':
-      return "multiplication";
-    case '/':
-      return "division";
-    case '%':
-      return "remainder";
-    case 'P':
-      return "power";
-    default:
-      return "addition";
-  }
+std::string_view LinkingFunctionName(char linkingFunction) {
+  const auto linking = std::ranges::find(kLinkingWords, linkingFunction, &LinkingWord::function);
+  return linking == kLinkingWords.end() ? kLinkingWords.front().word : linking->word;
 }
 
 void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "driver/report.hpp"
 #include "expression/grid.hpp"
 
 namespace gep::study {
@@ -25,17 +26,6 @@ constexpr std::string_view kFunctionCharacters = "+-*/%PQFTEL";
 // A printed value carries 6 significant digits, so the stated maximum
 // fitness may lie below the true one by half a unit of its sixth digit.
 constexpr double kSixDigitRounding = 5e-6;
-
-struct LinkingWord {
-  char function;
-  std::string_view word;
-};
-constexpr std::array<LinkingWord, 6> kLinkingWords = {{{'+', "addition"},
-                                                       {'-', "subtraction"},
-                                                       {'*', "multiplication"},
-                                                       {'/', "division"},
-                                                       {'%', "remainder"},
-                                                       {'P', "power"}}};
 
 struct Line {
   std::string_view text;
@@ -380,8 +370,8 @@ bool ReportParser::ParseSettings(ReportHeader& header) {
   if (!TakeWhole("Number of genes: ", experiment.genes)) return false;
   std::string_view word;
   if (!TakeValue("Linking function: ", word)) return false;
-  const auto linking = std::ranges::find(kLinkingWords, word, &LinkingWord::word);
-  if (linking == kLinkingWords.end()) {
+  const auto linking = std::ranges::find(driver::kLinkingWords, word, &driver::LinkingWord::word);
+  if (linking == driver::kLinkingWords.end()) {
     return Fail(lineNumber_, "expected \"Linking function: \" and addition, subtraction, "
                              "multiplication, division, remainder or power");
   }

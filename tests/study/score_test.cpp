@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/report.hpp"
-#include "driver/run.hpp"
-#include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
 #include "study/experiment_file.hpp"
 #include "study/report_file.hpp"
@@ -78,15 +75,7 @@ TEST(ScoreTest, AgreesWithTheListingsOfOtherExperiments) {
   for (const std::vector<std::string>& overrides : kOverrides) {
     SCOPED_TRACE(overrides.size());
     const genome::Experiment experiment = LoadExperiment(file, overrides);
-    std::ostringstream text;
-    std::ostream console(nullptr);
-    driver::ReportWriter writer(text, console, "memory");
-    test_support::NoReopener reopener;
-    genome::HeapAllocation heap;
-    driver::RunContext context{console, writer, reopener, heap};
-    context.experiment = &experiment;
-    driver::RunToCompletion(7, context);
-    const ParsedReport report = ParseReport(text.str());
+    const ParsedReport report = ParseReport(test_support::ReportOf(7, nullptr, &experiment));
     ASSERT_EQ(report.error, "");
     int nonViable = 0;
     for (const GenerationListing& listing : report.runs.at(0).listings) {

@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/report.hpp"
-#include "driver/run.hpp"
-#include "genome/buffer.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
@@ -47,19 +43,6 @@ genome::Experiment Shaped(int populationSize, int genes, int headLength, std::st
   experiment.cases.targets = {1.0};
   experiment.cases.terminals = std::move(terminals);
   return experiment;
-}
-
-// The report a run of `experiment` writes for `seed`.
-std::string ReportIn(std::uint32_t seed, const genome::Experiment& experiment) {
-  std::ostringstream report;
-  std::ostream console(nullptr);
-  driver::ReportWriter writer(report, console, "memory");
-  test_support::NoReopener reopener;
-  genome::HeapAllocation heap;
-  driver::RunContext context{console, writer, reopener, heap};
-  context.experiment = &experiment;
-  driver::RunToCompletion(seed, context);
-  return report.str();
 }
 
 ReportRun OnlyRun(const std::string& text) {
@@ -131,7 +114,7 @@ TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
   };
   const Case kCases[] = {
       {"the kept report", {}, Fixture("seed_117_report.txt")},
-      {"one function", oneFunction, ReportIn(117, oneFunction)},
+      {"one function", oneFunction, test_support::ReportOf(117, nullptr, &oneFunction)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -41,15 +41,18 @@ class NoReopener final : public genome::ReportReopener {
   void Close() override {}
 };
 
-// The report the program writes for `seed`; `scoringCases` may make chosen
-// generations score nothing.
-inline std::string ReportOf(std::uint32_t seed, driver::ScoringCases* scoringCases = nullptr) {
+// The report the program writes for `seed`, in `experiment` (nullptr: the
+// program's own); `scoringCases` may make chosen generations score nothing.
+inline std::string ReportOf(std::uint32_t seed, driver::ScoringCases* scoringCases = nullptr,
+                            const genome::Experiment* experiment = nullptr) {
   std::ostringstream report;
   std::ostream console(nullptr);
   driver::ReportWriter writer(report, console, "memory");
   NoReopener reopener;
   genome::HeapAllocation heap;
-  driver::RunToCompletion(seed, driver::RunContext{console, writer, reopener, heap, scoringCases});
+  driver::RunContext context{console, writer, reopener, heap, scoringCases};
+  context.experiment = experiment;
+  driver::RunToCompletion(seed, context);
   return report.str();
 }
 
