@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing through apt-get. With no option: what building the
-# programs needs (a compiler, CMake, Ninja, and the study tool's libraries and
-# gnuplot). With --tests: also GoogleTest and Google Benchmark. On a machine
-# that has everything it does nothing.
+# Installs what is missing through apt-get; the only script that does. With no
+# option: what building the programs needs (a compiler, CMake, Ninja, the study
+# tool's libraries and gnuplot). Each option adds what one kind of check needs:
+#   --tests  GoogleTest, Google Benchmark and clang-format 14 (the format check)
+#   --fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
+#   --slurm  the Slurm daemons and client, and munge (scripts/test-slurm.sh)
+# On a machine that has everything it does nothing.
 set -euo pipefail
-tests=0
+tests=0 fuzz=0 slurm=0
 for argument in "$@"; do
   case "${argument}" in
     --tests) tests=1 ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+    --fuzz) fuzz=1 ;;
+    --slurm) slurm=1 ;;
+    *) echo "usage: $0 [--tests] [--fuzz] [--slurm]" >&2; exit 2 ;;
   esac
 done
 missing=()
@@ -26,6 +31,20 @@ command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 if [ "${tests}" -eq 1 ]; then
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  # The style is checked with this one version: another may format differently.
+  command -v clang-format-14 >/dev/null || missing+=(clang-format-14)
+fi
+if [ "${fuzz}" -eq 1 ]; then
+  command -v clang++ >/dev/null || missing+=(clang)
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+    missing+=(libclang-rt-14-dev)
+fi
+if [ "${slurm}" -eq 1 ]; then
+  missing_slurm=0
+  for daemon in slurmctld slurmd sbatch munged; do
+    command -v "${daemon}" >/dev/null || missing_slurm=1
+  done
+  [ "${missing_slurm}" -eq 0 ] || missing+=(slurmctld slurmd slurm-client munge)
 fi
 if [ "${#missing[@]}" -gt 0 ]; then
   sudo=""

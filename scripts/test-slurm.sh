@@ -2,8 +2,9 @@
 # Runs a small study through scripts/slurm-study.sh on a one-node Slurm
 # cluster started here on localhost, and checks that its summary equals one
 # local `gep-lab batch` over the same seeds. Installs Slurm and munge from
-# Debian when missing. Every daemon runs as a plain background process of this
-# script, with its state in a temporary folder, and is stopped on exit.
+# Debian when missing (install-deps.sh --slurm). Every daemon runs as a plain
+# background process of this script, with its state in a temporary folder, and
+# is stopped on exit.
 #
 # Usage: test-slurm.sh BUILD_DIR   (the build folder holding gep-lab)
 set -euo pipefail
@@ -19,15 +20,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "test-slurm.sh: the one-node cluster runs as root; skipped" >&2
   exit 0
 fi
-missing=()
-for daemon in slurmctld slurmd sbatch munged; do
-  command -v "$daemon" >/dev/null || missing+=("$daemon")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    slurmctld slurmd slurm-client munge
-fi
+"$(dirname "$0")/install-deps.sh" --slurm
 
 work=$(mktemp -d)
 chmod 755 "$work"  # munged checks that its socket's folder is traversable
