@@ -12,6 +12,7 @@
 #include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
+#include "experiment/resolve.hpp"
 #include "selection/fitness.hpp"
 
 namespace gep::study {
@@ -76,8 +77,8 @@ bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
 
 }  // namespace
 
-ChromosomeScore ScoreChromosome(std::string_view symbols, const genome::Experiment& experiment) {
-  genome::RunParameters params = genome::ResolveRunParameters(experiment);
+ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Experiment& experiment) {
+  genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   assert(symbols.size() == static_cast<std::size_t>(params.chromosomeLength));
   params.populationSize = 1 + params.geneCount;
   const genome::CaseTable& cases = experiment.cases;
