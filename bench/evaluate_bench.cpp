@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "expression/evaluate.hpp"
-#include "expression/grid.hpp"
 #include "experiment/experiment.hpp"
 #include "experiment/resolve.hpp"
+#include "expression/evaluate.hpp"
+#include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"

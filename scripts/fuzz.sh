@@ -22,7 +22,7 @@ clang++ -std=c++20 -O1 -g -ffp-contract=off -fsanitize=fuzzer,address,undefined 
   -fno-sanitize-recover=all -Isrc -Itests \
   fuzz/evaluate_fuzz.cpp src/expression/grid.cpp src/expression/evaluate.cpp \
   src/selection/fitness.cpp src/genome/buffer.cpp src/genome/fitness_case.cpp \
-  src/genome/experiment.cpp tests/support/reference_grid.cpp \
+  src/experiment/resolve.cpp tests/support/reference_grid.cpp \
   -o "${out}/evaluate_fuzz"
 "${out}/evaluate_fuzz" -max_total_time="${seconds}" -timeout=10 -print_final_stats=1 \
   -artifact_prefix="${out}/" "${out}/corpus" fuzz/corpus

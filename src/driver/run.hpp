@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "driver/report.hpp"
+#include "experiment/experiment.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
-#include "experiment/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"

@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include "experiment/experiment.hpp"
 #include "lab/command.hpp"
 #include "lab/result_file.hpp"
 #include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
-#include "experiment/experiment.hpp"
 #include "study/result.hpp"
 #include "study/summary.hpp"
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "driver/report.hpp"
+#include "experiment/resolve.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
-#include "experiment/resolve.hpp"
 #include "lab/command.hpp"
 #include "lab/options.hpp"
 #include "study/formula.hpp"

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "experiment/experiment.hpp"
 #include "lab/command.hpp"
 #include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
-#include "experiment/experiment.hpp"
 #include "study/formula.hpp"
 #include "study/result.hpp"
 

@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 
+#include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
-#include "experiment/resolve.hpp"
 #include "selection/fitness.hpp"
 
 namespace gep::study {

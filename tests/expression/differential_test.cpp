@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "expression/evaluate.hpp"
-#include "expression/grid.hpp"
 #include "experiment/experiment.hpp"
 #include "experiment/resolve.hpp"
+#include "expression/evaluate.hpp"
+#include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 #include "random/generator.hpp"

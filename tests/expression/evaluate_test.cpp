@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "expression/grid.hpp"
 #include "experiment/experiment.hpp"
 #include "experiment/resolve.hpp"
+#include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lab/study_commands.hpp"
 #include "experiment/experiment_file.hpp"
+#include "lab/study_commands.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::lab {

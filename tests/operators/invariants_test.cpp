@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "genome/buffer.hpp"
 #include "experiment/experiment.hpp"
 #include "experiment/resolve.hpp"
+#include "genome/buffer.hpp"
 #include "genome/parameters.hpp"
 #include "operators/distinct_draw.hpp"
 #include "operators/gene_transposition.hpp"

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "experiment/experiment.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
-#include "experiment/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "random/generator.hpp"
 #include "support/default_experiment.hpp"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/report.hpp"
-#include "genome/fitness_case.hpp"
 #include "experiment/experiment_file.hpp"
+#include "genome/fitness_case.hpp"
 #include "study/report_file.hpp"
 #include "support/report_files.hpp"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "experiment/resolve.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
-#include "experiment/resolve.hpp"
 #include "genome/symbol_set.hpp"
 #include "random/generator.hpp"
 #include "support/default_experiment.hpp"
