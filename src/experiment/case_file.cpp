@@ -103,7 +103,7 @@ class CaseReader {
   }
 
   std::string name_;
-  const std::string& where_;
+  std::string where_;
   std::string terminals_;
   std::vector<std::vector<double>> columns_;
 };
