@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
-#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
@@ -54,10 +55,11 @@ void ScoreGeneration(benchmark::State& state, bool keepValues) {
   genome::HeapAllocation heap;
   auto codes = genome::CreateBuffer<std::int32_t>(heap, genome::kPopulationCodes, "codes");
   auto symbols = genome::CreateBuffer<char>(heap, genome::kPopulationCodes, "symbols");
-  genome::GenerateInitialPopulation(rng, reopener, genome::RunParameters{}, genome::SymbolSet{},
-                                    codes.span(), symbols.span());
-  Score(state, genome::RunParameters{}, genome::DefaultCaseTable(),
-        std::string_view(symbols.data(), symbols.size()), keepValues);
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment::Experiment{});
+  genome::GenerateInitialPopulation(rng, reopener, params, genome::SymbolSet{}, codes.span(),
+                                    symbols.span());
+  Score(state, params, genome::DefaultCaseTable(), std::string_view(symbols.data(), symbols.size()),
+        keepValues);
 }
 
 void BM_ScoreGeneration(benchmark::State& state) { ScoreGeneration(state, false); }
@@ -72,12 +74,12 @@ BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicro
 // in the rest of each head, terminals in the tails.
 void BM_ScoreLargeGeneration(benchmark::State& state) {
   const auto terminalCount = static_cast<std::size_t>(state.range(0));
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
   experiment.populationSize = 500;
   experiment.genes = 5;
   experiment.headLength = 10;
   experiment.functions = "QFTEL*/%P+-";
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   genome::CaseTable cases;
   cases.terminals = std::string("ab").substr(0, terminalCount);
   constexpr int kCases = 100;

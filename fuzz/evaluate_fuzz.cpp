@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
@@ -103,7 +104,8 @@ void CompareFitness(const selection::FitnessResult& expected,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  genome::RunParameters params;
+  // The program's own parameters, with the sizes this input chooses.
+  genome::RunParameters params = experiment::ResolveRunParameters(experiment::Experiment{});
   params.headLength = input.Next() % 10 + 1;
   params.geneCount = input.Next() % 4 + 1;
   const std::size_t terminalCount = input.Next() % 3 + 1;

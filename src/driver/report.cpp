@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "genome/functions.hpp"
+
 namespace gep::driver {
 
 namespace {
@@ -140,9 +142,10 @@ std::size_t DigitCount(std::size_t value) {
   return count;
 }
 
+// Any character that does not link genes is written as addition, the program's own link.
 std::string_view LinkingFunctionName(char linkingFunction) {
-  const auto linking = std::ranges::find(kLinkingWords, linkingFunction, &LinkingWord::function);
-  return linking == kLinkingWords.end() ? kLinkingWords.front().word : linking->word;
+  const std::string_view word = genome::LinkingWord(linkingFunction);
+  return word.empty() ? genome::LinkingWord('+') : word;
 }
 
 void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,

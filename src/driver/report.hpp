@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "genome/experiment.hpp"
+#include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
 
@@ -23,18 +23,6 @@ void AppendPadded(std::string& line, std::string_view text, std::size_t width);
 // Writes `name` for the console: control bytes as \xNN escapes, so that a name
 // cannot drive the terminal; every other byte as it is.
 void WriteNameForConsole(std::ostream& console, std::string_view name);
-
-// The word the header uses for each function that may link genes.
-struct LinkingWord {
-  char function;
-  std::string_view word;
-};
-inline constexpr std::array<LinkingWord, 6> kLinkingWords = {{{'+', "addition"},
-                                                              {'-', "subtraction"},
-                                                              {'*', "multiplication"},
-                                                              {'/', "division"},
-                                                              {'%', "remainder"},
-                                                              {'P', "power"}}};
 
 // Writes the report, one flushed line at a time. The first line that fails to
 // reach a stream that was writable is announced on the console, once.

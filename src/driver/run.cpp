@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
 #include "genome/population.hpp"
 #include "operators/gene_transposition.hpp"
@@ -111,11 +112,11 @@ int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& error
 
 Run::Run(std::uint32_t seed, const RunContext& context)
     : Run(seed, context,
-          context.experiment != nullptr ? *context.experiment : genome::Experiment{}) {}
+          context.experiment != nullptr ? *context.experiment : experiment::Experiment{}) {}
 
-Run::Run(std::uint32_t seed, const RunContext& context, const genome::Experiment& experiment)
-    : params_(genome::ResolveRunParameters(experiment)),
-      symbolSet_(genome::MakeSymbolSet(experiment)),
+Run::Run(std::uint32_t seed, const RunContext& context, const experiment::Experiment& experiment)
+    : params_(experiment::ResolveRunParameters(experiment)),
+      symbolSet_(experiment::MakeSymbolSet(experiment)),
       cases_(experiment.cases),
       overflowLimit_(genome::ComputeOverflowLimit()),
       generator_(seed),

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "driver/report.hpp"
+#include "experiment/experiment.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
-#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
@@ -42,7 +42,7 @@ struct RunContext {
   genome::AllocationPolicy& allocation;
   ScoringCases* scoringCases = nullptr;  // nullptr: the experiment's cases
   std::ostream* errors = nullptr;        // for "gep: out of memory"; nullptr: std::cerr
-  const genome::Experiment* experiment = nullptr;  // nullptr: the program's own experiment
+  const experiment::Experiment* experiment = nullptr;  // nullptr: the program's own experiment
   // How many times a generation 0 that scored nothing is made anew before the
   // run gives up (RunEnding::kNothingScores); below 0, without end, as the
   // program does. An experiment can be such that no chromosome ever scores.
@@ -86,7 +86,7 @@ class Run {
  private:
   enum class GenerationEnd { kFull, kScoredNothing };
 
-  Run(std::uint32_t seed, const RunContext& context, const genome::Experiment& experiment);
+  Run(std::uint32_t seed, const RunContext& context, const experiment::Experiment& experiment);
 
   void CreateRunBuffers();
   void GeneratePopulation();

@@ -10,7 +10,7 @@
 
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
-#include "genome/experiment.hpp"
+#include "genome/fitness_case.hpp"
 
 namespace gep::expression {
 

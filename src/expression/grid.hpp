@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "genome/buffer.hpp"
+#include "genome/functions.hpp"
 #include "genome/parameters.hpp"
 
 namespace gep::expression {
@@ -38,13 +39,12 @@ GridLayout MakeGridLayout(const genome::RunParameters& params);
 // pParseTreeNumerica): 4410 by default.
 std::size_t ParseTreeCellCount(const genome::RunParameters& params);
 
-// A table rather than a switch: translation looks up every symbol it reads.
+// Indexed by the byte rather than searched: translation looks up every symbol it reads.
 constexpr std::array<std::uint8_t, 256> MakeArityTable() {
   std::array<std::uint8_t, 256> arities{};
-  for (const char symbol : {'Q', 'F', 'T', 'E', 'L'})
-    arities[static_cast<unsigned char>(symbol)] = 1;
-  for (const char symbol : {'*', '/', '%', 'P', '+', '-'})
-    arities[static_cast<unsigned char>(symbol)] = 2;
+  for (const genome::FunctionRow& function : genome::kFunctions) {
+    arities[static_cast<unsigned char>(function.symbol)] = static_cast<std::uint8_t>(function.arity);
+  }
   return arities;
 }
 

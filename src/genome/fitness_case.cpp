@@ -25,4 +25,14 @@ FitnessCases MakeFitnessCases() {
 
 double ComputeOverflowLimit() { return std::pow(10000.0, 10000.0); }
 
+CaseTable DefaultCaseTable() {
+  CaseTable table;
+  table.terminals = "a";
+  for (const FitnessCase& fitnessCase : MakeFitnessCases()) {
+    table.inputs.push_back(fitnessCase.a);
+    table.targets.push_back(fitnessCase.target);
+  }
+  return table;
+}
+
 }  // namespace gep::genome

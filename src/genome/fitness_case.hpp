@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "genome/parameters.hpp"
 
@@ -20,5 +23,24 @@ FitnessCases MakeFitnessCases();
 // pow(10000, 10000) in double precision, which overflows to +infinity. A result
 // equal to it, or unordered with it (NaN), makes a chromosome non-viable.
 double ComputeOverflowLimit();
+
+// The fitness cases of an experiment: each case gives every terminal a value,
+// and a target that the chromosome's value should reach there.
+struct CaseTable {
+  std::string terminals;        // one lowercase letter per terminal, in column order
+  std::vector<double> inputs;   // terminal-major: terminal t at case k is inputs[t * caseCount() + k]
+  std::vector<double> targets;  // one per case, case 0 first
+
+  int caseCount() const { return static_cast<int>(targets.size()); }
+  int terminalCount() const { return static_cast<int>(terminals.size()); }
+  double Input(int terminal, int fitnessCase) const {
+    return inputs[static_cast<std::size_t>(terminal) * targets.size() +
+                  static_cast<std::size_t>(fitnessCase)];
+  }
+};
+
+// The program's own ten cases of the single terminal `a`, with the targets
+// a^4 + a^3 + a^2 + a computed by the library's pow and summed left to right.
+CaseTable DefaultCaseTable();
 
 }  // namespace gep::genome

@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstddef>
 
-#include "genome/experiment.hpp"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -104,26 +102,6 @@ std::size_t ConvertBlocks(std::span<const std::int32_t> codes, std::span<char> s
 
 }  // namespace
 
-int FunctionArity(char symbol) {
-  switch (symbol) {
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case 'P':
-      return 2;
-    case 'Q':
-    case 'F':
-    case 'T':
-    case 'E':
-    case 'L':
-      return 1;
-    default:
-      return 0;
-  }
-}
-
 SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals) {
   SymbolSet symbolSet;
   symbolSet.symbols = std::string(functions) + std::string(terminals);
@@ -133,10 +111,6 @@ SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals) 
   for (std::size_t entry = 0; entry < symbolSet.codes.size(); ++entry)
     symbolSet.codes[entry] = static_cast<std::int32_t>(entry + 1);
   return symbolSet;
-}
-
-SymbolSet MakeSymbolSet(const Experiment& experiment) {
-  return MakeSymbolSet(experiment.functions, experiment.cases.terminals);
 }
 
 bool SymbolSet::IsTerminalSymbol(char symbol) const {

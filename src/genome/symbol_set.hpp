@@ -8,15 +8,6 @@
 
 namespace gep::genome {
 
-struct Experiment;
-
-// The eleven function characters an experiment may choose from.
-inline constexpr std::string_view kFunctionVocabulary = "+-*/%PQFTEL";
-
-// How many arguments the function written as `symbol` takes: 2 for + - * / % P,
-// 1 for Q F T E L, 0 for any other character.
-int FunctionArity(char symbol);
-
 // Symbol codes paired with their characters: the functions get codes 1 to
 // functionCount, the terminals the codes after them. The default is the
 // program's own set: codes 1 to 4 for "*+-/", 5 for the terminal `a`.
@@ -33,9 +24,6 @@ struct SymbolSet {
 
 // The functions in the order given, then the terminals, coded 1 to n.
 SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals);
-
-// The set of an experiment: its functions, then its case table's terminals.
-SymbolSet MakeSymbolSet(const Experiment& experiment);
 
 // Writes the symbol of every code; a code with no entry leaves its symbol as it was.
 void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols,

@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include "experiment/experiment.hpp"
 #include "lab/command.hpp"
 #include "lab/result_file.hpp"
 #include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
-#include "study/experiment_file.hpp"
 #include "study/result.hpp"
 #include "study/summary.hpp"
 
@@ -31,35 +31,36 @@ constexpr std::size_t kTokensPerWorker = 16;
 struct BatchSettings {
   SeedRange seeds;
   int jobs = 0;  // 0: every core
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
 };
 
-std::optional<BatchSettings> CheckOptions(const BatchOptions& options, std::ostream& err) {
-  std::string error;
-  const auto fail = [&](const char* option) {
-    err << "gep-lab batch: " << option << ": " << error << '\n';
-    return std::nullopt;
-  };
-  const auto runs = ParseWholeNumber(options.runs, 1, UINT32_MAX + std::uint64_t{1}, error);
-  if (!runs) return fail("--runs");
-  const auto firstSeed = ParseWholeNumber(options.firstSeed, 0, UINT32_MAX, error);
-  if (!firstSeed) return fail("--first-seed");
+experiment::Expected<BatchSettings> CheckOptions(const BatchOptions& options) {
+  const auto runs = ParseWholeNumber(options.runs, 1, UINT32_MAX + std::uint64_t{1}, "--runs");
+  if (!runs) return runs.refusal();
+  const auto firstSeed = ParseWholeNumber(options.firstSeed, 0, UINT32_MAX, "--first-seed");
+  if (!firstSeed) return firstSeed.refusal();
   if (*firstSeed + *runs - 1 > UINT32_MAX) {
-    error = fmt::format("the last seed, {} + {} - 1, passes 4294967295", *firstSeed, *runs);
-    return fail("--runs");
+    return experiment::Refusal{
+        "--runs", "",
+        fmt::format("the last seed, {} + {} - 1, passes 4294967295", *firstSeed, *runs)};
   }
-  const auto jobs = ParseWholeNumber(options.jobs, 0, 4096, error);
-  if (!jobs) return fail("--jobs");
+  const auto jobs = ParseWholeNumber(options.jobs, 0, 4096, "--jobs");
+  if (!jobs) return jobs.refusal();
   BatchSettings settings{{*firstSeed, *runs}, static_cast<int>(*jobs), {}};
   if (options.shard) {
-    const auto shard = ParseShard(*options.shard, error);
-    if (!shard) return fail("--shard");
+    const auto shard = ParseShard(*options.shard);
+    if (!shard) return shard.refusal();
     settings.seeds = ShardSlice(settings.seeds, *shard);
   }
-  auto experiment = ResolveExperiment(options.experiment, "batch", err);
-  if (!experiment) return std::nullopt;
+  auto experiment = ResolveExperiment(options.experiment);
+  if (!experiment) return experiment.refusal();
   settings.experiment = std::move(*experiment);
   return settings;
+}
+
+// A result file that cannot be made or written: "--out: FILE REASON".
+experiment::Refusal OutRefusal(const std::string& file, const std::string& reason) {
+  return {"--out", "", file + ' ' + reason};
 }
 
 // Why a batch stopped before its last seed, and its exit status.
@@ -78,7 +79,7 @@ struct SeedOutcome {
 // What every run of a batch shares: the experiment (nullptr: the program's
 // own) and whether results carry a formula.
 struct RunShape {
-  const genome::Experiment* experiment = nullptr;
+  const experiment::Experiment* experiment = nullptr;
   bool withFormula = false;
   int geneLength = genome::kGeneLength;
 };
@@ -200,24 +201,21 @@ std::optional<BatchFailure> RunSeeds(const SeedRange& seeds, int jobs, const Run
 }  // namespace
 
 int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
-  const auto settings = CheckOptions(options, err);
-  if (!settings) return 2;
+  const auto settings = CheckOptions(options);
+  if (!settings) return Refuse("batch", settings.refusal(), err);
   std::unique_ptr<ResultFile> resultFile;
   std::string error;
   if (options.out) {
     resultFile = ResultFile::Create(*options.out, options.force, error);
-    if (!resultFile) {
-      err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
-      return 2;
-    }
+    if (!resultFile) return Refuse("batch", OutRefusal(*options.out, error), err);
   }
-  const genome::Experiment& experiment = settings->experiment;
+  const experiment::Experiment& experiment = settings->experiment;
   study::StudySummary summary =
       study::StudySummary::For(experiment.populationSize, experiment.generations);
   // Every line records the experiment; its text is made once.
   const std::string record = study::ExperimentRecordText(experiment);
   const RunShape shape{ExperimentForRun(options.experiment, experiment), resultFile != nullptr,
-                       study::GeneLength(experiment)};
+                       experiment::GeneLength(experiment)};
   Progress progress(err, settings->seeds.count, options.progress);
   const auto failure =
       RunSeeds(settings->seeds, settings->jobs, shape, [&](const study::RunResult& result) {
@@ -229,12 +227,15 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
       });
   progress.Finish(summary.runs);
   if (failure) {
-    err << "gep-lab batch: " << failure->message << '\n';
-    return failure->status;
+    // A buffer that could not be created is no refusal: status 1.
+    if (failure->status != 2) {
+      err << "gep-lab batch: " << failure->message << '\n';
+      return failure->status;
+    }
+    return Refuse("batch", {std::nullopt, "", failure->message}, err);
   }
   if (resultFile && !resultFile->Commit(error)) {
-    err << "gep-lab batch: --out: " << *options.out << ' ' << error << '\n';
-    return 2;
+    return Refuse("batch", OutRefusal(*options.out, error), err);
   }
   out << study::FormatSummary(summary);
   out << fmt::format("Runs per second: {:.0f}\n", progress.Rate(summary.runs));

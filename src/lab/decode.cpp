@@ -10,7 +10,9 @@
 #include <string>
 
 #include "driver/report.hpp"
+#include "experiment/resolve.hpp"
 #include "genome/fitness_case.hpp"
+#include "genome/functions.hpp"
 #include "genome/parameters.hpp"
 #include "lab/command.hpp"
 #include "lab/options.hpp"
@@ -23,13 +25,13 @@ namespace {
 
 // What decoding needs of the experiment, worked out once.
 struct Layout {
-  const genome::Experiment& experiment;
+  const experiment::Experiment& experiment;
   genome::RunParameters params;
   std::string symbols;  // the functions, then the terminals
 
-  explicit Layout(const genome::Experiment& stated)
+  explicit Layout(const experiment::Experiment& stated)
       : experiment(stated),
-        params(genome::ResolveRunParameters(stated)),
+        params(experiment::ResolveRunParameters(stated)),
         symbols(stated.functions + stated.cases.terminals) {}
 
   const std::string& terminals() const { return experiment.cases.terminals; }
@@ -43,23 +45,27 @@ std::string TerminalsText(const std::string& terminals) {
 }
 
 // Why `symbols` is not a chromosome the experiment could hold, or nothing.
-std::optional<std::string> Fault(std::string_view symbols, const Layout& layout) {
+experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
+  const auto refuse = [](std::string reason) {
+    return experiment::Refusal{std::nullopt, "", std::move(reason)};
+  };
   const auto length = static_cast<std::size_t>(layout.params.chromosomeLength);
   if (symbols.size() != length) {
-    return fmt::format("a chromosome is {} symbols, not {}", length, symbols.size());
+    return refuse(fmt::format("a chromosome is {} symbols, not {}", length, symbols.size()));
   }
   const auto headLength = static_cast<std::size_t>(layout.params.headLength);
   for (std::size_t position = 0; position < symbols.size(); ++position) {
     const char symbol = symbols[position];
     if (layout.symbols.find(symbol) == std::string::npos) {
-      return fmt::format("symbol '{}' at position {} is not one of \"{}\"", symbol, position,
-                         layout.symbols);
+      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"", symbol,
+                                position, layout.symbols));
     }
     if (position % layout.geneLength() >= headLength &&
         layout.terminals().find(symbol) == std::string::npos) {
-      return fmt::format("position {} is in the tail of gene {}, which holds only {}, not '{}'",
-                         position, position / layout.geneLength(),
-                         TerminalsText(layout.terminals()), symbol);
+      return refuse(
+          fmt::format("position {} is in the tail of gene {}, which holds only {}, not '{}'",
+                      position, position / layout.geneLength(), TerminalsText(layout.terminals()),
+                      symbol));
     }
   }
   return std::nullopt;
@@ -77,14 +83,8 @@ std::string Fitness(double fitness, double maxFitness) {
 
 // "Sum" for addition, the program's own link; the function's name otherwise.
 std::string LinkedLabel(char linkingFunction) {
-  switch (linkingFunction) {
-    case '-': return "Linked by subtraction";
-    case '*': return "Linked by multiplication";
-    case '/': return "Linked by division";
-    case '%': return "Linked by remainder";
-    case 'P': return "Linked by power";
-    default: return "Sum";
-  }
+  if (linkingFunction == '+') return "Sum";
+  return fmt::format("Linked by {}", genome::LinkingWord(linkingFunction));
 }
 
 // Why a gene alone is not viable: with only + - * / a division by exactly
@@ -158,16 +158,13 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
 }  // namespace
 
 int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
-           const genome::Experiment& experiment) {
+           const experiment::Experiment& experiment) {
   const Layout layout(experiment);
   std::string symbols;
   for (const char c : chromosome) {
     if (c != ' ') symbols += c;
   }
-  if (const auto fault = Fault(symbols, layout)) {
-    errors << "gep-lab decode: " << *fault << '\n';
-    return 2;
-  }
+  if (const auto fault = Fault(symbols, layout)) return Refuse("decode", *fault, errors);
   const study::ChromosomeScore score = study::ScoreChromosome(symbols, experiment);
   out << "Chromosome: " << symbols << '\n';
   WriteFormulas(symbols, score, layout, out);
@@ -198,14 +195,14 @@ void AddDecodeCommand(CLI::App& app, int& status) {
     for (const std::string& piece : command->remaining()) {
       if (piece == "--") continue;
       if (piece.starts_with("--")) {
-        std::cerr << "gep-lab decode: unknown option " << piece << '\n';
-        status = 2;
+        status = Refuse("decode", {std::nullopt, "", "unknown option " + piece}, std::cerr);
         return;
       }
       symbols += piece;
     }
-    const auto stated = ResolveExperiment(*experiment, "decode", std::cerr);
-    status = stated ? Decode(symbols, std::cout, std::cerr, *stated) : 2;
+    const auto stated = ResolveExperiment(*experiment);
+    status = stated ? Decode(symbols, std::cout, std::cerr, *stated)
+                    : Refuse("decode", stated.refusal(), std::cerr);
   });
 }
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
 
 namespace gep::lab {
 
@@ -13,6 +13,6 @@ namespace gep::lab {
 // they stand. Returns 0, or 2 with one line on `errors` when the input is not
 // a chromosome of the experiment.
 int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
-           const genome::Experiment& experiment = genome::Experiment{});
+           const experiment::Experiment& experiment = experiment::Experiment{});
 
 }  // namespace gep::lab

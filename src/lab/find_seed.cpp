@@ -89,15 +89,16 @@ struct Input {
 std::string SystemReason() { return std::error_code(errno, std::generic_category()).message(); }
 
 // The window the options ask for; the centre stays empty when --around is not given.
-std::optional<std::string> ReadWindow(const FindSeedOptions& options,
+experiment::Verdict ReadWindow(const FindSeedOptions& options,
                                       std::optional<std::uint32_t>& centre,
                                       std::uint32_t& window) {
   window = kDefaultWindowSeconds;
   if (options.window) {
     const auto seconds = ParseSeconds(*options.window);
     if (!seconds) {
-      return fmt::format("--window {}: expected a whole number of seconds from 0 to {}",
-                         *options.window, study::kLastSeed);
+      return experiment::Refusal{
+          "--window " + *options.window, "",
+          fmt::format("expected a whole number of seconds from 0 to {}", study::kLastSeed)};
     }
     window = *seconds;
   }
@@ -105,31 +106,34 @@ std::optional<std::string> ReadWindow(const FindSeedOptions& options,
     centre = ParseSeconds(*options.around);
     if (!centre) centre = ParseDateTime(*options.around);
     if (!centre) {
-      return fmt::format("--around {}: expected seconds since 1970 (0 to {}) or a UTC time "
-                         "YYYY-MM-DDTHH:MM:SS",
-                         *options.around, study::kLastSeed);
+      return experiment::Refusal{"--around " + *options.around, "",
+                                 fmt::format("expected seconds since 1970 (0 to {}) or a UTC "
+                                             "time YYYY-MM-DDTHH:MM:SS",
+                                             study::kLastSeed)};
     }
   }
   return std::nullopt;
 }
 
 // The report's text and, when no centre was given, its modification time as the centre.
-std::optional<std::string> ReadReport(const std::string& path, std::string& text,
+experiment::Verdict ReadReport(const std::string& path, std::string& text,
                                       std::optional<std::uint32_t>& centre) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
-    return fmt::format("{}: cannot read the report: {}", path, SystemReason());
+    return experiment::Refusal{path, "", "cannot read the report: " + SystemReason()};
   }
   if (!S_ISREG(status.st_mode)) {
-    return fmt::format("{}: cannot read the report: not a regular file", path);
+    return experiment::Refusal{path, "", "cannot read the report: not a regular file"};
   }
   std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) return fmt::format("{}: cannot read the report: {}", path, SystemReason());
+  if (!file.is_open()) {
+    return experiment::Refusal{path, "", "cannot read the report: " + SystemReason()};
+  }
   text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) return fmt::format("{}: cannot read the report", path);
+  if (file.bad()) return experiment::Refusal{path, "", "cannot read the report"};
   if (!centre) {
     if (status.st_mtime < 0 || status.st_mtime > static_cast<time_t>(study::kLastSeed)) {
-      return fmt::format("{}: its modification time is not a seed; give --around", path);
+      return experiment::Refusal{path, "", "its modification time is not a seed; give --around"};
     }
     centre = static_cast<std::uint32_t>(status.st_mtime);
   }
@@ -137,7 +141,7 @@ std::optional<std::string> ReadReport(const std::string& path, std::string& text
 }
 
 // Reads the options and the report; on a fault, the one line that explains it.
-std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& input) {
+experiment::Verdict ReadInput(const FindSeedOptions& options, Input& input) {
   std::optional<std::uint32_t> centre;
   std::uint32_t window = 0;
   std::string text;
@@ -145,33 +149,33 @@ std::optional<std::string> ReadInput(const FindSeedOptions& options, Input& inpu
   if (auto fault = ReadReport(options.report, text, centre)) return fault;
   input.window = {*centre, window};
   input.report = study::ParseReport(text);
-  if (!input.report.error.empty()) return fmt::format("{}: {}", options.report, input.report.error);
+  if (!input.report.error.empty()) return experiment::Refusal{options.report, "", input.report.error};
   const bool anyListing = std::ranges::any_of(
       input.report.runs, [](const study::ReportRun& run) { return !run.listings.empty(); });
-  if (!anyListing) return fmt::format("{}: no generation listing to search with", options.report);
+  if (!anyListing) {
+    return experiment::Refusal{options.report, "", "no generation listing to search with"};
+  }
   return std::nullopt;
 }
 
 }  // namespace
 
 int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors,
-             const genome::Experiment& experiment) {
+             const experiment::Experiment& experiment) {
   Input input;
-  if (const auto fault = ReadInput(options, input)) {
-    errors << "gep-lab find-seed: " << *fault << '\n';
-    return 2;
-  }
+  if (const auto fault = ReadInput(options, input)) return Refuse("find-seed", *fault, errors);
   // Only runs of the given experiment can be replayed; a search for another
   // would try every candidate in vain.
   for (std::size_t index = 0; index < input.report.runs.size(); ++index) {
     const auto disagreement =
         study::HeaderDisagreement(input.report.runs[index].header, experiment);
     if (disagreement) {
-      errors << fmt::format(
-          "gep-lab find-seed: {}: run {} is not of the experiment searched: its header states "
-          "{}; give the run's experiment with --experiment and --set\n",
-          options.report, index + 1, *disagreement);
-      return 2;
+      return Refuse("find-seed",
+                    {options.report, "",
+                     fmt::format("run {} is not of the experiment searched: its header states "
+                                 "{}; give the run's experiment with --experiment and --set",
+                                 index + 1, *disagreement)},
+                    errors);
     }
   }
   int status = 0;
@@ -212,8 +216,9 @@ void AddFindSeedCommand(CLI::App& app, int& status) {
   auto experiment = std::make_shared<ExperimentOptions>();
   AddExperimentOptions(*command, *experiment);
   command->callback([&status, options, experiment] {
-    const auto stated = ResolveExperiment(*experiment, "find-seed", std::cerr);
-    status = stated ? FindSeed(*options, std::cout, std::cerr, *stated) : 2;
+    const auto stated = ResolveExperiment(*experiment);
+    status = stated ? FindSeed(*options, std::cout, std::cerr, *stated)
+                    : Refuse("find-seed", stated.refusal(), std::cerr);
   });
 }
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
 
 namespace gep::lab {
 
@@ -22,6 +22,6 @@ inline constexpr unsigned kDefaultWindowSeconds = 2 * 24 * 60 * 60;
 // with one line on `errors` for an option or a file it cannot use, or a run
 // whose header states another experiment.
 int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& errors,
-             const genome::Experiment& experiment = genome::Experiment{});
+             const experiment::Experiment& experiment = experiment::Experiment{});
 
 }  // namespace gep::lab

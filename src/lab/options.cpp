@@ -4,39 +4,41 @@
 
 #include <charconv>
 
-#include "study/experiment_file.hpp"
+#include "experiment/experiment_file.hpp"
 
 namespace gep::lab {
 
-std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t low,
-                                              std::uint64_t high, std::string& error) {
+int Refuse(std::string_view command, const experiment::Refusal& refusal, std::ostream& err) {
+  err << "gep-lab " << command << ": " << refusal.Text() << '\n';
+  return 2;
+}
+
+experiment::Expected<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t low,
+                                                     std::uint64_t high, std::string_view option) {
   std::uint64_t value = 0;
   const char* end = text.data() + text.size();
   // from_chars takes no sign or space, but would accept a prefix of the text.
   const auto [stop, code] = std::from_chars(text.data(), end, value);
   if (text.empty() || code == std::errc::invalid_argument || stop != end) {
-    error = fmt::format("\"{}\" is not a whole number", text);
-    return std::nullopt;
+    return experiment::Refusal{std::string(option), "",
+                               fmt::format("\"{}\" is not a whole number", text)};
   }
   if (code == std::errc::result_out_of_range || value < low || value > high) {
-    error = fmt::format("{} is not from {} to {}", text, low, high);
-    return std::nullopt;
+    return experiment::Refusal{std::string(option), "",
+                               fmt::format("{} is not from {} to {}", text, low, high)};
   }
   return value;
 }
 
-std::optional<Shard> ParseShard(std::string_view text, std::string& error) {
+experiment::Expected<Shard> ParseShard(std::string_view text) {
   const std::size_t slash = text.find('/');
-  const auto invalid = [&] {
-    error = fmt::format("\"{}\" is not I/K with I from 1 to K", text);
-    return std::nullopt;
-  };
-  if (slash == std::string_view::npos) return invalid();
-  std::string ignored;
-  const auto count = ParseWholeNumber(text.substr(slash + 1), 1, UINT32_MAX, ignored);
-  if (!count) return invalid();
-  const auto index = ParseWholeNumber(text.substr(0, slash), 1, *count, ignored);
-  if (!index) return invalid();
+  const experiment::Refusal invalid{"--shard", "",
+                                    fmt::format("\"{}\" is not I/K with I from 1 to K", text)};
+  if (slash == std::string_view::npos) return invalid;
+  const auto count = ParseWholeNumber(text.substr(slash + 1), 1, UINT32_MAX, "--shard");
+  if (!count) return invalid;
+  const auto index = ParseWholeNumber(text.substr(0, slash), 1, *count, "--shard");
+  if (!index) return invalid;
   return Shard{*index, *count};
 }
 
@@ -61,14 +63,10 @@ void AddExperimentOptions(CLI::App& command, ExperimentOptions& options) {
       ->allow_extra_args(false);
 }
 
-std::optional<genome::Experiment> ResolveExperiment(const ExperimentOptions& options,
-                                                    std::string_view command, std::ostream& err) {
-  try {
-    return study::LoadExperiment(options.file, options.settings);
-  } catch (const study::ExperimentError& error) {
-    err << "gep-lab " << command << ": " << error.what() << '\n';
-    return std::nullopt;
-  }
+experiment::Expected<experiment::Experiment> ResolveExperiment(const ExperimentOptions& options) {
+  std::optional<std::filesystem::path> file;
+  if (options.file) file = *options.file;
+  return experiment::LoadExperiment(file, options.settings);
 }
 
 }  // namespace gep::lab

@@ -9,22 +9,27 @@
 #include <string_view>
 #include <vector>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
+#include "experiment/refusal.hpp"
 
 namespace gep::lab {
 
+// Writes the refusal as one line "gep-lab COMMAND: TEXT" on `err`; returns
+// the exit status of every refusal, 2. The one place a refusal is printed.
+int Refuse(std::string_view command, const experiment::Refusal& refusal, std::ostream& err);
+
 // Reads a whole decimal number from `low` to `high`: digits only, no sign or
-// spaces. On failure returns nullopt and puts the reason in `error`.
-std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t low,
-                                              std::uint64_t high, std::string& error);
+// spaces. A refusal is stated at `option`.
+experiment::Expected<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t low,
+                                                     std::uint64_t high, std::string_view option);
 
 struct Shard {
   std::uint64_t index = 1;  // from 1
   std::uint64_t count = 1;
 };
 
-// Reads "I/K" with 1 <= I <= K.
-std::optional<Shard> ParseShard(std::string_view text, std::string& error);
+// Reads "I/K" with 1 <= I <= K, refused as --shard.
+experiment::Expected<Shard> ParseShard(std::string_view text);
 
 struct SeedRange {
   std::uint64_t first = 1;
@@ -46,15 +51,13 @@ struct ExperimentOptions {
 // Adds --experiment and the repeatable --set to a command.
 void AddExperimentOptions(CLI::App& command, ExperimentOptions& options);
 
-// The experiment the options state (the program's own without them), or
-// nullopt after one line "gep-lab COMMAND: WHERE: KEY: REASON" on `err`.
-std::optional<genome::Experiment> ResolveExperiment(const ExperimentOptions& options,
-                                                    std::string_view command, std::ostream& err);
+// The experiment the options state (the program's own without them).
+experiment::Expected<experiment::Experiment> ResolveExperiment(const ExperimentOptions& options);
 
 // The experiment a run is handed: nullptr, the program's own, when no
 // experiment option was given.
-inline const genome::Experiment* ExperimentForRun(const ExperimentOptions& options,
-                                                  const genome::Experiment& experiment) {
+inline const experiment::Experiment* ExperimentForRun(const ExperimentOptions& options,
+                                                  const experiment::Experiment& experiment) {
   return options.given() ? &experiment : nullptr;
 }
 

@@ -23,12 +23,6 @@ namespace gep::lab {
 
 namespace {
 
-// A chart, or the reason there is none.
-struct ChartOrError {
-  Chart chart;
-  std::string error;
-};
-
 std::optional<std::string> ReadWholeFile(const std::string& name) {
   std::ifstream file(name, std::ios::binary);
   if (!file.is_open()) return std::nullopt;
@@ -46,29 +40,31 @@ ChartSeries Series(std::string title, std::vector<double> x, std::vector<double>
   return series;
 }
 
-ChartOrError RunChart(const std::string& name, const std::optional<std::string>& runText) {
-  ChartOrError made;
+experiment::Expected<Chart> RunChart(const std::string& name,
+                                     const std::optional<std::string>& runText) {
   const auto text = ReadWholeFile(name);
-  if (!text) return {{}, fmt::format("{}: cannot be read", name)};
+  if (!text) return experiment::Refusal{name, "", "cannot be read"};
   const study::ParsedReport parsed = study::ParseReport(*text);
-  if (!parsed.error.empty()) return {{}, fmt::format("{}: {}", name, parsed.error)};
-  if (parsed.runs.empty()) return {{}, fmt::format("{}: holds no run", name)};
+  if (!parsed.error.empty()) return experiment::Refusal{name, "", parsed.error};
+  if (parsed.runs.empty()) return experiment::Refusal{name, "", "holds no run"};
   std::size_t runNumber = parsed.runs.size();
   if (runText) {
-    std::string error;
-    const auto chosen = ParseWholeNumber(*runText, 1, parsed.runs.size(), error);
-    if (!chosen) return {{}, fmt::format("--run: {}", error)};
+    const auto chosen = ParseWholeNumber(*runText, 1, parsed.runs.size(), "--run");
+    if (!chosen) return chosen.refusal();
     runNumber = static_cast<std::size_t>(*chosen);
   }
   const study::ReportRun& run = parsed.runs[runNumber - 1];
-  if (run.listings.empty()) return {{}, fmt::format("{}: run {} has no listing", name, runNumber)};
+  if (run.listings.empty()) {
+    return experiment::Refusal{name, "", fmt::format("run {} has no listing", runNumber)};
+  }
+  Chart chart;
   std::vector<double> generations;
   for (const study::GenerationListing& listing : run.listings) {
     generations.push_back(listing.generation);
   }
-  made.chart.title = fmt::format("Run {} of {}", runNumber, name);
-  made.chart.xLabel = "generation";
-  made.chart.yLabel = "fitness";
+  chart.title = fmt::format("Run {} of {}", runNumber, name);
+  chart.xLabel = "generation";
+  chart.yLabel = "fitness";
   ChartSeries best = Series("best", generations, study::BestFitnessByGeneration(run));
   best.style = "linespoints pointtype 7 pointsize 0.5 linewidth 2 linecolor rgb '#08519c'";
   ChartSeries average = Series("average", generations, study::AverageFitnessByGeneration(run));
@@ -79,10 +75,10 @@ ChartOrError RunChart(const std::string& name, const std::optional<std::string>&
                                {generations.front(), std::max(generations.back(), 1.0)},
                                {maxFitness, maxFitness});
   maximum.style = "lines dashtype 2 linecolor rgb '#636363'";
-  made.chart.series.push_back(std::move(maximum));
-  made.chart.series.push_back(std::move(best));
-  made.chart.series.push_back(std::move(average));
-  return made;
+  chart.series.push_back(std::move(maximum));
+  chart.series.push_back(std::move(best));
+  chart.series.push_back(std::move(average));
+  return chart;
 }
 
 Chart SuccessChart(const study::StudySummary& summary, int populationSize) {
@@ -129,13 +125,14 @@ Chart SuccessChart(const study::StudySummary& summary, int populationSize) {
   return chart;
 }
 
-ChartOrError ResultsChart(const std::vector<std::string>& names) {
+experiment::Expected<Chart> ResultsChart(const std::vector<std::string>& names) {
   FoldedResults folded;
-  std::string error;
-  if (!FoldResultFiles(names, folded, error)) return {{}, error};
-  if (folded.summary.runs == 0) return {{}, "the result files hold no result"};
+  if (experiment::Verdict refusal = FoldResultFiles(names, folded)) return std::move(*refusal);
+  if (folded.summary.runs == 0) {
+    return experiment::Refusal{std::nullopt, "", "the result files hold no result"};
+  }
   // I(g) counts the individuals of the folded results' own population.
-  return {SuccessChart(folded.summary, folded.summary.populationSize), ""};
+  return SuccessChart(folded.summary, folded.summary.populationSize);
 }
 
 bool WriteImage(const std::string& target, const std::string& image, std::string& error) {
@@ -148,25 +145,25 @@ bool WriteImage(const std::string& target, const std::string& image, std::string
 }  // namespace
 
 int Plot(const PlotOptions& options, std::ostream& err) {
-  const auto fail = [&err](const std::string& message) {
-    err << "gep-lab plot: " << message << '\n';
-    return 2;
+  const auto refuse = [&err](std::optional<std::string> where, std::string reason) {
+    return Refuse("plot", {std::move(where), "", std::move(reason)}, err);
   };
   if (options.report.has_value() == !options.results.empty()) {
-    return fail("give either a report file or --results, not both or neither");
+    return refuse(std::nullopt, "give either a report file or --results, not both or neither");
   }
-  if (options.run && !options.report) return fail("--run applies to a report file only");
+  if (options.run && !options.report) {
+    return refuse(std::nullopt, "--run applies to a report file only");
+  }
+  const std::string outputOption = "-o " + options.output;
   const auto format = ImageFormatFor(options.output);
-  if (!format) return fail(fmt::format("-o {}: the name must end in .svg or .png", options.output));
-  const ChartOrError made =
+  if (!format) return refuse(outputOption, "the name must end in .svg or .png");
+  const experiment::Expected<Chart> made =
       options.report ? RunChart(*options.report, options.run) : ResultsChart(options.results);
-  if (!made.error.empty()) return fail(made.error);
-  const RenderResult rendered = RunGnuplot(GnuplotScript(made.chart, *format));
-  if (!rendered.error.empty()) return fail(rendered.error);
+  if (!made) return Refuse("plot", made.refusal(), err);
+  const RenderResult rendered = RunGnuplot(GnuplotScript(*made, *format));
+  if (!rendered.error.empty()) return refuse(std::nullopt, rendered.error);
   std::string error;
-  if (!WriteImage(options.output, rendered.image, error)) {
-    return fail(fmt::format("-o {}: {}", options.output, error));
-  }
+  if (!WriteImage(options.output, rendered.image, error)) return refuse(outputOption, error);
   return 0;
 }
 

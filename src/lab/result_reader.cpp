@@ -10,12 +10,9 @@ namespace gep::lab {
 
 namespace {
 
-bool FoldFile(const std::string& name, FoldedResults& folded, std::string& error) {
+experiment::Verdict FoldFile(const std::string& name, FoldedResults& folded) {
   std::ifstream file(name, std::ios::binary);
-  if (!file.is_open()) {
-    error = name + ": cannot be read";
-    return false;
-  }
+  if (!file.is_open()) return experiment::Refusal{name, "", "cannot be read"};
   std::string line;
   std::uint64_t lineNumber = 0;
   while (std::getline(file, line)) {
@@ -23,8 +20,8 @@ bool FoldFile(const std::string& name, FoldedResults& folded, std::string& error
     std::string reason;
     const auto result = study::ParseResultLine(line, reason);
     if (!result) {
-      error = name + ": line " + std::to_string(lineNumber) + " is not a result: " + reason;
-      return false;
+      return experiment::Refusal{
+          name, "", "line " + std::to_string(lineNumber) + " is not a result: " + reason};
     }
     if (!folded.experimentFile) {
       folded.summary = study::StudySummary::For(result->experiment.populationSize,
@@ -32,12 +29,12 @@ bool FoldFile(const std::string& name, FoldedResults& folded, std::string& error
       folded.experiment = result->experiment;
       folded.experimentFile = name;
     } else if (result->experiment != folded.experiment) {
-      error = fmt::format(
-          "{}: line {} ran experiment {}, not experiment {} of {}: results of different "
-          "experiments are not merged",
-          name, lineNumber, result->experiment.digest, folded.experiment.digest,
-          *folded.experimentFile);
-      return false;
+      return experiment::Refusal{
+          name, "",
+          fmt::format("line {} ran experiment {}, not experiment {} of {}: results of different "
+                      "experiments are not merged",
+                      lineNumber, result->experiment.digest, folded.experiment.digest,
+                      *folded.experimentFile)};
     }
     if (folded.coverage.Add(result->seed)) {
       folded.summary.Add(*result);
@@ -45,21 +42,17 @@ bool FoldFile(const std::string& name, FoldedResults& folded, std::string& error
       folded.repeated.Add(result->seed);
     }
   }
-  if (file.bad()) {
-    error = name + ": cannot be read";
-    return false;
-  }
-  return true;
+  if (file.bad()) return experiment::Refusal{name, "", "cannot be read"};
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool FoldResultFiles(const std::vector<std::string>& files, FoldedResults& folded,
-                     std::string& error) {
+experiment::Verdict FoldResultFiles(const std::vector<std::string>& files, FoldedResults& folded) {
   for (const std::string& name : files) {
-    if (!FoldFile(name, folded, error)) return false;
+    if (experiment::Verdict refusal = FoldFile(name, folded)) return refusal;
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace gep::lab

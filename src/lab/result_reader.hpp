@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "experiment/refusal.hpp"
 #include "study/result.hpp"
 #include "study/summary.hpp"
 
@@ -20,10 +21,9 @@ struct FoldedResults {
   std::optional<std::string> experimentFile;
 };
 
-// Folds every line of every file. Returns false, with "FILE: reason" in
-// `error`, at the first file that cannot be read, line that is not a result,
-// or result of an experiment other than the first result's (both digests named).
-bool FoldResultFiles(const std::vector<std::string>& files, FoldedResults& folded,
-                     std::string& error);
+// Folds every line of every file. Refuses, naming the file, the first file
+// that cannot be read, line that is not a result, or result of an experiment
+// other than the first result's (both digests named).
+experiment::Verdict FoldResultFiles(const std::vector<std::string>& files, FoldedResults& folded);
 
 }  // namespace gep::lab

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "experiment/experiment.hpp"
 #include "lab/command.hpp"
 #include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
-#include "study/experiment_file.hpp"
 #include "study/formula.hpp"
 #include "study/result.hpp"
 
@@ -48,20 +48,17 @@ std::string SummaryLine(const study::RunResult& result) {
 }  // namespace
 
 int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  std::string error;
-  const auto seed = ParseWholeNumber(options.seed, 0, UINT32_MAX, error);
-  if (!seed) {
-    err << "gep-lab run: --seed: " << error << '\n';
-    return 2;
-  }
-  const auto experiment = ResolveExperiment(options.experiment, "run", err);
-  if (!experiment) return 2;
+  const auto seed = ParseWholeNumber(options.seed, 0, UINT32_MAX, "--seed");
+  if (!seed) return Refuse("run", seed.refusal(), err);
+  const auto experiment = ResolveExperiment(options.experiment);
+  if (!experiment) return Refuse("run", experiment.refusal(), err);
   std::ofstream reportFile;
   if (options.report) {
     reportFile.open(*options.report, std::ios::app);
     if (!reportFile.is_open()) {
-      err << "gep-lab run: --report: cannot open " << *options.report << " for appending\n";
-      return 2;
+      return Refuse("run",
+                    {"--report", "", fmt::format("cannot open {} for appending", *options.report)},
+                    err);
     }
   }
   // Without --report the report goes to a stream with no buffer, failed from
@@ -83,11 +80,10 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   reportFile.close();
   if (summary.ending == driver::RunEnding::kOutOfMemory) return 1;
   if (summary.ending == driver::RunEnding::kNothingScores) {
-    err << "gep-lab run: " << NothingScoresMessage(runSeed) << '\n';
-    return 2;
+    return Refuse("run", {std::nullopt, "", NothingScoresMessage(runSeed)}, err);
   }
   out << SummaryLine(study::MakeRunResult(runSeed, summary, /*withFormula=*/true,
-                                          study::GeneLength(*experiment)));
+                                          experiment::GeneLength(*experiment)));
   out.flush();
   return writer.lostOutput() ? 2 : 0;
 }

@@ -14,7 +14,7 @@ class NoReopening final : public genome::ReportReopener {
 
 }  // namespace
 
-driver::RunSummary RunSilently(std::uint32_t seed, const genome::Experiment* experiment) {
+driver::RunSummary RunSilently(std::uint32_t seed, const experiment::Experiment* experiment) {
   // Streams with no buffer are failed from the start: the report writer skips
   // formatting for them and the console's inserters stop at their sentry, so
   // a silent run formats nothing.

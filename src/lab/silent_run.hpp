@@ -20,6 +20,6 @@ std::string NothingScoresMessage(std::uint32_t seed);
 // with no report and no console lines, giving up after kRecreationLimit
 // re-creations of generation 0. Throws genome::OutOfMemory when a
 // buffer cannot be created.
-driver::RunSummary RunSilently(std::uint32_t seed, const genome::Experiment* experiment = nullptr);
+driver::RunSummary RunSilently(std::uint32_t seed, const experiment::Experiment* experiment = nullptr);
 
 }  // namespace gep::lab

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "lab/command.hpp"
+#include "lab/options.hpp"
 #include "lab/result_reader.hpp"
 #include "lab/study_commands.hpp"
 #include "study/result.hpp"
@@ -10,11 +11,7 @@ namespace gep::lab {
 
 int Summarize(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   FoldedResults folded;
-  std::string error;
-  if (!FoldResultFiles(files, folded, error)) {
-    err << "gep-lab summarize: " << error << '\n';
-    return 2;
-  }
+  if (const auto refusal = FoldResultFiles(files, folded)) return Refuse("summarize", *refusal, err);
   const auto gaps = folded.coverage.Gaps();
   const auto repeated = folded.repeated.Ranges();
   if (!repeated.empty()) {

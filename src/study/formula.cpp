@@ -11,6 +11,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include "expression/grid.hpp"
+#include "genome/functions.hpp"
 
 namespace gep::study {
 
@@ -39,36 +40,15 @@ std::vector<TreeNode> ReadLevelOrder(std::string_view symbols) {
 
 // Binding strength of an infix operator; 0 for everything that is not one.
 int Precedence(char symbol) {
-  switch (symbol) {
-    case '+':
-    case '-':
-      return 1;
-    case '*':
-    case '/':
-    case '%':
-      return 2;
-    case 'P':
-      return 3;
-    default:
-      return 0;
-  }
+  const genome::FunctionRow* function = genome::FindFunction(symbol);
+  return function != nullptr ? function->precedence : 0;
 }
 
-const char* CallName(char symbol) {
-  switch (symbol) {
-    case 'Q':
-      return "sqrt";
-    case 'F':
-      return "floor";
-    case 'T':
-      return "ceil";
-    case 'E':
-      return "exp";
-    case 'L':
-      return "ln";
-    default:
-      return nullptr;
-  }
+// How a formula writes the function: its operator or its call's name; a
+// terminal as itself.
+std::string Written(char symbol) {
+  const genome::FunctionRow* function = genome::FindFunction(symbol);
+  return function != nullptr ? std::string(function->written) : std::string(1, symbol);
 }
 
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index);
@@ -89,13 +69,8 @@ std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char 
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index) {
   const TreeNode& node = nodes[index];
   if (node.arity == 0) return std::string(1, node.symbol);
-  if (node.arity == 1) {
-    const char* name = CallName(node.symbol);
-    return std::string(name != nullptr ? name : std::string(1, node.symbol)) + "(" +
-           Render(nodes, node.firstChild) + ")";
-  }
-  const std::string op = node.symbol == 'P' ? "^" : std::string(1, node.symbol);
-  return Operand(nodes, node.firstChild, node.symbol, false) + op +
+  if (node.arity == 1) return Written(node.symbol) + "(" + Render(nodes, node.firstChild) + ")";
+  return Operand(nodes, node.firstChild, node.symbol, false) + Written(node.symbol) +
          Operand(nodes, node.firstChild + 1, node.symbol, true);
 }
 
@@ -112,7 +87,7 @@ std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength
   std::string formula;
   const auto length = static_cast<std::size_t>(geneLength);
   const bool severalGenes = chromosomeSymbols.size() > length;
-  const std::string link = linkingFunction == 'P' ? "^" : std::string(1, linkingFunction);
+  const std::string link = Written(linkingFunction);
   std::size_t linked = 0;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
     std::string gene = GeneFormula(chromosomeSymbols.substr(start, length));

@@ -8,8 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/report.hpp"
-#include "expression/grid.hpp"
+#include "genome/functions.hpp"
 
 namespace gep::study {
 
@@ -22,7 +21,6 @@ constexpr std::string_view kBestOfRunLine = "Best of run: ";
 constexpr std::string_view kExtinctionLine = "Popula\xE7\xE3o exclu\xED" "da!";
 constexpr std::string_view kTerminalPiece = "terminal ";
 constexpr std::string_view kTerminalGap = "     ";
-constexpr std::string_view kFunctionCharacters = "+-*/%PQFTEL";
 // A printed value carries 6 significant digits, so the stated maximum
 // fitness may lie below the true one by half a unit of its sixth digit.
 constexpr double kSixDigitRounding = 5e-6;
@@ -337,7 +335,7 @@ bool ReportParser::ParseSymbols(ReportHeader& header) {
                                         : "";
   valid = valid && !functions.empty() && symbols.ends_with(terminals) &&
           std::ranges::all_of(functions, [&functions](char c) {
-            return kFunctionCharacters.find(c) != std::string_view::npos &&
+            return genome::kFunctionVocabulary.find(c) != std::string_view::npos &&
                    std::ranges::count(functions, c) == 1;
           });
   if (!valid) {
@@ -350,19 +348,15 @@ bool ReportParser::ParseSymbols(ReportHeader& header) {
 }
 
 bool ReportParser::ParseSettings(ReportHeader& header) {
-  genome::Experiment& experiment = header.experiment;
+  experiment::Experiment& experiment = header.experiment;
   if (!TakeWhole("Population size: ", experiment.populationSize) ||
       !TakeWhole("Number of generations: ", experiment.generations) ||
       !TakeWhole("Head length: ", experiment.headLength) ||
       !TakeWhole("Gene length: ", header.geneLength)) {
     return false;
   }
-  int largestArity = 0;
-  for (const char function : experiment.functions) {
-    largestArity = std::max(largestArity, expression::Arity(function));
-  }
-  // A tail holds the terminals that the fullest head needs.
-  const long long geneLength = static_cast<long long>(experiment.headLength) * largestArity + 1;
+  const long long geneLength =
+      experiment.headLength + genome::TailLength(experiment.headLength, experiment.functions);
   if (header.geneLength != geneLength) {
     return Fail(lineNumber_, "expected \"Gene length: " + std::to_string(geneLength) +
                                  "\" for that head length and function set");
@@ -370,12 +364,12 @@ bool ReportParser::ParseSettings(ReportHeader& header) {
   if (!TakeWhole("Number of genes: ", experiment.genes)) return false;
   std::string_view word;
   if (!TakeValue("Linking function: ", word)) return false;
-  const auto linking = std::ranges::find(driver::kLinkingWords, word, &driver::LinkingWord::word);
-  if (linking == driver::kLinkingWords.end()) {
+  const auto linking = std::ranges::find(genome::kTwoArgumentFunctions, word, genome::LinkingWord);
+  if (linking == genome::kTwoArgumentFunctions.end()) {
     return Fail(lineNumber_, "expected \"Linking function: \" and addition, subtraction, "
                              "multiplication, division, remainder or power");
   }
-  experiment.linkingFunction = linking->function;
+  experiment.linkingFunction = *linking;
   if (!TakeWhole("Chromosome length: ", header.chromosomeLength)) return false;
   const long long chromosomeLength = geneLength * experiment.genes;
   if (header.chromosomeLength != chromosomeLength) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
 
 namespace gep::study {
 
@@ -14,7 +14,7 @@ namespace gep::study {
 // rates, the selection range, the precision and the maximum fitness. A report
 // does not state the roulette points: they keep 10 x the population size.
 struct ReportHeader {
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
   std::string symbols;  // the function and terminal set line, e.g. "*+-/a"
   int geneLength = 0;
   int chromosomeLength = 0;

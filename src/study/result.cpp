@@ -135,7 +135,7 @@ bool ReadExperiment(const Json& object, LineShape& shape, std::string& error) {
   }
   shape.experiment.populationSize = static_cast<int>(population);
   shape.experiment.generations = static_cast<int>(generations);
-  const std::int64_t tail = head * (genome::LargestArity(functions) - 1) + 1;
+  const std::int64_t tail = genome::TailLength(head, functions);
   // Counts up to 2^31 - 1 each: the product may pass 64 bits, and no line holds such a chromosome.
   const double length = static_cast<double>(genes) * static_cast<double>(head + tail);
   shape.chromosomeLength = length <= std::numeric_limits<int>::max() ? genes * (head + tail) : -1;
@@ -207,16 +207,16 @@ RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, b
   return result;
 }
 
-std::string ExperimentRecordText(const genome::Experiment& experiment) {
-  return ExperimentRecord(experiment).dump();
+std::string ExperimentRecordText(const experiment::Experiment& experiment) {
+  return experiment::ExperimentRecord(experiment).dump();
 }
 
-ResultExperiment ResultExperimentOf(const genome::Experiment& experiment) {
-  return {ExperimentDigest(experiment), experiment.populationSize, experiment.generations};
+ResultExperiment ResultExperimentOf(const experiment::Experiment& experiment) {
+  return {experiment::ExperimentDigest(experiment), experiment.populationSize, experiment.generations};
 }
 
 std::string FormatResultLine(const RunResult& result, std::string_view experimentRecord) {
-  static const std::string kProgramRecord = ExperimentRecordText(genome::Experiment{});
+  static const std::string kProgramRecord = ExperimentRecordText(experiment::Experiment{});
   if (experimentRecord.empty()) experimentRecord = kProgramRecord;
   std::string line;
   line.reserve(1024);

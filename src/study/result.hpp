@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "experiment/digest.hpp"
 #include "genome/parameters.hpp"
-#include "study/experiment_digest.hpp"
 
 namespace gep::study {
 
@@ -17,7 +17,7 @@ enum class Outcome { kSolved, kLastGeneration, kExtinct };
 // The experiment a result was run in, as far as a summary needs it: which
 // one (its digest) and the two values that size the statistics.
 struct ResultExperiment {
-  std::string digest = DefaultExperimentDigest();
+  std::string digest = experiment::DefaultExperimentDigest();
   int populationSize = genome::kPopulationSize;
   int generations = genome::kGenerationCount;
 
@@ -52,10 +52,10 @@ RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, b
                         int geneLength = genome::kGeneLength);
 
 // The experiment as a result line records it: ExperimentRecord as compact JSON.
-std::string ExperimentRecordText(const genome::Experiment& experiment);
+std::string ExperimentRecordText(const experiment::Experiment& experiment);
 
 // The summary's view of an experiment.
-ResultExperiment ResultExperimentOf(const genome::Experiment& experiment);
+ResultExperiment ResultExperimentOf(const experiment::Experiment& experiment);
 
 // One JSON object with the fields in their fixed order and no line end;
 // doubles in the shortest form that reads back to the same value. The last

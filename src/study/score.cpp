@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
@@ -76,8 +77,8 @@ bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
 
 }  // namespace
 
-ChromosomeScore ScoreChromosome(std::string_view symbols, const genome::Experiment& experiment) {
-  genome::RunParameters params = genome::ResolveRunParameters(experiment);
+ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Experiment& experiment) {
+  genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   assert(symbols.size() == static_cast<std::size_t>(params.chromosomeLength));
   params.populationSize = 1 + params.geneCount;
   const genome::CaseTable& cases = experiment.cases;

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
 
 namespace gep::study {
 
@@ -26,6 +26,6 @@ struct ChromosomeScore {
 // symbols of its set, terminals only in the tails) with the program's own
 // translation, evaluation and fitness, against the experiment's cases.
 ChromosomeScore ScoreChromosome(std::string_view symbols,
-                                const genome::Experiment& experiment = genome::Experiment{});
+                                const experiment::Experiment& experiment = experiment::Experiment{});
 
 }  // namespace gep::study

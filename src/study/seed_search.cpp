@@ -8,6 +8,7 @@
 
 #include "driver/report.hpp"
 #include "driver/run.hpp"
+#include "experiment/resolve.hpp"
 #include "genome/buffer.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/symbol_set.hpp"
@@ -77,9 +78,9 @@ std::optional<std::uint32_t> SearchOutwards(const SeedWindow& window, Test test)
 }  // namespace
 
 std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
-                                              const genome::Experiment& experiment) {
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
-  const genome::SymbolSet symbolSet = genome::MakeSymbolSet(experiment);
+                                              const experiment::Experiment& experiment) {
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
+  const genome::SymbolSet symbolSet = experiment::MakeSymbolSet(experiment);
   const auto geneLength = static_cast<std::size_t>(params.geneLength);
   const auto genes = static_cast<std::size_t>(params.geneCount);
   const auto batchGenes = static_cast<std::size_t>(params.populationSize);
@@ -143,7 +144,7 @@ std::uint32_t StateAfterPopulation(std::uint32_t state, const genome::RunParamet
   return state;
 }
 
-std::string ReplayReport(std::uint32_t seed, const genome::Experiment& experiment) {
+std::string ReplayReport(std::uint32_t seed, const experiment::Experiment& experiment) {
   std::ostringstream report;
   std::ostream console(nullptr);
   driver::ReportWriter writer(report, console, "replay");
@@ -156,7 +157,7 @@ std::string ReplayReport(std::uint32_t seed, const genome::Experiment& experimen
 }
 
 bool ReproducesRun(std::uint32_t seed, const ReportRun& run,
-                   const genome::Experiment& experiment) {
+                   const experiment::Experiment& experiment) {
   const std::string replay = ReplayReport(seed, experiment);
   if (run.ending == ReportEnding::kUnfinished) return replay.starts_with(run.text);
   return replay == run.text;
@@ -190,8 +191,8 @@ std::string CaseText(const genome::CaseTable& cases, int k) {
 }  // namespace
 
 std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
-                                              const genome::Experiment& experiment) {
-  const genome::Experiment& stated = header.experiment;
+                                              const experiment::Experiment& experiment) {
+  const experiment::Experiment& stated = header.experiment;
   struct Item {
     std::string_view what;
     std::string report;
@@ -246,8 +247,8 @@ std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
 
 std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
                                                 const SeedWindow& window,
-                                                const genome::Experiment& experiment) {
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+                                                const experiment::Experiment& experiment) {
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   std::vector<std::optional<FoundSeed>> found(runs.size());
   std::vector<std::pair<std::size_t, FirstBatch>> unmatched;
   for (std::size_t index = 0; index < runs.size(); ++index) {
@@ -287,7 +288,7 @@ std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
 }
 
 std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window,
-                                  const genome::Experiment& experiment) {
+                                  const experiment::Experiment& experiment) {
   return FindSeeds(std::span<const ReportRun>(&run, 1), window, experiment).front();
 }
 

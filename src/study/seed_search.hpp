@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
 #include "genome/parameters.hpp"
 #include "study/report_file.hpp"
 
@@ -43,7 +43,7 @@ struct FirstBatch {
 // `experiment`; empty when a root is not a function or a head symbol is not of
 // the set (no initial population of the experiment).
 std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
-                                              const genome::Experiment& experiment);
+                                              const experiment::Experiment& experiment);
 
 // True when an initial population drawn from a generator in `state` starts
 // with this batch. Most wrong states fail within the first few root draws.
@@ -52,22 +52,22 @@ bool DrawsFirstBatch(std::uint32_t state, const FirstBatch& batch,
 
 // The generator state after one whole initial population is drawn from `state`.
 std::uint32_t StateAfterPopulation(std::uint32_t state,
-                                   const genome::RunParameters& params = genome::RunParameters{});
+                                   const genome::RunParameters& params);
 
 // The report that the program writes for `seed` in `experiment`, header to last line.
 std::string ReplayReport(std::uint32_t seed,
-                         const genome::Experiment& experiment = genome::Experiment{});
+                         const experiment::Experiment& experiment = experiment::Experiment{});
 
 // True when the replay of `seed` writes exactly the run's text; a run that
 // stopped early (kUnfinished) need only be its beginning.
 bool ReproducesRun(std::uint32_t seed, const ReportRun& run,
-                   const genome::Experiment& experiment = genome::Experiment{});
+                   const experiment::Experiment& experiment = experiment::Experiment{});
 
 // The first thing the run's header states that `experiment` does not, as
 // "population size 30 where the experiment has 50", or nothing when the header states
 // exactly this experiment. Numbers are compared as the header prints them.
 std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
-                                              const genome::Experiment& experiment);
+                                              const experiment::Experiment& experiment);
 
 struct FoundSeed {
   std::uint32_t seed = 0;
@@ -81,10 +81,10 @@ struct FoundSeed {
 // kMaxRecreations re-created generations 0.
 std::vector<std::optional<FoundSeed>> FindSeeds(
     std::span<const ReportRun> runs, const SeedWindow& window,
-    const genome::Experiment& experiment = genome::Experiment{});
+    const experiment::Experiment& experiment = experiment::Experiment{});
 
 // FindSeeds for one run.
 std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window,
-                                  const genome::Experiment& experiment = genome::Experiment{});
+                                  const experiment::Experiment& experiment = experiment::Experiment{});
 
 }  // namespace gep::study

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
+#include "support/default_experiment.hpp"
 #include "support/reference_format.hpp"
 
 namespace gep::driver {
@@ -166,9 +169,9 @@ constexpr char kHeader[] =
     "\n";
 
 TEST_F(ReportWriterTest, HeaderMatchesTheFortyLinesByteForByte) {
-  const genome::Experiment experiment;
-  writer_.WriteReportHeader(experiment.cases, genome::MakeSymbolSet(experiment),
-                            genome::ResolveRunParameters(experiment));
+  const experiment::Experiment experiment;
+  writer_.WriteReportHeader(experiment.cases, experiment::MakeSymbolSet(experiment),
+                            experiment::ResolveRunParameters(experiment));
   EXPECT_EQ(report_.str(), kHeader);
   EXPECT_EQ(console_.str(), "");
 }
@@ -205,7 +208,7 @@ TEST_F(ReportWriterTest, BestOfRunSetsTheGenesApartWithoutPadding) {
 // both values in fields of 7 followed by tabs; the numbers, the symbols and
 // the linking function come from the experiment.
 TEST_F(ReportWriterTest, HeaderOfATwoTerminalExperiment) {
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
   experiment.populationSize = 101;
   experiment.generations = 20;
   experiment.headLength = 4;
@@ -220,8 +223,8 @@ TEST_F(ReportWriterTest, HeaderOfATwoTerminalExperiment) {
   experiment.cases.terminals = "xy";
   experiment.cases.inputs = {1.0, -2.5, 0.5, 12345678.0};  // x of both cases, then y
   experiment.cases.targets = {1.5, 7.25};
-  writer_.WriteReportHeader(experiment.cases, genome::MakeSymbolSet(experiment),
-                            genome::ResolveRunParameters(experiment));
+  writer_.WriteReportHeader(experiment.cases, experiment::MakeSymbolSet(experiment),
+                            experiment::ResolveRunParameters(experiment));
   EXPECT_EQ(report_.str(),
             "Fitness cases: \n"
             "terminal x     terminal y     f(x,y)\n"
@@ -273,7 +276,7 @@ TEST(ReportHeaderTest, NamesEveryLinkingFunction) {
     std::ostringstream report;
     std::ostringstream console;
     ReportWriter writer(report, console, "memory");
-    genome::RunParameters params;
+    genome::RunParameters params = test_support::DefaultParameters();
     params.linkingFunction = c.function;
     writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, params);
     EXPECT_NE(report.str().find(std::string("\n") + c.line + "\n"), std::string::npos);
@@ -345,7 +348,7 @@ TEST(ReportWriterFailureTest, AnnouncesTheFirstLostLineOnce) {
   std::ostream report(&disk);
   std::ostringstream console;
   ReportWriter writer(report, console, "full.txt");
-  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, genome::RunParameters{});
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, test_support::DefaultParameters());
   writer.WriteExtinctionLine();
   EXPECT_TRUE(writer.lostOutput());
   EXPECT_EQ(console.str(), "Unable to write to full.txt.\n");
@@ -356,7 +359,7 @@ TEST(ReportWriterFailureTest, AStreamThatNeverOpenedDropsLinesSilently) {
   std::ostream report(nullptr);  // failed from the start, like a file that could not be opened
   std::ostringstream console;
   ReportWriter writer(report, console, "missing/run.txt");
-  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, genome::RunParameters{});
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, test_support::DefaultParameters());
   EXPECT_FALSE(writer.lostOutput());
   EXPECT_EQ(console.str(), "");
 }

@@ -224,7 +224,7 @@ struct MemoryRun {
 };
 
 MemoryRun RunInMemory(std::uint32_t seed, ScoringCases* scoringCases = nullptr,
-                      const genome::Experiment* experiment = nullptr) {
+                      const experiment::Experiment* experiment = nullptr) {
   std::ostringstream report;
   std::ostringstream console;
   ReportWriter writer(report, console, "memory");
@@ -407,7 +407,7 @@ TEST(RunTest, EveryListingStartsWithThePreviousBest) {
 
 // The program's own experiment, stated in full, is the run without one.
 TEST(RunTest, StatedDefaultExperimentGivesTheKeptReport) {
-  const genome::Experiment experiment;
+  const experiment::Experiment experiment;
   const MemoryRun run = RunInMemory(1, nullptr, &experiment);
   EXPECT_EQ(run.report, Fixture("seed_1_report.txt"));
   EXPECT_EQ(run.summary.bestChromosome.size(), 39U);
@@ -418,7 +418,7 @@ TEST(RunTest, StatedDefaultExperimentGivesTheKeptReport) {
 // Other functions in another order, other rates, lengths, roulette points and
 // generations: the run follows the experiment, and a seed still gives one report.
 TEST(RunTest, RunsTheContextsExperimentReproducibly) {
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
   experiment.functions = "-+*/";
   experiment.generations = 20;
   experiment.mutationRate = 0.1;

@@ -16,12 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
-#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 #include "random/generator.hpp"
+#include "support/default_experiment.hpp"
 #include "support/reference_grid.hpp"
 
 namespace gep::expression {
@@ -65,7 +67,7 @@ std::vector<genome::CaseTable> ProvokingCaseSets() {
 
 // What the two evaluations are run on: the run's sizes and a population.
 struct Trial {
-  genome::RunParameters params;
+  genome::RunParameters params = test_support::DefaultParameters();
   genome::CaseTable cases;
   std::string symbols;
 };
@@ -90,12 +92,12 @@ std::string RandomPopulation(random::RandomSource& rng, const genome::RunParamet
 
 // The sizes of an experiment whose functions take at most `largestArity` arguments.
 genome::RunParameters ParametersOf(int population, int genes, int head, int largestArity) {
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
   experiment.populationSize = population;
   experiment.genes = genes;
   experiment.headLength = head;
   experiment.functions = largestArity == 2 ? "*" : "Q";
-  return genome::ResolveRunParameters(experiment);
+  return experiment::ResolveRunParameters(experiment);
 }
 
 struct Tally {
@@ -156,8 +158,8 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheWholeVocabulary) {
     for (std::size_t set = 0; set < caseSets.size(); ++set) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", case set " << set);
       for (int generation = 0; generation < 25; ++generation) {
-        const Trial trial{genome::RunParameters{}, caseSets[set],
-                          RandomPopulation(rng, genome::RunParameters{}, kVocabulary, "a")};
+        const Trial trial{test_support::DefaultParameters(), caseSets[set],
+                          RandomPopulation(rng, test_support::DefaultParameters(), kVocabulary, "a")};
         ExpectSameEvaluation(trial, *cache, tallies[set]);
         if (HasFatalFailure()) return;
       }
@@ -180,8 +182,8 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheRunsSymbols) {
   auto cache = std::make_unique<GeneValueCache>();
   Tally tally;
   for (int generation = 0; generation < 200; ++generation) {
-    const Trial trial{genome::RunParameters{}, genome::DefaultCaseTable(),
-                      RandomPopulation(rng, genome::RunParameters{}, "*+-/a", "a")};
+    const Trial trial{test_support::DefaultParameters(), genome::DefaultCaseTable(),
+                      RandomPopulation(rng, test_support::DefaultParameters(), "*+-/a", "a")};
     ExpectSameEvaluation(trial, *cache, tally);
     if (HasFatalFailure()) return;
   }

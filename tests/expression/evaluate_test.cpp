@@ -14,10 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
 #include "expression/grid.hpp"
-#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
+#include "genome/functions.hpp"
 #include "genome/parameters.hpp"
+#include "support/default_experiment.hpp"
 #include "support/population_builder.hpp"
 #include "support/reference_grid.hpp"
 
@@ -175,6 +178,25 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   }
 }
 
+// Every function an experiment may choose has a kernel, of the table's arity:
+// a one-argument kernel ignores y, and any other character is rejected.
+TEST(ApplyAtEveryCaseTest, EveryFunctionOfTheTableHasAKernel) {
+  const double limit = genome::ComputeOverflowLimit();
+  const std::vector<double> x(3, 7.0), y(3, 3.0), otherY(3, 5.0);
+  for (const genome::FunctionRow& function : genome::kFunctions) {
+    SCOPED_TRACE(function.symbol);
+    std::vector<double> results(3), withOtherY(3);
+    EXPECT_TRUE(ApplyAtEveryCase(function.symbol, x, y, limit, results));
+    ASSERT_TRUE(ApplyAtEveryCase(function.symbol, x, otherY, limit, withOtherY));
+    EXPECT_EQ(results == withOtherY, function.arity == 1);
+    EXPECT_EQ(Arity(function.symbol), function.arity);
+  }
+  std::vector<double> results(3);
+  for (const char other : {'a', '#', 'p', '\0'}) {
+    EXPECT_FALSE(ApplyAtEveryCase(other, x, y, limit, results));
+  }
+}
+
 // One case outside a function's domain rejects the function, whichever case it is.
 TEST(ApplyAtEveryCaseTest, OneRejectedCaseRejectsAll) {
   struct Case {
@@ -218,7 +240,7 @@ class EvaluateParseTreesTest : public testing::Test {
  protected:
   genome::Buffer<double> Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    return TranslateToParseTree(heap, population.symbols, genome::RunParameters{}, shapes_);
+    return TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(), shapes_);
   }
   Evaluation EvaluateTranslated(genome::Buffer<double> values,
                                 genome::AllocationPolicy& allocation) {
@@ -372,7 +394,7 @@ TEST_F(EvaluateParseTreesTest, MarksStartOverEveryGeneration) {
 // Only grids edited by hand lack a root; the reference marks their chromosome.
 TEST(ReferenceEvaluationTest, ChromosomeWithoutRootIsNotViable) {
   const LiteralPopulation population;
-  const genome::RunParameters& params = genome::RunParameters{};
+  const genome::RunParameters& params = test_support::DefaultParameters();
   std::vector<char> parseTree(ParseTreeCellCount(params));
   genome::HeapAllocation heap;
   auto values = reference::TranslateToParseTree(heap, population.symbols, population.codes,
@@ -412,12 +434,12 @@ TEST_F(EvaluateParseTreesTest, NamedCreationFailureThrowsItsMessage) {
 // genes of head 2 over "+-*" and the terminals x, y; three cases, so the last
 // one is worked alone.
 TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
   experiment.populationSize = 4;
   experiment.genes = 2;
   experiment.headLength = 2;
   experiment.functions = "+-*";
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   genome::CaseTable cases;
   cases.terminals = "yx";
   cases.inputs = {1.0, 2.0, 3.0, 10.0, 20.0, 30.0};  // y, then x

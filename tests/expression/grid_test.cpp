@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/default_experiment.hpp"
 #include "support/population_builder.hpp"
 #include "support/reference_grid.hpp"
 
@@ -19,8 +20,8 @@ namespace {
 using population_builder::Chromosome;
 using population_builder::LiteralPopulation;
 
-const GridLayout kLayout = MakeGridLayout(genome::RunParameters{});
-const std::size_t kParseTreeCells = ParseTreeCellCount(genome::RunParameters{});
+const GridLayout kLayout = MakeGridLayout(test_support::DefaultParameters());
+const std::size_t kParseTreeCells = ParseTreeCellCount(test_support::DefaultParameters());
 const std::size_t kGridCount = kParseTreeCells / kLayout.cellsPerGrid();
 
 std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::size_t row,
@@ -44,7 +45,7 @@ struct Translation {
   void Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
     values = reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree,
-                                             genome::RunParameters{});
+                                             test_support::DefaultParameters());
   }
   // The non-empty prefix of every row of a grid, up to the first empty row.
   Rows RowsOf(std::size_t chromosome, std::size_t gene) const {
@@ -118,7 +119,7 @@ TEST(ParseTreeCellCountTest, SizesTheGridsFromTheExperiment) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.cells);
-    genome::RunParameters params;
+    genome::RunParameters params = test_support::DefaultParameters();
     params.populationSize = c.population;
     params.geneCount = c.genes;
     params.headLength = c.head;
@@ -297,7 +298,7 @@ TEST(TranslateToParseTreeTest, NamedCreationFailureThrowsItsMessage) {
   TreeShapes shapes;
   genome::FailNthCreation failSecond("pParseTreeNumerica", 2);
   const auto translate = [&] {
-    TranslateToParseTree(failSecond, population.symbols, genome::RunParameters{}, shapes);
+    TranslateToParseTree(failSecond, population.symbols, test_support::DefaultParameters(), shapes);
   };
   EXPECT_NO_THROW(translate());
   EXPECT_EQ(population_builder::OutOfMemoryMessage(translate),
@@ -314,11 +315,11 @@ TEST(TranslateToParseTreeTest, TakesEveryGene) {
   TreeShapes shapes;
   population_builder::RecordingAllocation recording;
   // Whatever the last translation left is overwritten.
-  TranslateToParseTree(recording, LiteralPopulation().symbols, genome::RunParameters{}, shapes);
+  TranslateToParseTree(recording, LiteralPopulation().symbols, test_support::DefaultParameters(), shapes);
   std::fill_n(shapes.Key(1), shapes.keyBytes(), '?');
   recording.names.clear();
   const auto values =
-      TranslateToParseTree(recording, population.symbols, genome::RunParameters{}, shapes);
+      TranslateToParseTree(recording, population.symbols, test_support::DefaultParameters(), shapes);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pParseTreeNumerica"}));
   EXPECT_EQ(values.size(), kParseTreeCells);
   ASSERT_EQ(shapes.keyBytes(), 16U);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "genome/population.hpp"
+#include "support/default_experiment.hpp"
 #include "support/population_builder.hpp"
 
 namespace gep::genome {
@@ -38,7 +39,7 @@ struct Outputs {
 
 void Generate(random::GeneratorState& state, RecordingReopener& report, Outputs& outputs) {
   random::RandomSource rng(state);
-  GenerateInitialPopulation(rng, report, RunParameters{}, SymbolSet{}, outputs.codes,
+  GenerateInitialPopulation(rng, report, test_support::DefaultParameters(), SymbolSet{}, outputs.codes,
                             outputs.symbols);
 }
 

@@ -159,15 +159,6 @@ TEST(SymbolSetTest, MadeFromFunctionsThenTerminals) {
   EXPECT_EQ(programs.terminalCount, 1);
 }
 
-TEST(SymbolSetTest, FunctionArityOfTheVocabulary) {
-  for (const char function : kFunctionVocabulary) {
-    SCOPED_TRACE(function);
-    const bool twoArguments = std::string_view("+-*/%P").find(function) != std::string_view::npos;
-    EXPECT_EQ(FunctionArity(function), twoArguments ? 2 : 1);
-  }
-  for (const char other : {'a', 'x', '#', '\0', 'p'}) EXPECT_EQ(FunctionArity(other), 0);
-}
-
 TEST(SymbolSetTest, AllTerminalCodesGiveAllTerminalSymbols) {
   std::array<std::int32_t, kPopulationCodes> codes{};
   codes.fill(5);

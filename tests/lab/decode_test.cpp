@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "genome/experiment.hpp"
-#include "study/experiment_file.hpp"
+#include "experiment/experiment.hpp"
+#include "experiment/experiment_file.hpp"
 
 namespace gep::lab {
 namespace {
@@ -19,7 +19,7 @@ struct Decoded {
 };
 
 Decoded DecodeText(const std::string& chromosome,
-                   const genome::Experiment& experiment = genome::Experiment{}) {
+                   const experiment::Experiment& experiment = experiment::Experiment{}) {
   std::ostringstream out;
   std::ostringstream errors;
   const int status = Decode(chromosome, out, errors, experiment);
@@ -86,8 +86,8 @@ TEST(DecodeTest, NamesFormulasOfKnownChromosomes) {
 // b*(b/b) times a-a is 0 (-0 where b is negative), and every case's error is
 // its target's size, so the fitness is 1200 less their sum.
 TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
-  const genome::Experiment experiment =
-      study::LoadExperiment(std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml",
+  const experiment::Experiment experiment =
+      *experiment::LoadExperiment(std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml",
                             std::vector<std::string>{"genes=2", "head_length=3",
                                                      "linking_function=*"});
   const Decoded decoded = DecodeText("*b/bbab -aabbab", experiment);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "experiment/experiment_file.hpp"
 #include "lab/study_commands.hpp"
-#include "study/experiment_file.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::lab {
@@ -26,7 +26,7 @@ struct Found {
 };
 
 Found Search(const FindSeedOptions& options,
-            const genome::Experiment& experiment = genome::Experiment{}) {
+            const experiment::Experiment& experiment = experiment::Experiment{}) {
   std::ostringstream out;
   std::ostringstream errors;
   const int status = FindSeed(options, out, errors, experiment);
@@ -94,7 +94,7 @@ TEST_F(FindSeedTest, FindsARunOfAnotherExperimentAndRefusesAnyOther) {
   ASSERT_EQ(RunSeed({"1797000000", path.string(), {file, {}}}, console, runErrors), 0)
       << runErrors.str();
   SetModificationTime(path, 1797000002);
-  const Found found = Search({path.string(), {}, {}}, study::LoadExperiment(file, {}));
+  const Found found = Search({path.string(), {}, {}}, *experiment::LoadExperiment(file, {}));
   EXPECT_EQ(found.status, 0);
   EXPECT_EQ(found.out, "run 1: seed 1797000000 (2026-12-11 14:40:00 UTC)\n");
   EXPECT_EQ(found.errors, "");
@@ -120,7 +120,7 @@ TEST_F(FindSeedTest, FindsARunOfAnotherExperimentAndRefusesAnyOther) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.states);
-    const Found refused = Search({path.string(), {}, {}}, study::LoadExperiment(c.file, c.overrides));
+    const Found refused = Search({path.string(), {}, {}}, *experiment::LoadExperiment(c.file, c.overrides));
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.errors, "gep-lab find-seed: " + path.string() +

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/run.hpp"
-#include "study/experiment_digest.hpp"
+#include "experiment/digest.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::lab {
@@ -185,10 +185,10 @@ TEST_F(StudyCommandsTest, ResultsRecordTheirExperimentAndOnlyOneExperimentIsSumm
   const Output other = RunBatch(changed);
   ASSERT_EQ(own.status, 0) << own.err;
   ASSERT_EQ(other.status, 0) << other.err;
-  genome::Experiment changedExperiment;
+  experiment::Experiment changedExperiment;
   changedExperiment.mutationRate = 0.05;
-  const std::string changedDigest = study::ExperimentDigest(changedExperiment);
-  const std::string ownDigest = study::DefaultExperimentDigest();
+  const std::string changedDigest = experiment::ExperimentDigest(changedExperiment);
+  const std::string ownDigest = experiment::DefaultExperimentDigest();
   const std::string ownLines = ReadFile(Path("own.jsonl"));
   EXPECT_NE(ownLines.find(",\"experiment\":{\"digest\":\"" + ownDigest +
                           "\",\"population_size\":30,"),

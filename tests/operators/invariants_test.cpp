@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
 #include "genome/buffer.hpp"
-#include "genome/experiment.hpp"
 #include "genome/parameters.hpp"
 #include "operators/distinct_draw.hpp"
 #include "operators/gene_transposition.hpp"
@@ -78,9 +79,9 @@ testing::AssertionResult WellFormed(std::span<const std::int32_t> codes,
   return testing::AssertionSuccess();
 }
 
-void ExpectOperatorsKeepPopulationsWellFormed(const genome::Experiment& experiment,
+void ExpectOperatorsKeepPopulationsWellFormed(const experiment::Experiment& experiment,
                                               std::uint32_t seedCount, int rounds) {
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   ChromosomeList chosen(params.populationSize);
   for (std::uint32_t seed = 1; seed <= seedCount; ++seed) {
     auto codes = test_support::InitialPopulationOf(experiment, seed);
@@ -99,13 +100,13 @@ void ExpectOperatorsKeepPopulationsWellFormed(const genome::Experiment& experime
 }
 
 TEST(OperatorInvariantsTest, EveryOperatorKeepsCodesInRangeAndTailsTerminal) {
-  ExpectOperatorsKeepPopulationsWellFormed(genome::Experiment{}, 200, 5);
+  ExpectOperatorsKeepPopulationsWellFormed(experiment::Experiment{}, 200, 5);
 }
 
 TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherShapes) {
   struct Case {
     const char* name;
-    genome::Experiment experiment;
+    experiment::Experiment experiment;
   };
   std::vector<Case> cases;
   cases.push_back({"head 10, 5 genes, 2 terminals, 500 chromosomes",
@@ -113,7 +114,7 @@ TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherShapes) {
   {
     // One-argument functions only: a tail of one position, and elements of
     // RIS that would run past the chromosome's end.
-    genome::Experiment experiment;
+    experiment::Experiment experiment;
     experiment.functions = "QEL";
     experiment.headLength = 4;
     experiment.isLengths = {1, 4};
@@ -124,7 +125,7 @@ TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherShapes) {
   {
     // A head of one: IS lands in the tail and changes nothing, RIS finds no
     // start, and a single gene leaves gene transposition nothing to move.
-    genome::Experiment experiment;
+    experiment::Experiment experiment;
     experiment.headLength = 1;
     experiment.genes = 1;
     experiment.isLengths = {1};
@@ -135,7 +136,7 @@ TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherShapes) {
   {
     // One position per gene for each part and a two-position chromosome:
     // two-point recombination has no pair of points.
-    genome::Experiment experiment;
+    experiment::Experiment experiment;
     experiment.functions = "Q";
     experiment.headLength = 1;
     experiment.genes = 1;
@@ -146,7 +147,7 @@ TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherShapes) {
     cases.push_back({"chromosomes of two positions", experiment});
   }
   {
-    genome::Experiment experiment;
+    experiment::Experiment experiment;
     experiment.headLength = 2;
     experiment.mutationRate = 0.5;
     experiment.onePointRate = 1.0;

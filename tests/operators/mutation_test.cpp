@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "experiment/resolve.hpp"
 #include "random/generator.hpp"
 #include "support/chromosome_codes.hpp"
 #include "support/default_experiment.hpp"
@@ -157,8 +158,8 @@ TEST(MutatePopulationTest, DrawsCodesOnlyForHeadPointsInPointOrder) {
 // new code of the whole set; the points range over the whole population, here
 // 52500 positions, through the two-step draw.
 TEST(MutatePopulationTest, TailPointsDrawAnotherTerminalWhenThereAreSeveral) {
-  const genome::Experiment experiment = test_support::LargerExperiment();
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  const experiment::Experiment experiment = test_support::LargerExperiment();
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   ASSERT_EQ(params.populationCodeCount(), 52500);
   ASSERT_EQ(params.mutationPointCount, 2310);  // 0.044 * 52500
   const int firstTerminal = params.functionCount + 1;

@@ -14,11 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "experiment/experiment.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
-#include "genome/experiment.hpp"
 #include "genome/fitness_case.hpp"
 #include "random/generator.hpp"
+#include "support/default_experiment.hpp"
 #include "support/population_builder.hpp"
 #include "support/reference_fitness.hpp"
 
@@ -108,7 +109,7 @@ class ComputeFitnessTest : public testing::Test {
   }
 
   const genome::CaseTable cases_ = genome::DefaultCaseTable();
-  genome::RunParameters params_ = genome::RunParameters{};
+  genome::RunParameters params_ = test_support::DefaultParameters();
   expression::Evaluation evaluation_ = population_builder::MakeEvaluation();
 };
 
@@ -313,14 +314,14 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   genome::HeapAllocation heap;
   expression::TreeShapes shapes;
   expression::GeneValueCache cache;
-  auto values = expression::TranslateToParseTree(heap, population.symbols, genome::RunParameters{},
+  auto values = expression::TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(),
                                                  shapes);
   const double overflowLimit = genome::ComputeOverflowLimit();
   const genome::CaseTable cases = genome::DefaultCaseTable();
   auto evaluation =
       expression::EvaluateParseTrees(heap, std::move(values), shapes, cases, overflowLimit, cache);
   const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases,
-                                              genome::RunParameters{}, overflowLimit);
+                                              test_support::DefaultParameters(), overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(SevenDigits(result.fitnesses[i]), kReportedFitnesses[i]);
@@ -348,7 +349,7 @@ void ExpectSameBits(double actual, double expected) {
 }
 
 struct Experiment {
-  genome::RunParameters params;
+  genome::RunParameters params = test_support::DefaultParameters();
   genome::CaseTable cases;
 };
 
@@ -356,7 +357,7 @@ struct Experiment {
 // exactly 0.01 or 100), and random ones: population, genes, case count (odd,
 // even, one), selection range, precision and linking function.
 Experiment DrawExperiment(random::RandomSource& rng, int round) {
-  Experiment experiment{genome::RunParameters{}, genome::DefaultCaseTable()};
+  Experiment experiment{test_support::DefaultParameters(), genome::DefaultCaseTable()};
   if (round % 4 == 0) return experiment;
   if (round % 4 == 1) {
     experiment.cases = ZeroTargets();

@@ -47,7 +47,7 @@ FitnessResult Score(Fitnesses fitnesses) {
     if (!viable) evaluation.marks[i] = expression::kNonViable;
   }
   genome::HeapAllocation heap;
-  return ComputeFitness(heap, std::move(evaluation), cases, genome::RunParameters{},
+  return ComputeFitness(heap, std::move(evaluation), cases, test_support::DefaultParameters(),
                         genome::ComputeOverflowLimit());
 }
 

@@ -17,6 +17,7 @@
 #include "genome/parameters.hpp"
 #include "random/generator.hpp"
 #include "study/score.hpp"
+#include "support/default_experiment.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::study {
@@ -228,7 +229,7 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
     test_support::NoReopener reopener;
     std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
     std::array<char, genome::kPopulationCodeCount> symbols{};
-    genome::GenerateInitialPopulation(rng, reopener, genome::RunParameters{}, genome::SymbolSet{},
+    genome::GenerateInitialPopulation(rng, reopener, test_support::DefaultParameters(), genome::SymbolSet{},
                                       codes, symbols);
     for (std::size_t row = 0; row < static_cast<std::size_t>(genome::kPopulationSize); ++row) {
       const std::string chromosome(symbols.data() + row * genome::kChromosomeLength,

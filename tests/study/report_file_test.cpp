@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::study {
@@ -200,7 +200,7 @@ TEST(ReportFileTest, ReadsTheHeaderOfAnyExperiment) {
   ASSERT_EQ(report.runs.size(), 1U);
   const ReportRun& run = report.runs[0];
   const ReportHeader& header = run.header;
-  const genome::Experiment& experiment = header.experiment;
+  const experiment::Experiment& experiment = header.experiment;
   EXPECT_EQ(experiment.cases.terminals, "ab");
   EXPECT_EQ(experiment.cases.inputs, (std::vector<double>{1, -1.5, 1234570, 2, 0.5, 0}));
   EXPECT_EQ(experiment.cases.targets, (std::vector<double>{5, -0.25, 3}));
@@ -242,8 +242,8 @@ TEST(ReportFileTest, ReadsTheDefaultExperimentFromTheProgramsHeader) {
   const ParsedReport report = ParseReport(Fixture("seed_1_report.txt"));
   ASSERT_EQ(report.error, "");
   const ReportHeader& header = report.runs[0].header;
-  const genome::Experiment& read = header.experiment;
-  const genome::Experiment stated;
+  const experiment::Experiment& read = header.experiment;
+  const experiment::Experiment stated;
   EXPECT_EQ(read.cases.terminals, stated.cases.terminals);
   EXPECT_EQ(read.cases.inputs, stated.cases.inputs);
   ASSERT_EQ(read.cases.caseCount(), stated.cases.caseCount());

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/report.hpp"
+#include "experiment/experiment_file.hpp"
 #include "genome/fitness_case.hpp"
-#include "study/experiment_file.hpp"
 #include "study/report_file.hpp"
 #include "support/report_files.hpp"
 
@@ -74,7 +74,7 @@ TEST(ScoreTest, AgreesWithTheListingsOfOtherExperiments) {
       {}, {"linking_function=*", "head_length=4", "functions=+-*/Q", "generations=20"}};
   for (const std::vector<std::string>& overrides : kOverrides) {
     SCOPED_TRACE(overrides.size());
-    const genome::Experiment experiment = LoadExperiment(file, overrides);
+    const experiment::Experiment experiment = *experiment::LoadExperiment(file, overrides);
     const ParsedReport report = ParseReport(test_support::ReportOf(7, nullptr, &experiment));
     ASSERT_EQ(report.error, "");
     int nonViable = 0;

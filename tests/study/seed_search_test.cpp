@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "experiment/resolve.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
 #include "random/generator.hpp"
+#include "support/default_experiment.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::study {
@@ -19,22 +21,22 @@ using test_support::Fixture;
 
 // The literal way: draw a whole population through the program's generator.
 std::uint32_t StateAfterDrawingPopulation(std::uint32_t state,
-                                          const genome::Experiment& experiment = {}) {
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+                                          const experiment::Experiment& experiment = {}) {
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   random::GeneratorState generator(state);
   random::RandomSource rng(generator);
   test_support::NoReopener reopener;
   std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
   std::vector<char> symbols(codes.size());
-  genome::GenerateInitialPopulation(rng, reopener, params, genome::MakeSymbolSet(experiment),
+  genome::GenerateInitialPopulation(rng, reopener, params, experiment::MakeSymbolSet(experiment),
                                     codes, symbols);
   return generator.value();
 }
 
 // An experiment of `terminals` with one case, the rest as given.
-genome::Experiment Shaped(int populationSize, int genes, int headLength, std::string functions,
+experiment::Experiment Shaped(int populationSize, int genes, int headLength, std::string functions,
                           std::string terminals) {
-  genome::Experiment experiment;
+  experiment::Experiment experiment;
   experiment.populationSize = populationSize;
   experiment.genes = genes;
   experiment.headLength = headLength;
@@ -54,12 +56,12 @@ ReportRun OnlyRun(const std::string& text) {
 
 TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
   for (std::uint32_t seed : {0U, 1U, 117U, 0xFFFFFFFFU}) {
-    EXPECT_EQ(StateAfterPopulation(seed), StateAfterDrawingPopulation(seed)) << seed;
+    EXPECT_EQ(StateAfterPopulation(seed, test_support::DefaultParameters()), StateAfterDrawingPopulation(seed)) << seed;
   }
   std::uint32_t state = 20261212;
   for (int candidate = 0; candidate < 2000; ++candidate) {
     const std::uint32_t expected = StateAfterDrawingPopulation(state);
-    ASSERT_EQ(StateAfterPopulation(state), expected) << state;
+    ASSERT_EQ(StateAfterPopulation(state, test_support::DefaultParameters()), expected) << state;
     state = expected ^ static_cast<std::uint32_t>(candidate);
   }
 }
@@ -67,14 +69,14 @@ TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
 // Other shapes: tails drawn from several terminals, symbol codes past 9
 // (draws that keep two digits), one function, heads of a single root.
 TEST(SeedSearchTest, SkipsAPopulationOfAnyExperimentAsDrawingItDoes) {
-  const genome::Experiment kExperiments[] = {
+  const experiment::Experiment kExperiments[] = {
       Shaped(50, 4, 6, "*+-/", "ab"),      Shaped(7, 2, 10, "+-*/%PQFTEL", "xyz"),
       Shaped(13, 1, 1, "+", "a"),          Shaped(30, 3, 4, "Q", "ab"),
       Shaped(101, 5, 3, "+-*/%PQFTE", "a"),
   };
-  for (const genome::Experiment& experiment : kExperiments) {
+  for (const experiment::Experiment& experiment : kExperiments) {
     SCOPED_TRACE(experiment.functions + " " + experiment.cases.terminals);
-    const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+    const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
     std::uint32_t state = 117;
     for (int candidate = 0; candidate < 200; ++candidate) {
       const std::uint32_t expected = StateAfterDrawingPopulation(state, experiment);
@@ -105,11 +107,11 @@ TEST(SeedSearchTest, ClipsTheWindowToTheSeedRange) {
 // few draws; with a single function, where every root is the same, the rest
 // of the heads do.
 TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
-  genome::Experiment oneFunction = Shaped(20, 2, 5, "+", "ab");
+  experiment::Experiment oneFunction = Shaped(20, 2, 5, "+", "ab");
   oneFunction.cases.inputs = {1.0, 2.0};
   struct Case {
     const char* name;
-    genome::Experiment experiment;
+    experiment::Experiment experiment;
     std::string report;
   };
   const Case kCases[] = {
@@ -121,7 +123,7 @@ TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
     const ReportRun run = OnlyRun(c.report);
     const auto batch = FirstBatchOfListing(run.listings.at(0), c.experiment);
     ASSERT_TRUE(batch.has_value());
-    const genome::RunParameters params = genome::ResolveRunParameters(c.experiment);
+    const genome::RunParameters params = experiment::ResolveRunParameters(c.experiment);
     int matches = 0;
     for (std::uint32_t seed = 0; seed < 100000; ++seed) {
       matches += DrawsFirstBatch(seed, *batch, params) ? 1 : 0;
@@ -163,7 +165,7 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
   EXPECT_TRUE(ReproducesRun(1, genuine));
   text.replace(text.rfind("= 1000"), 6, "= 999");
   const ReportRun altered = OnlyRun(text);
-  EXPECT_TRUE(DrawsFirstBatch(1, *FirstBatchOfListing(altered.listings.at(0), {}), {}));
+  EXPECT_TRUE(DrawsFirstBatch(1, *FirstBatchOfListing(altered.listings.at(0), {}), test_support::DefaultParameters()));
   EXPECT_FALSE(ReproducesRun(1, altered));
   EXPECT_FALSE(FindSeed(altered, {1, 10}).has_value());
   // A run the program did not finish need only be the beginning of the replay.
@@ -178,8 +180,8 @@ TEST(SeedSearchTest, FollowsARecreatedFirstGeneration) {
   const ReportRun run = OnlyRun(test_support::ReportOf(1, &firstAttempt));
   const auto batch = FirstBatchOfListing(run.listings.at(0), {});
   ASSERT_TRUE(batch.has_value());
-  EXPECT_FALSE(DrawsFirstBatch(1, *batch, {}));
-  EXPECT_TRUE(DrawsFirstBatch(StateAfterPopulation(1), *batch, {}));
+  EXPECT_FALSE(DrawsFirstBatch(1, *batch, test_support::DefaultParameters()));
+  EXPECT_TRUE(DrawsFirstBatch(StateAfterPopulation(1, test_support::DefaultParameters()), *batch, test_support::DefaultParameters()));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "genome/population.hpp"
 #include "genome/symbol_set.hpp"
 #include "random/generator.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::test_support {
 
@@ -100,7 +101,7 @@ inline PopulationCodes InitialPopulation(std::uint32_t seed) {
   SilentReport report;
   PopulationCodes codes{};
   std::array<char, genome::kPopulationCodeCount> symbols{};
-  genome::GenerateInitialPopulation(rng, report, genome::RunParameters{}, genome::SymbolSet{}, codes,
+  genome::GenerateInitialPopulation(rng, report, test_support::DefaultParameters(), genome::SymbolSet{}, codes,
                                     symbols);
   return codes;
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "genome/experiment.hpp"
+#include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
+#include "genome/buffer.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
@@ -19,7 +21,7 @@ namespace gep::test_support {
 
 // The program's own experiment as a run resolves it.
 inline const genome::RunParameters& DefaultParameters() {
-  static const genome::RunParameters params = genome::ResolveRunParameters(genome::Experiment{});
+  static const genome::RunParameters params = experiment::ResolveRunParameters(experiment::Experiment{});
   return params;
 }
 
@@ -35,8 +37,8 @@ inline genome::CaseTable PlaceholderCases(const std::string& terminals, int case
 
 // Head 10, 5 genes, two terminals, six functions of one and two arguments and
 // 500 chromosomes: 52500 mutation positions, beyond one raw draw.
-inline genome::Experiment LargerExperiment() {
-  genome::Experiment experiment;
+inline experiment::Experiment LargerExperiment() {
+  experiment::Experiment experiment;
   experiment.populationSize = 500;
   experiment.headLength = 10;
   experiment.genes = 5;
@@ -55,15 +57,15 @@ class QuietReopener final : public genome::ReportReopener {
 };
 
 // A random, well-formed population of `experiment`, made as a run makes its first one.
-inline std::vector<std::int32_t> InitialPopulationOf(const genome::Experiment& experiment,
+inline std::vector<std::int32_t> InitialPopulationOf(const experiment::Experiment& experiment,
                                                      std::uint32_t seed) {
-  const genome::RunParameters params = genome::ResolveRunParameters(experiment);
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   random::GeneratorState state(seed);
   random::RandomSource rng(state);
   QuietReopener report;
   std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
   std::string symbols(codes.size(), '#');
-  genome::GenerateInitialPopulation(rng, report, params, genome::MakeSymbolSet(experiment), codes,
+  genome::GenerateInitialPopulation(rng, report, params, experiment::MakeSymbolSet(experiment), codes,
                                     symbols);
   return codes;
 }

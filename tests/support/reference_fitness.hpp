@@ -8,7 +8,7 @@
 #include <span>
 
 #include "expression/evaluate.hpp"
-#include "genome/experiment.hpp"
+#include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 #include "selection/fitness.hpp"
 #include "support/reference_grid.hpp"

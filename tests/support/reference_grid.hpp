@@ -12,7 +12,7 @@
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
-#include "genome/experiment.hpp"
+#include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 
 namespace gep::reference {

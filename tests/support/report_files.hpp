@@ -44,7 +44,7 @@ class NoReopener final : public genome::ReportReopener {
 // The report the program writes for `seed`, in `experiment` (nullptr: the
 // program's own); `scoringCases` may make chosen generations score nothing.
 inline std::string ReportOf(std::uint32_t seed, driver::ScoringCases* scoringCases = nullptr,
-                            const genome::Experiment* experiment = nullptr) {
+                            const experiment::Experiment* experiment = nullptr) {
   std::ostringstream report;
   std::ostream console(nullptr);
   driver::ReportWriter writer(report, console, "memory");

@@ -1,13 +1,13 @@
-#include "genome/parameters.hpp"
+#include "experiment/resolve.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "genome/experiment.hpp"
-
-namespace gep::genome {
+namespace gep::experiment {
 namespace {
+
+using genome::RunParameters;
 
 // The program's own experiment resolves to the values it has always run with.
 TEST(ResolveRunParametersTest, DefaultExperimentGivesTheProgramsValues) {
@@ -119,4 +119,4 @@ TEST(ResolveRunParametersTest, SizesAndCountsFollowTheExperiment) {
 }
 
 }  // namespace
-}  // namespace gep::genome
+}  // namespace gep::experiment

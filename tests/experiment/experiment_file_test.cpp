@@ -1,4 +1,4 @@
-#include "study/experiment_file.hpp"
+#include "experiment/experiment_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "study/experiment_digest.hpp"
+#include "experiment/digest.hpp"
+#include "support/refusal.hpp"
 #include "support/report_files.hpp"
 
-namespace gep::study {
+namespace gep::experiment {
 namespace {
 
+using test_support::ExpectRefusal;
+using test_support::RefusalMatch;
 using test_support::WriteFile;
-
 
 std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
   std::vector<std::uint64_t> bits;
@@ -24,26 +26,28 @@ std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
 
 class ExperimentFileTest : public test_support::ScratchDirectoryTest {
  protected:
-  genome::Experiment Load(const std::string& text, std::vector<std::string> overrides = {}) {
+  Experiment Load(const std::string& text, std::vector<std::string> overrides = {}) {
     WriteFile(Path("experiment.toml"), text);
-    return LoadExperiment(Path("experiment.toml"), overrides);
+    const Expected<Experiment> loaded = LoadExperiment(Path("experiment.toml"), overrides);
+    if (!loaded) ADD_FAILURE() << loaded.refusal().Text();
+    return loaded ? *loaded : Experiment{};
   }
 };
 
 TEST_F(ExperimentFileTest, EveryDefaultStatedIsTheProgramsExperimentBitForBit) {
-  const genome::Experiment loaded =
-      LoadExperiment(std::filesystem::path(GEP_FIXTURE_DIR) / "every_default_experiment.toml", {});
+  const Experiment loaded =
+      *LoadExperiment(std::filesystem::path(GEP_FIXTURE_DIR) / "every_default_experiment.toml", {});
   const genome::CaseTable program = genome::DefaultCaseTable();
   EXPECT_EQ(loaded.cases.terminals, "a");
   EXPECT_EQ(Bits(loaded.cases.inputs), Bits(program.inputs));
   EXPECT_EQ(Bits(loaded.cases.targets), Bits(program.targets));
-  EXPECT_EQ(CanonicalText(loaded), CanonicalText(genome::Experiment{}));
+  EXPECT_EQ(CanonicalText(loaded), CanonicalText(Experiment{}));
   // No file and no key: the program's own experiment as well.
-  EXPECT_EQ(CanonicalText(LoadExperiment(std::nullopt, {})), CanonicalText(genome::Experiment{}));
+  EXPECT_EQ(CanonicalText(*LoadExperiment(std::nullopt, {})), CanonicalText(Experiment{}));
 }
 
 TEST_F(ExperimentFileTest, SetOverridesTheFileAndALaterSetWins) {
-  const genome::Experiment experiment =
+  const Experiment experiment =
       Load("mutation_rate = 0.1\npopulation_size = 50\nfunctions = \"+-\"\n",
            {"mutation_rate=0.05", "is_lengths=[1, 2]", "functions=+-*/Q", "mutation_rate=0.07",
             "linking_function=\"*\""});
@@ -56,7 +60,7 @@ TEST_F(ExperimentFileTest, SetOverridesTheFileAndALaterSetWins) {
   EXPECT_EQ(experiment.roulettePoints, 500);
   EXPECT_EQ(LoadExperiment(std::nullopt, std::vector<std::string>{"roulette_points=7",
                                                                   "population_size=50"})
-                .roulettePoints,
+                ->roulettePoints,
             7);
 }
 
@@ -64,12 +68,12 @@ TEST_F(ExperimentFileTest, CasesFromACsvBesideTheFileOrFromAFormulaOfSeveralTerm
   std::filesystem::create_directory(Path("sub"));
   WriteFile(Path("sub/cases.csv"), "x, y ,z_target\r\n1,2,3\r\n\r\n-4.5,+5,6e1\r\n\n");
   WriteFile(Path("sub/experiment.toml"), "cases = \"cases.csv\"\n");
-  const genome::Experiment fromCsv = LoadExperiment(Path("sub/experiment.toml"), {});
+  const Experiment fromCsv = *LoadExperiment(Path("sub/experiment.toml"), {});
   EXPECT_EQ(fromCsv.cases.terminals, "xy");
   EXPECT_EQ(fromCsv.cases.inputs, (std::vector<double>{1, -4.5, 2, 5}));
   EXPECT_EQ(fromCsv.cases.targets, (std::vector<double>{3, 60}));
 
-  const genome::Experiment fromFormula =
+  const Experiment fromFormula =
       Load("target = \"b*c-a\"\npoints = [[1, 2, 3], [4.5, 0.5, -2]]\n");
   EXPECT_EQ(fromFormula.cases.terminals, "abc");
   EXPECT_EQ(fromFormula.cases.inputs, (std::vector<double>{1, 4.5, 2, 0.5, 3, -2}));
@@ -89,6 +93,7 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
     std::string text;
     std::vector<std::string> overrides;
     std::string message;
+    RefusalMatch match = RefusalMatch::kWhole;
   };
   const Case kCases[] = {
       {"mutation_rte = 0.1\n", {}, file + ": mutation_rte: unknown key"},
@@ -129,36 +134,28 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"cases = \"missing.csv\"\n", {}, file + ": cases: " + Path("missing.csv") + " cannot be read: No such file or directory"},
       {"cases = \"empty.csv\"\ntarget = \"a\"\npoints = [1]\n", {}, file + ": cases: give either cases or target with points, not both"},
       {"target = \"a+ab\"\npoints = [1]\n", {}, file + ": target: unknown name: \"ab\" is not one lowercase letter"},
-      {"target = \"a+sin(\"\npoints = [1]\n", {}, file + ": target: "},
+      {"target = \"a+sin(\"\npoints = [1]\n", {}, file + ": target: ", RefusalMatch::kBeginning},
       {"target = \"a\"\n", {}, file + ": target: a target needs its points"},
       {"points = [1]\n", {}, file + ": points: points need a target"},
       {"target = \"a*b\"\npoints = [1, 2]\n", {}, file + ": points: point 1 is not 2 numbers, one per terminal"},
       {"target = \"a*b\"\npoints = [[1, 2], [3]]\n", {}, file + ": points: point 2 is not 2 numbers, one per terminal"},
       {"target = \"a\"\npoints = [[1], \"x\"]\n", {}, file + ": points: point 2 is not 1 number, one per terminal"},
       {"target = \"1/a\"\npoints = [0]\n", {}, file + ": target: not a finite number at point 1"},
-      {"population_size = \n", {}, file + ": line 1, column 19: "},
-      {"", {"is_lengths=[1,"}, "--set: is_lengths: line 1, column "},
-      {"", {"genes=1\ngenerations=2"}, "--set: genes: "},
+      {"population_size = \n", {}, file + ": line 1, column 19: ", RefusalMatch::kBeginning},
+      {"", {"is_lengths=[1,"}, "--set: is_lengths: line 1, column ", RefusalMatch::kBeginning},
+      {"", {"genes=1\ngenerations=2"}, "--set: genes: ", RefusalMatch::kBeginning},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text + " / " + (c.overrides.empty() ? "" : c.overrides.front()));
     WriteFile(file, c.text);
-    try {
-      LoadExperiment(file, c.overrides);
-      ADD_FAILURE() << "accepted";
-    } catch (const ExperimentError& error) {
-      EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message) << error.what();
-    }
+    ExpectRefusal(LoadExperiment(file, c.overrides), c.message, c.match);
   }
-  // The experiment file itself.
-  try {
-    LoadExperiment(Path("none.toml"), {});
-    ADD_FAILURE() << "accepted";
-  } catch (const ExperimentError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              Path("none.toml") + ": cannot be read: No such file or directory");
-  }
+  // The experiment file itself, and a file with no name.
+  ExpectRefusal(LoadExperiment(Path("none.toml"), {}),
+                Path("none.toml") + ": cannot be read: No such file or directory");
+  ExpectRefusal(LoadExperiment(std::filesystem::path(), {}),
+                ": cannot be read: No such file or directory");
 }
 
 }  // namespace
-}  // namespace gep::study
+}  // namespace gep::experiment

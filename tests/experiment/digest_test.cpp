@@ -1,4 +1,4 @@
-#include "study/experiment_digest.hpp"
+#include "experiment/digest.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace gep::study {
+namespace gep::experiment {
 namespace {
 
 TEST(ExperimentDigestTest, IsFnv1aOfTheCanonicalText) {
@@ -16,7 +16,7 @@ TEST(ExperimentDigestTest, IsFnv1aOfTheCanonicalText) {
   EXPECT_EQ(Fnv1a64(""), 0xcbf29ce484222325ULL);
   EXPECT_EQ(Fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
   EXPECT_EQ(Fnv1a64("foobar"), 0x85944171f73967e8ULL);
-  const genome::Experiment program;
+  const Experiment program;
   const std::string text = CanonicalText(program);
   EXPECT_EQ(text.substr(0, 90),
             "population_size=30\ngenerations=50\nhead_length=6\ngenes=3\nfunctions=*+-/\n"
@@ -30,39 +30,39 @@ TEST(ExperimentDigestTest, IsFnv1aOfTheCanonicalText) {
 }
 
 TEST(ExperimentDigestTest, DiffersWhenAnyValueOrCaseDiffers) {
-  using Change = std::function<void(genome::Experiment&)>;
+  using Change = std::function<void(Experiment&)>;
   const Change kChanges[] = {
-      [](genome::Experiment& e) { e.populationSize = 31; },
-      [](genome::Experiment& e) { e.generations = 51; },
-      [](genome::Experiment& e) { e.headLength = 7; },
-      [](genome::Experiment& e) { e.genes = 4; },
-      [](genome::Experiment& e) { e.functions = "+*-/"; },
-      [](genome::Experiment& e) { e.linkingFunction = '*'; },
-      [](genome::Experiment& e) { e.mutationRate = 0.045; },
-      [](genome::Experiment& e) { e.onePointRate = 0.2; },
-      [](genome::Experiment& e) { e.twoPointRate = 0.2; },
-      [](genome::Experiment& e) { e.geneRecombinationRate = 0.2; },
-      [](genome::Experiment& e) { e.geneTranspositionRate = 0.2; },
-      [](genome::Experiment& e) { e.isRate = 0.2; },
-      [](genome::Experiment& e) { e.isLengths = {1, 2}; },
-      [](genome::Experiment& e) { e.risRate = 0.2; },
-      [](genome::Experiment& e) { e.risLengths = {1, 2, 4}; },
-      [](genome::Experiment& e) { e.selectionRange = 101; },
-      [](genome::Experiment& e) { e.precision = 0.001; },
-      [](genome::Experiment& e) { e.roulettePoints = 301; },
-      [](genome::Experiment& e) { e.cases.terminals = "b"; },
-      [](genome::Experiment& e) { e.cases.inputs[9] = -2.2793; },
+      [](Experiment& e) { e.populationSize = 31; },
+      [](Experiment& e) { e.generations = 51; },
+      [](Experiment& e) { e.headLength = 7; },
+      [](Experiment& e) { e.genes = 4; },
+      [](Experiment& e) { e.functions = "+*-/"; },
+      [](Experiment& e) { e.linkingFunction = '*'; },
+      [](Experiment& e) { e.mutationRate = 0.045; },
+      [](Experiment& e) { e.onePointRate = 0.2; },
+      [](Experiment& e) { e.twoPointRate = 0.2; },
+      [](Experiment& e) { e.geneRecombinationRate = 0.2; },
+      [](Experiment& e) { e.geneTranspositionRate = 0.2; },
+      [](Experiment& e) { e.isRate = 0.2; },
+      [](Experiment& e) { e.isLengths = {1, 2}; },
+      [](Experiment& e) { e.risRate = 0.2; },
+      [](Experiment& e) { e.risLengths = {1, 2, 4}; },
+      [](Experiment& e) { e.selectionRange = 101; },
+      [](Experiment& e) { e.precision = 0.001; },
+      [](Experiment& e) { e.roulettePoints = 301; },
+      [](Experiment& e) { e.cases.terminals = "b"; },
+      [](Experiment& e) { e.cases.inputs[9] = -2.2793; },
       // The last bit of one target.
-      [](genome::Experiment& e) { e.cases.targets[0] = std::nextafter(e.cases.targets[0], 0.0); },
-      [](genome::Experiment& e) {
+      [](Experiment& e) { e.cases.targets[0] = std::nextafter(e.cases.targets[0], 0.0); },
+      [](Experiment& e) {
         e.cases.inputs.push_back(1.0);
         e.cases.targets.push_back(4.0);
       },
   };
-  std::set<std::string> digests = {ExperimentDigest(genome::Experiment{})};
+  std::set<std::string> digests = {ExperimentDigest(Experiment{})};
   for (std::size_t index = 0; index < std::size(kChanges); ++index) {
     SCOPED_TRACE(index);
-    genome::Experiment changed;
+    Experiment changed;
     kChanges[index](changed);
     EXPECT_TRUE(digests.insert(ExperimentDigest(changed)).second);
     EXPECT_EQ(ExperimentDigest(changed), ExperimentDigest(changed));
@@ -70,7 +70,7 @@ TEST(ExperimentDigestTest, DiffersWhenAnyValueOrCaseDiffers) {
 }
 
 TEST(ExperimentDigestTest, RecordHoldsTheDigestAndTheResolvedValues) {
-  genome::Experiment experiment;
+  Experiment experiment;
   experiment.mutationRate = 0.05;
   const nlohmann::ordered_json record = ExperimentRecord(experiment);
   EXPECT_EQ(record.begin().key(), "digest");
@@ -84,4 +84,4 @@ TEST(ExperimentDigestTest, RecordHoldsTheDigestAndTheResolvedValues) {
 }
 
 }  // namespace
-}  // namespace gep::study
+}  // namespace gep::experiment

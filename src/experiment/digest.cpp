@@ -1,0 +1,90 @@
+#include "experiment/digest.hpp"
+
+#include <fmt/format.h>
+
+#include <iterator>
+#include <type_traits>
+#include <variant>
+
+namespace gep::experiment {
+
+namespace {
+
+// Calls `use` with the value of `row`'s member; not at all for a key that
+// states the cases.
+template <typename Use>
+void WithValue(const KeyRow& row, const Experiment& experiment, const Use& use) {
+  std::visit(
+      [&](auto member) {
+        if constexpr (!std::is_same_v<decltype(member), std::monostate>) use(experiment.*member);
+      },
+      row.member);
+}
+
+}  // namespace
+
+std::string KeyValueText(const KeyRow& row, const Experiment& experiment) {
+  std::string text;
+  WithValue(row, experiment, [&text](const auto& value) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::vector<int>>) {
+      text = fmt::format("{}", fmt::join(value, ","));
+    } else {
+      text = fmt::format("{}", value);
+    }
+  });
+  return text;
+}
+
+std::string CanonicalText(const Experiment& experiment) {
+  std::string text;
+  auto out = std::back_inserter(text);
+  for (const KeyRow& row : kKeys) {
+    if (std::holds_alternative<std::monostate>(row.member)) continue;
+    fmt::format_to(out, "{}={}\n", row.key, KeyValueText(row, experiment));
+  }
+  const genome::CaseTable& cases = experiment.cases;
+  fmt::format_to(out, "terminals={}\n", cases.terminals);
+  for (int k = 0; k < cases.caseCount(); ++k) {
+    for (int t = 0; t < cases.terminalCount(); ++t) fmt::format_to(out, "{},", cases.Input(t, k));
+    fmt::format_to(out, "{}\n", cases.targets[static_cast<std::size_t>(k)]);
+  }
+  return text;
+}
+
+std::uint64_t Fnv1a64(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : bytes) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+std::string ExperimentDigest(const Experiment& experiment) {
+  return fmt::format("{:016x}", Fnv1a64(CanonicalText(experiment)));
+}
+
+const std::string& DefaultExperimentDigest() {
+  static const std::string digest = ExperimentDigest(Experiment{});
+  return digest;
+}
+
+nlohmann::ordered_json ExperimentRecord(const Experiment& experiment) {
+  nlohmann::ordered_json record;
+  record["digest"] = ExperimentDigest(experiment);
+  for (const KeyRow& row : kKeys) {
+    WithValue(row, experiment, [&](const auto& value) {
+      // A character is recorded as a one-character string.
+      if constexpr (std::is_same_v<std::decay_t<decltype(value)>, char>) {
+        record[std::string(row.key)] = std::string(1, value);
+      } else {
+        record[std::string(row.key)] = value;
+      }
+    });
+  }
+  record["terminals"] = experiment.cases.terminals;
+  record["case_count"] = experiment.cases.caseCount();
+  return record;
+}
+
+}  // namespace gep::experiment

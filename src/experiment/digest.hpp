@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "experiment/experiment.hpp"
+#include "experiment/keys.hpp"
+
+namespace gep::experiment {
+
+// A key's value as the canonical text writes it: whole numbers and doubles in
+// the shortest form that reads back to the same value, lengths joined by
+// commas, characters as they are.
+std::string KeyValueText(const KeyRow& row, const Experiment& experiment);
+
+// Every key's value, one "key=value" line each in table order, then
+// "terminals=..." and one line per case: its inputs, then its target.
+std::string CanonicalText(const Experiment& experiment);
+
+// 64-bit FNV-1a (offset basis 14695981039346656037, prime 1099511628211) of the bytes.
+std::uint64_t Fnv1a64(std::string_view bytes);
+
+// The FNV-1a hash of the canonical text as 16 lowercase hexadecimal digits:
+// equal for equal experiments on any machine, different when any value or case differs.
+std::string ExperimentDigest(const Experiment& experiment);
+
+// The digest of the program's own experiment.
+const std::string& DefaultExperimentDigest();
+
+// The experiment as a result line records it: "digest" first, then every
+// key's value in table order, then the terminals and the number of cases (the
+// cases themselves only through the digest).
+nlohmann::ordered_json ExperimentRecord(const Experiment& experiment);
+
+}  // namespace gep::experiment

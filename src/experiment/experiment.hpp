@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "genome/fitness_case.hpp"
+#include "genome/symbol_set.hpp"
+
+namespace gep::experiment {
+
+// Everything that decides a search besides its seed, as the user states it.
+// The member initialisers are the program's own experiment and the only home
+// of the defaults: the key table (experiment/keys.hpp) reads them from here.
+struct Experiment {
+  int populationSize = 30;
+  int generations = 50;
+  int headLength = 6;
+  int genes = 3;
+  std::string functions = "*+-/";  // function characters, in symbol-set order
+  char linkingFunction = '+';
+  double mutationRate = 0.044;
+  double onePointRate = 0.3;
+  double twoPointRate = 0.3;
+  double geneRecombinationRate = 0.1;
+  double geneTranspositionRate = 0.1;
+  double isRate = 0.1;
+  std::vector<int> isLengths = {1, 2, 3};
+  double risRate = 0.1;
+  std::vector<int> risLengths = {1, 2, 3};
+  double selectionRange = 100.0;
+  double precision = 0.01;
+  int roulettePoints = 300;  // 10 x populationSize unless stated
+  genome::CaseTable cases = genome::DefaultCaseTable();
+};
+
+// The experiment's functions, then its case table's terminals, coded 1 to n.
+genome::SymbolSet MakeSymbolSet(const Experiment& experiment);
+
+// The symbols of a gene: the head and a tail of TailLength terminals.
+int GeneLength(const Experiment& experiment);
+
+}  // namespace gep::experiment

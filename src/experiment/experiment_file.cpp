@@ -1,0 +1,451 @@
+#include "experiment/experiment_file.hpp"
+
+#include <fmt/format.h>
+
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "experiment/case_file.hpp"
+#include "experiment/keys.hpp"
+#include "experiment/target_formula.hpp"
+#include "experiment/text_file.hpp"
+#include "genome/functions.hpp"
+
+namespace gep::experiment {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Ranges at most this wide are drawn; an experiment that needs a wider one is refused.
+constexpr double kLargestRange = 1073741823.0;  // 2^30 - 1
+// Every count is held in an int.
+constexpr std::int64_t kLargestCount = std::numeric_limits<int>::max();
+
+using Table = std::unique_ptr<toml::table>;
+
+std::string TypeName(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::string: return "a string";
+    case toml::node_type::integer: return "a whole number";
+    case toml::node_type::floating_point: return "a number with a fraction";
+    case toml::node_type::boolean: return "a boolean";
+    case toml::node_type::array: return "an array";
+    case toml::node_type::table: return "a table";
+    default: return "a date or time";
+  }
+}
+
+// A key's value and where it was stated.
+struct Stated {
+  const toml::node* node = nullptr;
+  std::string source;
+};
+
+// The statements of every source, the later ones overriding the earlier.
+class Statements {
+ public:
+  Verdict Add(Table table, const std::string& source) {
+    for (auto&& [key, node] : *table) {
+      const std::string name(key.str());
+      if (FindKey(name) == nullptr) return Refusal{source, name, "unknown key"};
+      stated_[name] = Stated{&node, source};
+    }
+    tables_.push_back(std::move(table));
+    return std::nullopt;
+  }
+  const Stated* Find(std::string_view key) const {
+    const auto found = stated_.find(key);
+    return found == stated_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  std::vector<Table> tables_;  // owns the nodes stated_ points at
+  std::map<std::string, Stated, std::less<>> stated_;
+};
+
+// toml++ reports a malformed text by exception; it becomes a refusal here.
+Expected<Table> ParseToml(std::string_view text, const std::string& source, const std::string& key) {
+  try {
+    return std::make_unique<toml::table>(toml::parse(text, source));
+  } catch (const toml::parse_error& error) {
+    return Refusal{source, key,
+                   fmt::format("line {}, column {}: {}", error.source().begin.line,
+                               error.source().begin.column, error.description())};
+  }
+}
+
+// "key=value": the value as TOML, or a text key's unquoted text as it stands.
+Expected<Table> ParseOverride(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    return Refusal{"--set", text, "expected key=value"};
+  }
+  const std::string key = text.substr(0, equals);
+  const std::string value = text.substr(equals + 1);
+  const KeyRow* row = FindKey(key);
+  if (row == nullptr) return Refusal{"--set", key, "unknown key"};
+  auto table = std::make_unique<toml::table>();
+  if (TakesText(row->kind) && !value.starts_with('"') && !value.starts_with('\'')) {
+    table->insert_or_assign(key, value);
+    return table;
+  }
+  // The value is parsed alone, so that it cannot state any other key.
+  Expected<Table> parsed = ParseToml("value = " + value, "--set", key);
+  if (!parsed) return parsed.refusal();
+  if ((*parsed)->size() != 1 || !(*parsed)->contains("value")) {
+    return Refusal{"--set", key, "expected one TOML value"};
+  }
+  table->insert_or_assign(key, *(*parsed)->get("value"));
+  return table;
+}
+
+// Finds what each key states and words a refusal at the source that stated it.
+class Reader {
+ public:
+  explicit Reader(const Statements& statements) : statements_(statements) {}
+
+  const Stated* Find(std::string_view key) const { return statements_.Find(key); }
+
+  std::string SourceOf(std::string_view key) const {
+    const Stated* stated = Find(key);
+    return stated ? stated->source : "default";
+  }
+
+  Refusal Refuse(std::string_view key, std::string reason) const {
+    return {SourceOf(key), std::string(key), std::move(reason)};
+  }
+
+  // For a check of two keys: names where `key` was stated, or else `otherKey`.
+  Refusal Refuse(std::string_view key, std::string reason, std::string_view otherKey) const {
+    return {Find(key) ? SourceOf(key) : SourceOf(otherKey), std::string(key), std::move(reason)};
+  }
+
+ private:
+  const Statements& statements_;
+};
+
+template <typename T>
+T& MemberOf(Experiment& experiment, const KeyRow& row) {
+  return experiment.*std::get<T Experiment::*>(row.member);
+}
+
+Expected<int> ReadCount(const Reader& reader, std::string_view key, const toml::node& node) {
+  const auto number = node.value_exact<std::int64_t>();
+  if (!number) return reader.Refuse(key, "expected a whole number, not " + TypeName(node));
+  if (*number < 1 || *number > kLargestCount) {
+    return reader.Refuse(key, fmt::format("{} is not from 1 to {}", *number, kLargestCount));
+  }
+  return static_cast<int>(*number);
+}
+
+// A finite number; whole numbers are taken as well.
+Expected<double> ReadNumber(const Reader& reader, std::string_view key, const toml::node& node) {
+  if (!node.is_number()) return reader.Refuse(key, "expected a number, not " + TypeName(node));
+  const double number = node.is_integer() ? static_cast<double>(*node.value_exact<std::int64_t>())
+                                          : *node.value_exact<double>();
+  if (!std::isfinite(number)) return reader.Refuse(key, "expected a finite number");
+  return number;
+}
+
+Expected<std::string> ReadString(const Reader& reader, std::string_view key,
+                                 const toml::node& node) {
+  const auto text = node.value_exact<std::string>();
+  if (!text) return reader.Refuse(key, "expected a string, not " + TypeName(node));
+  return *text;
+}
+
+// The lengths, each at least 1; whether they fit the head is checked with the sizes.
+Expected<std::vector<int>> ReadLengths(const Reader& reader, std::string_view key,
+                                       const toml::node& node) {
+  const toml::array* array = node.as_array();
+  if (!array) return reader.Refuse(key, "expected an array of whole numbers, not " + TypeName(node));
+  if (array->empty()) return reader.Refuse(key, "the list of lengths is empty");
+  std::vector<int> lengths;
+  for (const toml::node& element : *array) {
+    const auto length = element.value_exact<std::int64_t>();
+    if (!length) return reader.Refuse(key, "expected whole numbers, not " + TypeName(element));
+    if (*length < 1) return reader.Refuse(key, fmt::format("length {} is below 1", *length));
+    if (*length > kLargestCount) {
+      return reader.Refuse(key, fmt::format("length {} is longer than the head", *length));
+    }
+    lengths.push_back(static_cast<int>(*length));
+  }
+  return lengths;
+}
+
+Verdict CheckNumber(const Reader& reader, const KeyRow& row, double number) {
+  switch (row.check) {
+    case Check::kZeroToOne:
+      if (number < 0.0 || number > 1.0) {
+        return reader.Refuse(row.key, fmt::format("{} is not from 0 to 1", number));
+      }
+      break;
+    case Check::kAboveZero:
+      if (number <= 0.0) return reader.Refuse(row.key, fmt::format("{} is not above 0", number));
+      break;
+    case Check::kNotNegative:
+      if (number < 0.0) return reader.Refuse(row.key, fmt::format("{} is below 0", number));
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+Verdict CheckFunctions(const Reader& reader, const KeyRow& row, const std::string& functions) {
+  if (functions.empty()) return reader.Refuse(row.key, "the function set is empty");
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    const char symbol = functions[i];
+    if (genome::FindFunction(symbol) == nullptr) {
+      return reader.Refuse(row.key, fmt::format("'{}' is not one of the functions \"{}\"", symbol,
+                                                genome::kFunctionVocabulary));
+    }
+    if (functions.find(symbol) != i) {
+      return reader.Refuse(row.key, fmt::format("'{}' comes more than once", symbol));
+    }
+  }
+  return std::nullopt;
+}
+
+Verdict CheckLinkingFunction(const Reader& reader, const KeyRow& row, const std::string& text) {
+  if (text.size() != 1 || genome::FunctionArity(text[0]) != 2) {
+    return reader.Refuse(row.key,
+                         fmt::format("\"{}\" is not one of the two-argument functions \"{}\"",
+                                     text, genome::kTwoArgumentFunctions));
+  }
+  return std::nullopt;
+}
+
+// Reads what `row`'s key states into its member, checked on its own.
+Verdict ReadKey(const Reader& reader, const KeyRow& row, const toml::node& node,
+                Experiment& experiment) {
+  switch (row.kind) {
+    case Kind::kCount: {
+      const Expected<int> count = ReadCount(reader, row.key, node);
+      if (!count) return count.refusal();
+      MemberOf<int>(experiment, row) = *count;
+      return std::nullopt;
+    }
+    case Kind::kRate:
+    case Kind::kNumber: {
+      const Expected<double> number = ReadNumber(reader, row.key, node);
+      if (!number) return number.refusal();
+      if (Verdict refusal = CheckNumber(reader, row, *number)) return refusal;
+      MemberOf<double>(experiment, row) = *number;
+      return std::nullopt;
+    }
+    case Kind::kLengths: {
+      Expected<std::vector<int>> lengths = ReadLengths(reader, row.key, node);
+      if (!lengths) return lengths.refusal();
+      MemberOf<std::vector<int>>(experiment, row) = std::move(*lengths);
+      return std::nullopt;
+    }
+    case Kind::kFunctionString: {
+      Expected<std::string> functions = ReadString(reader, row.key, node);
+      if (!functions) return functions.refusal();
+      if (Verdict refusal = CheckFunctions(reader, row, *functions)) return refusal;
+      MemberOf<std::string>(experiment, row) = std::move(*functions);
+      return std::nullopt;
+    }
+    case Kind::kLinkingCharacter: {
+      const Expected<std::string> text = ReadString(reader, row.key, node);
+      if (!text) return text.refusal();
+      if (Verdict refusal = CheckLinkingFunction(reader, row, *text)) return refusal;
+      MemberOf<char>(experiment, row) = (*text)[0];
+      return std::nullopt;
+    }
+    default: return std::nullopt;  // the cases: read after every other key
+  }
+}
+
+// Every stated key that is checked on its own, in table order. The roulette's
+// points and the cases depend on other keys and are read after.
+Verdict ReadEachKey(const Reader& reader, Experiment& experiment) {
+  for (const KeyRow& row : kKeys) {
+    const Stated* stated = reader.Find(row.key);
+    if (stated == nullptr || row.check == Check::kDrawablePoints) continue;
+    if (Verdict refusal = ReadKey(reader, row, *stated->node, experiment)) return refusal;
+  }
+  return std::nullopt;
+}
+
+Verdict CheckLengthsFitTheHead(const Reader& reader, const Experiment& experiment) {
+  for (const KeyRow& row : kKeys) {
+    if (row.check != Check::kOneToHeadLength) continue;
+    for (const int length : experiment.*std::get<std::vector<int> Experiment::*>(row.member)) {
+      if (length > experiment.headLength) {
+        return reader.Refuse(row.key,
+                             fmt::format("length {} is longer than the head ({})", length,
+                                         experiment.headLength),
+                             "head_length");
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+Verdict CheckPositions(const Reader& reader, const Experiment& experiment) {
+  const double tail =
+      static_cast<double>(genome::TailLength(experiment.headLength, experiment.functions));
+  const double chromosomeLength = experiment.genes * (experiment.headLength + tail);
+  const double positions = experiment.populationSize * chromosomeLength;
+  if (positions > kLargestRange) {
+    return reader.Refuse("population_size",
+                         fmt::format("{} chromosomes of {} symbols make {} positions, more than {}",
+                                     experiment.populationSize, chromosomeLength, positions,
+                                     kLargestRange));
+  }
+  return std::nullopt;
+}
+
+// The points of the roulette: as stated, or 10 x population_size, since a
+// fixed count would starve larger populations.
+Verdict ReadDrawablePoints(const Reader& reader, const KeyRow& row, Experiment& experiment) {
+  int& points = MemberOf<int>(experiment, row);
+  if (const Stated* stated = reader.Find(row.key)) {
+    const Expected<int> count = ReadCount(reader, row.key, *stated->node);
+    if (!count) return count.refusal();
+    if (*count > kLargestRange) {
+      return reader.Refuse(row.key, fmt::format("{} is more than {}", *count, kLargestRange));
+    }
+    points = *count;
+    return std::nullopt;
+  }
+  const double perPopulation = 10.0 * experiment.populationSize;
+  if (perPopulation > kLargestRange) {
+    return reader.Refuse(row.key,
+                         fmt::format("10 x population_size is {}, more than {}", perPopulation,
+                                     kLargestRange),
+                         "population_size");
+  }
+  points = static_cast<int>(perPopulation);
+  return std::nullopt;
+}
+
+// The checks that involve several keys, and the values that follow from others.
+Verdict CheckSizes(const Reader& reader, Experiment& experiment) {
+  if (Verdict refusal = CheckLengthsFitTheHead(reader, experiment)) return refusal;
+  if (Verdict refusal = CheckPositions(reader, experiment)) return refusal;
+  for (const KeyRow& row : kKeys) {
+    if (row.check != Check::kDrawablePoints) continue;
+    if (Verdict refusal = ReadDrawablePoints(reader, row, experiment)) return refusal;
+  }
+  return std::nullopt;
+}
+
+// A string key's text; none when the key is not stated.
+Expected<std::optional<std::string>> StatedText(const Reader& reader, std::string_view key) {
+  const Stated* stated = reader.Find(key);
+  if (stated == nullptr) return std::optional<std::string>();
+  Expected<std::string> text = ReadString(reader, key, *stated->node);
+  if (!text) return text.refusal();
+  return std::optional<std::string>(std::move(*text));
+}
+
+// The values of every terminal at each point: a flat array for one terminal,
+// an array per point for several.
+Expected<std::vector<std::vector<double>>> ReadPoints(const Reader& reader,
+                                                      std::size_t terminalCount) {
+  const toml::node& node = *reader.Find("points")->node;
+  const toml::array* array = node.as_array();
+  if (!array) return reader.Refuse("points", "expected an array, not " + TypeName(node));
+  if (array->empty()) return reader.Refuse("points", "no points");
+  std::vector<std::vector<double>> points;
+  for (std::size_t index = 0; index < array->size(); ++index) {
+    const toml::node& element = *array->get(index);
+    const toml::array* values = element.as_array();
+    const bool allNumbers =
+        values && std::ranges::all_of(*values, [](const toml::node& v) { return v.is_number(); });
+    if (terminalCount == 1 && !values && element.is_number()) {
+      points.push_back({*element.value<double>()});
+    } else if (allNumbers && values->size() == terminalCount) {
+      points.emplace_back();
+      for (const toml::node& value : *values) points.back().push_back(*value.value<double>());
+    } else {
+      return reader.Refuse("points", fmt::format("point {} is not {} number{}, one per terminal",
+                                                 index + 1, terminalCount,
+                                                 terminalCount == 1 ? "" : "s"));
+    }
+    for (const double value : points.back()) {
+      if (!std::isfinite(value)) {
+        return reader.Refuse("points", fmt::format("point {} is not finite", index + 1));
+      }
+    }
+  }
+  return points;
+}
+
+Expected<genome::CaseTable> TargetCases(const Reader& reader, const std::string& target) {
+  if (!reader.Find("points")) return reader.Refuse("target", "a target needs its points");
+  const std::string where = reader.SourceOf("target");
+  const Expected<std::string> terminals = FormulaTerminals(target, where);
+  if (!terminals) return terminals.refusal();
+  const auto points = ReadPoints(reader, terminals->size());
+  if (!points) return points.refusal();
+  return ComputeTargets(target, *terminals, *points, where);
+}
+
+Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
+                  Experiment& experiment) {
+  const auto cases = StatedText(reader, "cases");
+  if (!cases) return cases.refusal();
+  const auto target = StatedText(reader, "target");
+  if (!target) return target.refusal();
+  if (*cases && (*target || reader.Find("points"))) {
+    return reader.Refuse("cases", "give either cases or target with points, not both");
+  }
+  Expected<genome::CaseTable> table = experiment.cases;
+  if (*cases) {
+    const fs::path base = file ? file->parent_path() : fs::path();
+    const fs::path named(**cases);
+    table = ReadCaseFile(named.is_absolute() ? named : base / named, reader.SourceOf("cases"));
+  } else if (*target) {
+    table = TargetCases(reader, **target);
+  } else if (reader.Find("points")) {
+    return reader.Refuse("points", "points need a target");
+  }
+  if (!table) return table.refusal();
+  experiment.cases = std::move(*table);
+  return std::nullopt;
+}
+
+Verdict ReadStatements(const std::optional<fs::path>& file,
+                       std::span<const std::string> overrides, Statements& statements) {
+  if (file) {
+    const std::string source = file->string();
+    const Expected<std::string> text = ReadTextFile(*file, source, "", "cannot be read");
+    if (!text) return text.refusal();
+    Expected<Table> table = ParseToml(*text, source, "");
+    if (!table) return table.refusal();
+    if (Verdict refusal = statements.Add(std::move(*table), source)) return refusal;
+  }
+  for (const std::string& text : overrides) {
+    Expected<Table> table = ParseOverride(text);
+    if (!table) return table.refusal();
+    if (Verdict refusal = statements.Add(std::move(*table), "--set")) return refusal;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
+                                    std::span<const std::string> overrides) {
+  Statements statements;
+  if (Verdict refusal = ReadStatements(file, overrides, statements)) return std::move(*refusal);
+  const Reader reader(statements);
+  Experiment experiment;
+  if (Verdict refusal = ReadEachKey(reader, experiment)) return std::move(*refusal);
+  if (Verdict refusal = CheckSizes(reader, experiment)) return std::move(*refusal);
+  if (Verdict refusal = ReadCases(reader, file, experiment)) return std::move(*refusal);
+  return experiment;
+}
+
+}  // namespace gep::experiment

@@ -1,0 +1,145 @@
+#include "experiment/keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "experiment/digest.hpp"
+#include "experiment/experiment_file.hpp"
+#include "experiment/resolve.hpp"
+
+namespace gep::experiment {
+namespace {
+
+bool StatesAMember(const KeyRow& row) { return !std::holds_alternative<std::monostate>(row.member); }
+
+// A value of each kind other than the program's, as --set states it and as
+// the canonical text writes it back.
+struct Sample {
+  std::string stated;
+  std::string canonical;
+};
+
+Sample SampleOf(Kind kind) {
+  switch (kind) {
+    case Kind::kCount: return {"5", "5"};
+    case Kind::kRate: return {"0.25", "0.25"};
+    case Kind::kNumber: return {"2.5", "2.5"};
+    case Kind::kLengths: return {"[1, 4]", "1,4"};
+    case Kind::kFunctionString: return {"+Q-", "+Q-"};
+    case Kind::kLinkingCharacter: return {"%", "%"};
+    default: return {};
+  }
+}
+
+// Each key read from "key=value" lands in its member (and in its run
+// parameter), and comes back in the canonical text and the record as stated,
+// every other key keeping the program's value.
+TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
+  const Experiment program;
+  for (const KeyRow& row : kKeys) {
+    if (!StatesAMember(row)) continue;
+    SCOPED_TRACE(row.key);
+    const Sample sample = SampleOf(row.kind);
+    std::vector<std::string> settings = {std::string(row.key) + "=" + sample.stated};
+    // Unstated, the roulette's points follow the population; here they stay the program's.
+    if (row.check != Check::kDrawablePoints) settings.emplace_back("roulette_points=300");
+    const Expected<Experiment> loaded = LoadExperiment(std::nullopt, settings);
+    ASSERT_TRUE(loaded) << loaded.refusal().Text();
+    for (const KeyRow& other : kKeys) {
+      if (!StatesAMember(other)) continue;
+      const std::string expected =
+          &other == &row ? sample.canonical : KeyValueText(other, program);
+      EXPECT_EQ(KeyValueText(other, *loaded), expected) << other.key;
+    }
+    const std::string line = std::string(row.key) + "=" + sample.canonical + "\n";
+    EXPECT_NE(CanonicalText(*loaded).find(line), std::string::npos) << CanonicalText(*loaded);
+    const nlohmann::ordered_json record = ExperimentRecord(*loaded);
+    EXPECT_EQ(record[std::string(row.key)],
+              nlohmann::ordered_json::parse(row.kind == Kind::kFunctionString ||
+                                                    row.kind == Kind::kLinkingCharacter
+                                                ? "\"" + sample.stated + "\""
+                                                : sample.stated));
+    if (row.resolved.index() != 0) {
+      // The run takes the value as it stands: the resolved parameters of the
+      // loaded experiment differ from the program's in this key.
+      const genome::RunParameters params = ResolveRunParameters(*loaded);
+      std::visit(
+          [&](auto member) {
+            if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
+              using Value = std::decay_t<decltype((*loaded).*member)>;
+              const auto resolved = std::get<Value genome::RunParameters::*>(row.resolved);
+              EXPECT_EQ(params.*resolved, (*loaded).*member);
+              EXPECT_NE(params.*resolved, program.*member);
+            }
+          },
+          row.member);
+    }
+  }
+}
+
+// The text and the record hold every key once, in table order: the digest of
+// stored results depends on the order of the text.
+TEST(KeyTableTest, TextAndRecordHoldEveryKeyOnceInTableOrder) {
+  std::vector<std::string> tableKeys;
+  for (const KeyRow& row : kKeys) {
+    if (StatesAMember(row)) tableKeys.emplace_back(row.key);
+  }
+  std::vector<std::string> textKeys;
+  std::istringstream text(CanonicalText(Experiment{}));
+  for (std::string line; std::getline(text, line) && !line.starts_with("terminals=");) {
+    textKeys.push_back(line.substr(0, line.find('=')));
+  }
+  EXPECT_EQ(textKeys, tableKeys);
+
+  std::vector<std::string> recordKeys;
+  const nlohmann::ordered_json record = ExperimentRecord(Experiment{});
+  for (const auto& [key, value] : record.items()) recordKeys.push_back(key);
+  std::vector<std::string> expected = {"digest"};
+  expected.insert(expected.end(), tableKeys.begin(), tableKeys.end());
+  expected.insert(expected.end(), {"terminals", "case_count"});
+  EXPECT_EQ(recordKeys, expected);
+}
+
+TEST(KeyTableTest, DefaultsAreTheProgramsOwnExperiment) {
+  const std::map<std::string_view, std::string> kProgram = {
+      {"population_size", "30"},       {"generations", "50"},
+      {"head_length", "6"},            {"genes", "3"},
+      {"functions", "*+-/"},           {"linking_function", "+"},
+      {"mutation_rate", "0.044"},      {"one_point_rate", "0.3"},
+      {"two_point_rate", "0.3"},       {"gene_recombination_rate", "0.1"},
+      {"gene_transposition_rate", "0.1"}, {"is_rate", "0.1"},
+      {"is_lengths", "1,2,3"},         {"ris_rate", "0.1"},
+      {"ris_lengths", "1,2,3"},        {"selection_range", "100"},
+      {"precision", "0.01"},           {"roulette_points", "300"},
+  };
+  std::map<std::string_view, std::string> defaults;
+  for (const KeyRow& row : kKeys) {
+    if (StatesAMember(row)) defaults[row.key] = KeyValueText(row, Experiment{});
+  }
+  EXPECT_EQ(defaults, kProgram);
+  EXPECT_EQ(DefaultExperimentDigest(), "0b1f56d6c69f7270");
+}
+
+// The labels are the words the program's own report writes before each value.
+TEST(KeyTableTest, HeaderLabelsAreThoseOfTheProgramsReport) {
+  std::ifstream file(std::filesystem::path(GEP_FIXTURE_DIR) / "seed_1_report.txt");
+  const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string header = report.substr(0, report.find("Generation N: "));
+  ASSERT_FALSE(header.empty());
+  for (const KeyRow& row : kKeys) {
+    if (row.headerLabel.empty()) continue;
+    SCOPED_TRACE(row.key);
+    EXPECT_NE(header.find("\n" + std::string(row.headerLabel)), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace gep::experiment
