@@ -51,11 +51,4 @@ void AddExperimentOptions(CLI::App& command, ExperimentOptions& options);
 std::optional<genome::Experiment> ResolveExperiment(const ExperimentOptions& options,
                                                     std::string_view command, std::ostream& err);
 
-// The experiment a run is handed: nullptr, the program's own, when no
-// experiment option was given.
-inline const genome::Experiment* ExperimentForRun(const ExperimentOptions& options,
-                                                  const genome::Experiment& experiment) {
-  return options.given() ? &experiment : nullptr;
-}
-
 }  // namespace gep::lab

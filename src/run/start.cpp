@@ -1,33 +1,42 @@
-#include "lab/silent_run.hpp"
+#include "run/start.hpp"
 
-#include <ostream>
+#include <optional>
 
-namespace gep::lab {
+#include "driver/report.hpp"
+#include "run/report_file.hpp"
 
-namespace {
+namespace gep::run {
 
-class NoReopening final : public genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
+ConsoleRun RunWithConsole(std::uint32_t seed, const genome::Experiment& experiment,
+                          std::ostream& console, const ReportFile* report, RunContext options) {
+  std::optional<driver::ReportWriter> writer;
+  std::optional<ReportFileReopener> reopener;
+  if (report != nullptr) {
+    writer.emplace(report->stream, console, report->name);
+    reopener.emplace(report->name, console);
+  }
+  options.console = &console;
+  options.report = writer ? &*writer : nullptr;
+  options.reopener = reopener ? &*reopener : nullptr;
+  ConsoleRun run{RunToCompletion(seed, experiment, options)};
+  run.lostReportLines = writer && writer->lostOutput();
+  return run;
+}
 
-}  // namespace
-
-driver::RunSummary RunSilently(std::uint32_t seed, const genome::Experiment* experiment) {
-  // Streams with no buffer are failed from the start: the report writer skips
-  // formatting for them and the console's inserters stop at their sentry, so
-  // a silent run formats nothing.
-  std::ostream console(nullptr);
-  std::ostream report(nullptr);
-  driver::ReportWriter writer(report, console, "");
-  NoReopening reopener;
-  genome::HeapAllocation heap;
-  driver::RunContext context{console, writer, reopener, heap};
-  context.experiment = experiment;
-  context.recreationLimit = kRecreationLimit;
-  driver::Run run(seed, context);
+RunSummary RunQuietly(std::uint32_t seed, const genome::Experiment& experiment) {
+  Run run(seed, experiment, RunContext{.recreationLimit = kRecreationLimit});
   return run.Execute();
+}
+
+RunSummary Replay(std::uint32_t seed, const genome::Experiment& experiment, std::ostream& report,
+                  RunContext options) {
+  // A stream with no buffer is failed from the start: a lost line, which a
+  // replay cannot have, would be told to nobody.
+  std::ostream noConsole(nullptr);
+  driver::ReportWriter writer(report, options.console != nullptr ? *options.console : noConsole,
+                              "replay");
+  options.report = &writer;
+  return RunToCompletion(seed, experiment, options);
 }
 
 std::string NothingScoresMessage(std::uint32_t seed) {
@@ -36,4 +45,4 @@ std::string NothingScoresMessage(std::uint32_t seed) {
          " times in a row; no chromosome of this experiment seems able to score at its cases";
 }
 
-}  // namespace gep::lab
+}  // namespace gep::run

@@ -1,25 +1,58 @@
 #pragma once
 
+// The named ways to start a run: the program's, with its console and report
+// file; a study's quiet run; a replay of the report alone.
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 
-#include "driver/run.hpp"
+#include "genome/experiment.hpp"
+#include "run/run.hpp"
 
-namespace gep::lab {
+namespace gep::run {
 
-// The times gep-lab makes a generation 0 that scored nothing anew before it
-// gives the run up. The program's own experiment never needs one re-creation
-// in 200,000 seeds; an experiment in which no chromosome can score (every
-// function refusing every case, say) would otherwise loop for ever.
+// The times a run that may give up makes a generation 0 that scored nothing
+// anew before it does. The program's own experiment never needs one
+// re-creation in 200,000 seeds; an experiment in which no chromosome can score
+// (every function refusing every case, say) would otherwise loop for ever.
 inline constexpr int kRecreationLimit = 1000;
 
-// Why a run ended with RunEnding::kNothingScores.
+// Why a run ended with Ending::kNothingScores.
 std::string NothingScoresMessage(std::uint32_t seed);
 
-// Runs the search for `seed` in `experiment` (nullptr: the program's own)
-// with no report and no console lines, giving up after kRecreationLimit
-// re-creations of generation 0. Throws genome::OutOfMemory when a
-// buffer cannot be created.
-driver::RunSummary RunSilently(std::uint32_t seed, const genome::Experiment* experiment = nullptr);
+// A report file the program's run appends to: the stream as opened (failed
+// when the file could not be opened) and the name it was opened by.
+struct ReportFile {
+  std::ostream& stream;
+  const std::string& name;
+};
 
-}  // namespace gep::lab
+struct ConsoleRun {
+  RunSummary summary;
+  bool lostReportLines = false;  // a report line failed after the file had taken lines
+};
+
+// The program's run: "Gen. N: g" lines on `console` and, with a `report`, the
+// report appended to its stream while its file is opened a second time, by
+// name, whenever a first population is made ("Unable to open NAME for
+// appending." on the console, the name escaped, when it cannot be). `options`
+// says the rest (allocation, errors, recreation limit); its console, report
+// and reopener are set here. Never throws for lack of memory: see
+// RunToCompletion.
+ConsoleRun RunWithConsole(std::uint32_t seed, const genome::Experiment& experiment,
+                          std::ostream& console, const ReportFile* report, RunContext options = {});
+
+// A study's run: no report, no console lines, given up after kRecreationLimit
+// re-creations of generation 0. Throws genome::OutOfMemory when a buffer
+// cannot be created.
+RunSummary RunQuietly(std::uint32_t seed, const genome::Experiment& experiment);
+
+// The run's report, written to `report`, as the program would append it. The
+// report is set here; `options` may add the rest (tests watch the console or
+// substitute scoring cases). Never throws for lack of memory: see
+// RunToCompletion.
+RunSummary Replay(std::uint32_t seed, const genome::Experiment& experiment, std::ostream& report,
+                  RunContext options = {});
+
+}  // namespace gep::run

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.hpp"
+#include "driver/program.hpp"
 #include "study/experiment_digest.hpp"
 #include "support/report_files.hpp"
 
