@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <fstream>
-#include <iostream>
 #include <new>
 #include <string>
 
@@ -60,11 +59,6 @@ int RunProgram(std::istream& input, std::ostream& console, std::ostream& errors,
     run::WriteOutOfMemoryLine(errors);
     return 1;
   }
-}
-
-int RunProgram(std::istream& input, std::ostream& console, std::uint32_t seed,
-               genome::AllocationPolicy& allocation) {
-  return RunProgram(input, console, std::cerr, seed, allocation);
 }
 
 }  // namespace gep::driver

@@ -11,11 +11,9 @@ namespace gep::driver {
 // Everything the program does once: prompt for the report name, open it for
 // appending, run the search of its own experiment and report it. Returns the
 // exit status: 0 after a run, 1 when memory ran out (a failed read of the
-// name included), 2 when the report lost lines.
+// name included, with "gep: out of memory" on `errors` for any allocation but
+// a named buffer's), 2 when the report lost lines.
 int RunProgram(std::istream& input, std::ostream& console, std::ostream& errors, std::uint32_t seed,
-               genome::AllocationPolicy& allocation);
-// The same, with "gep: out of memory" going to std::cerr.
-int RunProgram(std::istream& input, std::ostream& console, std::uint32_t seed,
                genome::AllocationPolicy& allocation);
 
 }  // namespace gep::driver

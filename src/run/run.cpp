@@ -25,7 +25,8 @@ void WriteOutOfMemoryLine(std::ostream& errors) {
 }
 
 Run::Run(std::uint32_t seed, const genome::Experiment& experiment, const RunContext& context)
-    : params_(genome::ResolveRunParameters(experiment)),
+    : summary_{.parameters = genome::ResolveRunParameters(experiment)},
+      params_(*summary_.parameters),
       symbolSet_(genome::MakeSymbolSet(experiment)),
       cases_(experiment.cases),
       overflowLimit_(genome::ComputeOverflowLimit()),
@@ -37,7 +38,6 @@ Run::Run(std::uint32_t seed, const genome::Experiment& experiment, const RunCont
   summary_.bestFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
   summary_.averageFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
   summary_.bestChromosome.resize(static_cast<std::size_t>(params_.chromosomeLength));
-  summary_.parameters = params_;
 }
 
 RunSummary Run::Execute() {

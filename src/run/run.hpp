@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -69,18 +70,18 @@ struct RunContext {
 struct RunSummary {
   Ending ending = Ending::kLastGeneration;
   // What the run resolved from its experiment: sizes, linking function,
-  // maximum fitness. Left as constructed when memory ran out.
-  genome::RunParameters parameters;
+  // maximum fitness. Absent only when memory ran out.
+  std::optional<genome::RunParameters> parameters{};
   int generationsListed = 0;  // full generations, numbered 0 to generationsListed - 1
   int bestIndex = 0;          // of the last listed generation
   double bestFitness = 0.0;   // of the last listed generation
   // The symbols of chromosome bestIndex of the last listed generation: the
   // run's result, also after an extinction. One symbol per position.
-  std::string bestChromosome;
+  std::string bestChromosome{};
   // Rows 0 to generationsListed - 1 of the run's statistics arrays; a run
   // sizes both for all of its generations.
-  std::vector<double> bestFitnessByGeneration;
-  std::vector<double> averageFitnessByGeneration;
+  std::vector<double> bestFitnessByGeneration{};
+  std::vector<double> averageFitnessByGeneration{};
   int recreations = 0;  // times generation 0 scored nothing and was made anew
 };
 
@@ -105,8 +106,11 @@ class Run {
   void Vary(const selection::FitnessResult& fitness);
   void WriteGenerationLine();
 
+  // What the run resolved and what it found, handed over whole when it ends.
+  // Declared first: every other member is sized from its parameters.
+  RunSummary summary_;
+  const genome::RunParameters& params_;  // *summary_.parameters
   // Copies: a Run never points at its experiment.
-  genome::RunParameters params_;
   genome::SymbolSet symbolSet_;
   genome::CaseTable cases_;
   double overflowLimit_;
@@ -128,7 +132,6 @@ class Run {
   // The operators' choices, refilled every generation in storage made once.
   operators::ChromosomeList chosen_;
   std::vector<int> mutationPoints_;
-  RunSummary summary_;
   int generation_ = 0;
   int evaluations_ = 0;
 };

@@ -206,8 +206,8 @@ RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool
   result.bestFitness = summary.bestFitness;
   result.bestChromosome.assign(summary.bestChromosome.begin(), summary.bestChromosome.end());
   if (withFormula) {
-    result.formula = ChromosomeFormula(result.bestChromosome, summary.parameters.geneLength,
-                                       summary.parameters.linkingFunction);
+    result.formula = ChromosomeFormula(result.bestChromosome, summary.parameters->geneLength,
+                                       summary.parameters->linkingFunction);
   }
   const auto listed = static_cast<std::ptrdiff_t>(summary.generationsListed);
   result.bestByGeneration.assign(summary.bestFitnessByGeneration.begin(),

@@ -30,7 +30,9 @@ ProgramResult RunWithInput(const std::string& input, std::uint32_t seed,
                            genome::AllocationPolicy& allocation) {
   std::istringstream in(input);
   std::ostringstream console;
-  const int status = RunProgram(in, console, seed, allocation);
+  std::ostringstream errors;
+  const int status = RunProgram(in, console, errors, seed, allocation);
+  EXPECT_EQ(errors.str(), "");
   return {status, console.str()};
 }
 

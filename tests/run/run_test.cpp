@@ -164,6 +164,7 @@ TEST(RunTest, UnnamedFailedAllocationEndsOnlyTheRun) {
       Replay(1, genome::Experiment{}, report,
              {.console = &console, .errors = &errors, .scoringCases = &secondGeneration});
   EXPECT_EQ(summary.ending, Ending::kOutOfMemory);
+  EXPECT_FALSE(summary.parameters.has_value());
   EXPECT_EQ(console.str(), GenerationLines(0, 1));
   EXPECT_EQ(errors.str(), "gep: out of memory\n");
   EXPECT_EQ(report.str(), ReportBefore(Fixture("seed_1_report.txt"), 1));
@@ -227,10 +228,11 @@ TEST(RunTest, EveryListingStartsWithThePreviousBest) {
 // reader of its chromosome works them out again.
 TEST(RunTest, SummaryCarriesWhatTheRunResolved) {
   const MemoryRun program = RunInMemory(1);
+  ASSERT_TRUE(program.summary.parameters.has_value());
   EXPECT_EQ(program.report, Fixture("seed_1_report.txt"));
-  EXPECT_EQ(program.summary.parameters.geneLength, 13);
-  EXPECT_EQ(program.summary.parameters.chromosomeLength, 39);
-  EXPECT_EQ(program.summary.parameters.linkingFunction, '+');
+  EXPECT_EQ(program.summary.parameters->geneLength, 13);
+  EXPECT_EQ(program.summary.parameters->chromosomeLength, 39);
+  EXPECT_EQ(program.summary.parameters->linkingFunction, '+');
   EXPECT_EQ(program.summary.bestChromosome.size(), 39U);
   EXPECT_EQ(program.summary.bestFitnessByGeneration.size(), 50U);
   EXPECT_EQ(program.summary.averageFitnessByGeneration.size(), 50U);
@@ -241,10 +243,11 @@ TEST(RunTest, SummaryCarriesWhatTheRunResolved) {
   other.linkingFunction = '*';
   other.generations = 7;
   const RunSummary summary = RunQuietly(117, other);
-  EXPECT_EQ(summary.parameters.geneLength, 9);
-  EXPECT_EQ(summary.parameters.chromosomeLength, 18);
-  EXPECT_EQ(summary.parameters.linkingFunction, '*');
-  EXPECT_EQ(summary.parameters.generationCount, 7);
+  ASSERT_TRUE(summary.parameters.has_value());
+  EXPECT_EQ(summary.parameters->geneLength, 9);
+  EXPECT_EQ(summary.parameters->chromosomeLength, 18);
+  EXPECT_EQ(summary.parameters->linkingFunction, '*');
+  EXPECT_EQ(summary.parameters->generationCount, 7);
   EXPECT_EQ(summary.bestChromosome.size(), 18U);
 }
 
