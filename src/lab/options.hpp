@@ -39,8 +39,6 @@ SeedRange ShardSlice(const SeedRange& range, const Shard& shard);
 struct ExperimentOptions {
   std::optional<std::string> file;
   std::vector<std::string> settings;
-
-  bool given() const { return file.has_value() || !settings.empty(); }
 };
 
 // Adds --experiment and the repeatable --set to a command.

@@ -47,27 +47,22 @@ RunSummary Run::Execute() {
     if (!RunGeneration()) {
       if (generation_ > 0) {
         if (context_.report != nullptr) context_.report->WriteExtinctionLine();
-        summary_.ending = Ending::kExtinct;
-        return std::move(summary_);
+        return Finish(Ending::kExtinct);
       }
-      if (summary_.recreations == context_.recreationLimit) {
-        summary_.ending = Ending::kNothingScores;
-        return std::move(summary_);
-      }
+      if (summary_.recreations == context_.recreationLimit) return Finish(Ending::kNothingScores);
       // A first generation that scores nothing is replaced and run again.
       ++summary_.recreations;
       GeneratePopulation();
       continue;
     }
-    if (summary_.bestFitness == params_.maxFitness) {
-      summary_.ending = Ending::kSolved;
-      return std::move(summary_);
-    }
-    if (generation_ >= params_.generationCount) {
-      summary_.ending = Ending::kLastGeneration;
-      return std::move(summary_);
-    }
+    if (summary_.bestFitness == params_.maxFitness) return Finish(Ending::kSolved);
+    if (generation_ >= params_.generationCount) return Finish(Ending::kLastGeneration);
   }
+}
+
+RunSummary Run::Finish(Ending ending) {
+  summary_.ending = ending;
+  return std::move(summary_);
 }
 
 void Run::CreateRunBuffers() {

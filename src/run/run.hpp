@@ -97,6 +97,7 @@ class Run {
   RunSummary Execute();
 
  private:
+  RunSummary Finish(Ending ending);  // hands the summary over: the run is done
   void CreateRunBuffers();
   void GeneratePopulation();
   bool RunGeneration();  // false when the generation scored nothing

@@ -60,8 +60,9 @@ TEST(RunTest, FirstGenerationThatScoresNothingIsReplacedAndRunAgain) {
   const MemoryRun run = RunInMemory(1, {}, &firstAttempt);
   EXPECT_EQ(run.populations, 2);
   // The file is held open again while each first population is made, before its line.
-  EXPECT_EQ(run.console.substr(0, 56),
-            std::string(kReopened) + "Gen. N: 0\n" + kReopened + "Gen. N: 0\nGen. N: 1\n");
+  const std::string twoFirstGenerations =
+      std::string(kReopened) + "Gen. N: 0\n" + kReopened + "Gen. N: 0\nGen. N: 1\n";
+  EXPECT_EQ(run.console.substr(0, twoFirstGenerations.size()), twoFirstGenerations);
   const std::string header = ReportBefore(Fixture("seed_1_report.txt"), 0);
   ASSERT_EQ(run.report.substr(0, header.size()), header);
   // The discarded population leaves no trace: the first listing is generation 0
