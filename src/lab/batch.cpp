@@ -81,7 +81,7 @@ struct RunShape {
   bool withFormula = false;
 };
 
-SeedOutcome RunSeedSilently(std::uint32_t seed, const RunShape& shape) {
+SeedOutcome RunSeedQuietly(std::uint32_t seed, const RunShape& shape) {
   study::RunResult unfinished;
   unfinished.seed = seed;
   try {
@@ -148,7 +148,7 @@ class SeedPipeline {
   std::optional<SeedOutcome>& Slot(std::uint32_t seed) { return slots_[seed % slots_.size()]; }
 
   std::uint32_t RunAndDeposit(std::uint32_t seed) {
-    SeedOutcome outcome = RunSeedSilently(seed, shape_);
+    SeedOutcome outcome = RunSeedQuietly(seed, shape_);
     const std::lock_guard lock(slotsMutex_);
     assert(!Slot(seed).has_value());
     Slot(seed) = std::move(outcome);
