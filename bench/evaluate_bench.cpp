@@ -20,12 +20,6 @@ namespace {
 
 using namespace gep;
 
-class SilentReopener final : public genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
-
 // Translation, evaluation and fitness of one generation. With `keepValues`
 // false every tree is evaluated afresh, as in a generation that meets no tree
 // of the one before; with true every gene value comes from the cache.
@@ -51,12 +45,11 @@ void Score(benchmark::State& state, const genome::RunParameters& params,
 void ScoreGeneration(benchmark::State& state, bool keepValues) {
   random::GeneratorState generator(static_cast<std::uint32_t>(state.range(0)));
   random::RandomSource rng(generator);
-  SilentReopener reopener;
   genome::HeapAllocation heap;
   auto codes = genome::CreateBuffer<std::int32_t>(heap, genome::kPopulationCodes, "codes");
   auto symbols = genome::CreateBuffer<char>(heap, genome::kPopulationCodes, "symbols");
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment::Experiment{});
-  genome::GenerateInitialPopulation(rng, reopener, params, genome::SymbolSet{}, codes.span(),
+  genome::GenerateInitialPopulation(rng, params, genome::SymbolSet{}, codes.span(),
                                     symbols.span());
   Score(state, params, genome::DefaultCaseTable(), std::string_view(symbols.data(), symbols.size()),
         keepValues);

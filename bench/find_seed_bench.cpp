@@ -5,31 +5,19 @@
 #include <sstream>
 #include <string>
 
-#include "driver/report.hpp"
-#include "driver/run.hpp"
-#include "genome/buffer.hpp"
-#include "genome/initial_population.hpp"
+#include "experiment/experiment.hpp"
+#include "run/start.hpp"
 #include "study/report_file.hpp"
 #include "study/seed_search.hpp"
 
 namespace {
-
-class NoReopener final : public gep::genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
 
 constexpr std::uint32_t kSeed = 1797000000;
 constexpr std::uint32_t kTwoDays = 2 * 24 * 60 * 60;
 
 gep::study::ParsedReport ReportOfSeed() {
   std::ostringstream report;
-  std::ostream console(nullptr);
-  gep::driver::ReportWriter writer(report, console, "bench");
-  NoReopener reopener;
-  gep::genome::HeapAllocation heap;
-  gep::driver::RunToCompletion(kSeed, gep::driver::RunContext{console, writer, reopener, heap});
+  gep::run::Replay(kSeed, gep::experiment::Experiment{}, report);
   return gep::study::ParseReport(report.str());
 }
 

@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.hpp"
+#include "experiment/experiment.hpp"
+#include "run/start.hpp"
 
 namespace {
-
-class SilentReopener final : public gep::genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
 
 // Accepts and forgets every byte, so the report is formatted but not stored.
 class DiscardingBuffer final : public std::streambuf {
@@ -28,12 +23,7 @@ class DiscardingBuffer final : public std::streambuf {
 constexpr std::uint32_t kFullLengthSeed = 117;
 
 void RunOnce(std::ostream& report) {
-  std::ostream console(nullptr);
-  gep::driver::ReportWriter writer(report, console, "bench");
-  SilentReopener reopener;
-  gep::genome::HeapAllocation heap;
-  const auto summary = gep::driver::RunToCompletion(
-      kFullLengthSeed, gep::driver::RunContext{console, writer, reopener, heap});
+  const auto summary = gep::run::Replay(kFullLengthSeed, gep::experiment::Experiment{}, report);
   benchmark::DoNotOptimize(summary.bestFitness);
 }
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "driver/command_line.hpp"
-#include "driver/run.hpp"
+#include "driver/program.hpp"
 #include "genome/buffer.hpp"
 
 int main(int argc, char* argv[]) {

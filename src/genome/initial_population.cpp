@@ -57,20 +57,18 @@ void FillTails(random::RandomSource& rng, const RunParameters& params,
 
 }  // namespace
 
-void GenerateInitialPopulation(random::RandomSource& rng, ReportReopener& report,
-                               const RunParameters& params, const SymbolSet& symbolSet,
-                               std::span<std::int32_t> codes, std::span<char> symbols) {
+void GenerateInitialPopulation(random::RandomSource& rng, const RunParameters& params,
+                               const SymbolSet& symbolSet, std::span<std::int32_t> codes,
+                               std::span<char> symbols) {
   const auto batchSize = static_cast<std::size_t>(params.populationSize * params.geneLength);
   assert(codes.size() == symbols.size() &&
          codes.size() == batchSize * static_cast<std::size_t>(params.geneCount));
-  report.Open();
   for (std::size_t b = 0; b < static_cast<std::size_t>(params.geneCount); ++b) {
     const auto batchCodes = codes.subspan(b * batchSize, batchSize);
     DrawRestOfHeads(rng, params, batchCodes, DrawRoots(rng, params, batchCodes));
     FillTails(rng, params, batchCodes);
     CodesToSymbols(batchCodes, symbols.subspan(b * batchSize, batchSize), symbolSet);
   }
-  report.Close();
 }
 
 }  // namespace gep::genome

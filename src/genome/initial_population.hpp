@@ -9,20 +9,11 @@
 
 namespace gep::genome {
 
-// The report file as the initial population sees it: it holds the file open
-// beside the driver's stream while it works, and writes nothing to it.
-class ReportReopener {
- public:
-  virtual ~ReportReopener() = default;
-  virtual void Open() = 0;
-  virtual void Close() = 0;
-};
-
 // Overwrites the whole population, in both representations, with random
 // well-formed chromosomes: a function at every root, any symbol in the rest of
 // the head, the terminal in every tail.
-void GenerateInitialPopulation(random::RandomSource& rng, ReportReopener& report,
-                               const RunParameters& params, const SymbolSet& symbolSet,
-                               std::span<std::int32_t> codes, std::span<char> symbols);
+void GenerateInitialPopulation(random::RandomSource& rng, const RunParameters& params,
+                               const SymbolSet& symbolSet, std::span<std::int32_t> codes,
+                               std::span<char> symbols);
 
 }  // namespace gep::genome

@@ -14,8 +14,8 @@
 #include "experiment/experiment.hpp"
 #include "lab/command.hpp"
 #include "lab/result_file.hpp"
-#include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
+#include "run/start.hpp"
 #include "study/result.hpp"
 #include "study/summary.hpp"
 
@@ -76,24 +76,22 @@ struct SeedOutcome {
   std::optional<BatchFailure> failure;
 };
 
-// What every run of a batch shares: the experiment (nullptr: the program's
-// own) and whether results carry a formula.
+// What every run of a batch shares: the experiment and whether results carry
+// a formula.
 struct RunShape {
-  const experiment::Experiment* experiment = nullptr;
+  const experiment::Experiment& experiment;
   bool withFormula = false;
-  int geneLength = genome::kGeneLength;
 };
 
-SeedOutcome RunSeedSilently(std::uint32_t seed, const RunShape& shape) {
+SeedOutcome RunSeedQuietly(std::uint32_t seed, const RunShape& shape) {
   study::RunResult unfinished;
   unfinished.seed = seed;
   try {
-    const driver::RunSummary summary = RunSilently(seed, shape.experiment);
-    if (summary.ending == driver::RunEnding::kNothingScores) {
-      return {unfinished, BatchFailure{NothingScoresMessage(seed), 2}};
+    const run::RunSummary summary = run::RunQuietly(seed, shape.experiment);
+    if (summary.ending == run::Ending::kNothingScores) {
+      return {unfinished, BatchFailure{run::NothingScoresMessage(seed), 2}};
     }
-    return {study::MakeRunResult(seed, summary, shape.withFormula, shape.geneLength),
-            std::nullopt};
+    return {study::MakeRunResult(seed, summary, shape.withFormula), std::nullopt};
   } catch (const genome::OutOfMemory& failure) {
     return {unfinished, BatchFailure{fmt::format("seed {}: Error! No memory for {}!!", seed,
                                                  failure.bufferName()),
@@ -152,7 +150,7 @@ class SeedPipeline {
   std::optional<SeedOutcome>& Slot(std::uint32_t seed) { return slots_[seed % slots_.size()]; }
 
   std::uint32_t RunAndDeposit(std::uint32_t seed) {
-    SeedOutcome outcome = RunSeedSilently(seed, shape_);
+    SeedOutcome outcome = RunSeedQuietly(seed, shape_);
     const std::lock_guard lock(slotsMutex_);
     assert(!Slot(seed).has_value());
     Slot(seed) = std::move(outcome);
@@ -214,8 +212,7 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
       study::StudySummary::For(experiment.populationSize, experiment.generations);
   // Every line records the experiment; its text is made once.
   const std::string record = study::ExperimentRecordText(experiment);
-  const RunShape shape{ExperimentForRun(options.experiment, experiment), resultFile != nullptr,
-                       experiment::GeneLength(experiment)};
+  const RunShape shape{experiment, resultFile != nullptr};
   Progress progress(err, settings->seeds.count, options.progress);
   const auto failure =
       RunSeeds(settings->seeds, settings->jobs, shape, [&](const study::RunResult& result) {

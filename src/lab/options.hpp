@@ -44,8 +44,6 @@ SeedRange ShardSlice(const SeedRange& range, const Shard& shard);
 struct ExperimentOptions {
   std::optional<std::string> file;
   std::vector<std::string> settings;
-
-  bool given() const { return file.has_value() || !settings.empty(); }
 };
 
 // Adds --experiment and the repeatable --set to a command.
@@ -53,12 +51,5 @@ void AddExperimentOptions(CLI::App& command, ExperimentOptions& options);
 
 // The experiment the options state (the program's own without them).
 experiment::Expected<experiment::Experiment> ResolveExperiment(const ExperimentOptions& options);
-
-// The experiment a run is handed: nullptr, the program's own, when no
-// experiment option was given.
-inline const experiment::Experiment* ExperimentForRun(const ExperimentOptions& options,
-                                                  const experiment::Experiment& experiment) {
-  return options.given() ? &experiment : nullptr;
-}
 
 }  // namespace gep::lab

@@ -5,43 +5,19 @@
 
 #include "experiment/experiment.hpp"
 #include "lab/command.hpp"
-#include "lab/silent_run.hpp"
 #include "lab/study_commands.hpp"
 #include "study/formula.hpp"
+#include "run/start.hpp"
 #include "study/result.hpp"
 
 namespace gep::lab {
 
 namespace {
 
-// Opens the report a second time while the initial population is made, as
-// the program does, and says so on the console when it cannot.
-class ReportFileReopener final : public genome::ReportReopener {
- public:
-  ReportFileReopener(std::string name, std::ostream& console)
-      : name_(std::move(name)), console_(console) {}
-  void Open() override {
-    stream_.open(name_, std::ios::app);
-    if (!stream_.is_open()) console_ << "Unable to open " << name_ << " for appending.\n";
-  }
-  void Close() override { stream_.close(); }
-
- private:
-  std::string name_;
-  std::ostream& console_;
-  std::ofstream stream_;
-};
-
-class NoReopening final : public genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
-
 std::string SummaryLine(const study::RunResult& result) {
   return fmt::format(
       "seed {}: {}, last generation {}, best fitness {}, best chromosome {}, formula {}\n",
-      result.seed, study::OutcomeName(result.outcome), result.lastGeneration, result.bestFitness,
+      result.seed, study::EndingName(result.outcome), result.lastGeneration, result.bestFitness,
       result.bestChromosome, result.formula);
 }
 
@@ -61,31 +37,20 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
                     err);
     }
   }
-  // Without --report the report goes to a stream with no buffer, failed from
-  // the start, so the writer formats nothing and reports no lost lines.
-  std::ostream noReport(nullptr);
   const std::string reportName = options.report.value_or("");
-  driver::ReportWriter writer(options.report ? static_cast<std::ostream&>(reportFile) : noReport,
-                              out, reportName);
-  ReportFileReopener fileReopener(reportName, out);
-  NoReopening noReopening;
-  genome::ReportReopener& reopener =
-      options.report ? static_cast<genome::ReportReopener&>(fileReopener) : noReopening;
-  genome::HeapAllocation heap;
+  const run::ReportFile report{reportFile, reportName};
   const auto runSeed = static_cast<std::uint32_t>(*seed);
-  driver::RunContext context{out, writer, reopener, heap};
-  context.experiment = ExperimentForRun(options.experiment, *experiment);
-  context.recreationLimit = kRecreationLimit;
-  const driver::RunSummary summary = driver::RunToCompletion(runSeed, context);
+  const run::ConsoleRun completed =
+      run::RunWithConsole(runSeed, *experiment, out, options.report ? &report : nullptr,
+                          {.errors = &err, .recreationLimit = run::kRecreationLimit});
   reportFile.close();
-  if (summary.ending == driver::RunEnding::kOutOfMemory) return 1;
-  if (summary.ending == driver::RunEnding::kNothingScores) {
-    return Refuse("run", {std::nullopt, "", NothingScoresMessage(runSeed)}, err);
+  if (completed.summary.ending == run::Ending::kOutOfMemory) return 1;
+  if (completed.summary.ending == run::Ending::kNothingScores) {
+    return Refuse("run", {std::nullopt, "", run::NothingScoresMessage(runSeed)}, err);
   }
-  out << SummaryLine(study::MakeRunResult(runSeed, summary, /*withFormula=*/true,
-                                          experiment::GeneLength(*experiment)));
+  out << SummaryLine(study::MakeRunResult(runSeed, completed.summary, /*withFormula=*/true));
   out.flush();
-  return writer.lostOutput() ? 2 : 0;
+  return completed.lostReportLines ? 2 : 0;
 }
 
 void AddRunCommand(CLI::App& app, int& status) {

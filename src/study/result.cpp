@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -15,12 +17,24 @@ namespace {
 
 using Json = nlohmann::json;
 
-Outcome OutcomeOf(driver::RunEnding ending) {
-  switch (ending) {
-    case driver::RunEnding::kMaxFitness: return Outcome::kSolved;
-    case driver::RunEnding::kExtinction: return Outcome::kExtinct;
-    default: return Outcome::kLastGeneration;
+// The endings that leave a result, by the word a result line gives each.
+struct EndingWord {
+  run::Ending ending;
+  std::string_view name;
+};
+constexpr std::array<EndingWord, 3> kEndingWords = {
+    {{run::Ending::kSolved, "solved"},
+     {run::Ending::kLastGeneration, "last-generation"},
+     {run::Ending::kExtinct, "extinct"}}};
+
+// "solved, last-generation or extinct"
+std::string EndingWordsInProse() {
+  std::string words;
+  for (std::size_t i = 0; i < kEndingWords.size(); ++i) {
+    if (i > 0) words += i + 1 == kEndingWords.size() ? " or " : ", ";
+    words += kEndingWords[i].name;
   }
+  return words;
 }
 
 void AppendDoubles(std::string& line, const std::vector<double>& values) {
@@ -94,11 +108,10 @@ bool ReadDoubles(const Json& object, const char* key, std::size_t count,
   return true;
 }
 
-std::optional<Outcome> OutcomeFromName(std::string_view name) {
-  for (const Outcome outcome : {Outcome::kSolved, Outcome::kLastGeneration, Outcome::kExtinct}) {
-    if (OutcomeName(outcome) == name) return outcome;
-  }
-  return std::nullopt;
+std::optional<run::Ending> EndingNamed(std::string_view name) {
+  const auto word = std::ranges::find(kEndingWords, name, &EndingWord::name);
+  if (word == kEndingWords.end()) return std::nullopt;
+  return word->ending;
 }
 
 // What a line's experiment allows: its generations and its chromosomes.
@@ -149,18 +162,17 @@ bool IsChromosome(std::string_view symbols, const LineShape& shape) {
 }
 
 // The generations a run listed: every one it began, except one that died out.
-std::size_t ListedGenerations(Outcome outcome, int lastGeneration) {
-  const int listed = outcome == Outcome::kExtinct ? lastGeneration : lastGeneration + 1;
+std::size_t ListedGenerations(run::Ending ending, int lastGeneration) {
+  const int listed = ending == run::Ending::kExtinct ? lastGeneration : lastGeneration + 1;
   return static_cast<std::size_t>(listed);
 }
 
 bool ReadOutcome(const Json& object, int generations, RunResult& result, std::string& error) {
   std::string name;
   if (!ReadString(object, "outcome", name, error)) return false;
-  const auto outcome = OutcomeFromName(name);
+  const auto outcome = EndingNamed(name);
   if (!outcome) {
-    error =
-        fmt::format("field \"outcome\" is \"{}\", not solved, last-generation or extinct", name);
+    error = fmt::format("field \"outcome\" is \"{}\", not {}", name, EndingWordsInProse());
     return false;
   }
   result.outcome = *outcome;
@@ -169,35 +181,34 @@ bool ReadOutcome(const Json& object, int generations, RunResult& result, std::st
     return false;
   }
   result.lastGeneration = static_cast<int>(lastGeneration);
-  const bool consistent = (result.outcome != Outcome::kLastGeneration ||
+  const bool consistent = (result.outcome != run::Ending::kLastGeneration ||
                            result.lastGeneration == generations - 1) &&
-                          (result.outcome != Outcome::kExtinct || result.lastGeneration > 0);
+                          (result.outcome != run::Ending::kExtinct || result.lastGeneration > 0);
   if (!consistent) error = "fields \"outcome\" and \"last_generation\" disagree";
   return consistent;
 }
 
 }  // namespace
 
-std::string_view OutcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kSolved: return "solved";
-    case Outcome::kExtinct: return "extinct";
-    case Outcome::kLastGeneration: break;
-  }
-  return "last-generation";
+std::string_view EndingName(run::Ending ending) {
+  const auto word = std::ranges::find(kEndingWords, ending, &EndingWord::ending);
+  assert(word != kEndingWords.end() && "only the endings of a result have a name");
+  return word->name;
 }
 
-RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, bool withFormula,
-                        int geneLength) {
+RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula) {
   RunResult result;
   result.seed = seed;
-  result.outcome = OutcomeOf(summary.ending);
+  result.outcome = summary.ending;
   // An extinct run began one generation more than it listed.
-  result.lastGeneration = result.outcome == Outcome::kExtinct ? summary.generationsListed
-                                                              : summary.generationsListed - 1;
+  result.lastGeneration = result.outcome == run::Ending::kExtinct ? summary.generationsListed
+                                                                  : summary.generationsListed - 1;
   result.bestFitness = summary.bestFitness;
   result.bestChromosome.assign(summary.bestChromosome.begin(), summary.bestChromosome.end());
-  if (withFormula) result.formula = ChromosomeFormula(result.bestChromosome, geneLength);
+  if (withFormula) {
+    result.formula = ChromosomeFormula(result.bestChromosome, summary.parameters->geneLength,
+                                       summary.parameters->linkingFunction);
+  }
   const auto listed = static_cast<std::ptrdiff_t>(summary.generationsListed);
   result.bestByGeneration.assign(summary.bestFitnessByGeneration.begin(),
                                  summary.bestFitnessByGeneration.begin() + listed);
@@ -225,8 +236,8 @@ std::string FormatResultLine(const RunResult& result, std::string_view experimen
   fmt::format_to(std::back_inserter(line),
                  "{{\"seed\":{},\"outcome\":\"{}\",\"last_generation\":{},\"best_fitness\":{},"
                  "\"best_chromosome\":\"{}\",\"formula\":\"{}\",\"best_by_generation\":",
-                 result.seed, OutcomeName(result.outcome), result.lastGeneration,
-                 result.bestFitness, result.bestChromosome, result.formula);
+                 result.seed, EndingName(result.outcome), result.lastGeneration, result.bestFitness,
+                 result.bestChromosome, result.formula);
   AppendDoubles(line, result.bestByGeneration);
   line += ",\"average_by_generation\":";
   AppendDoubles(line, result.averageByGeneration);

@@ -6,13 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run.hpp"
-#include "experiment/digest.hpp"
 #include "genome/parameters.hpp"
+#include "run/run.hpp"
+#include "experiment/digest.hpp"
 
 namespace gep::study {
-
-enum class Outcome { kSolved, kLastGeneration, kExtinct };
 
 // The experiment a result was run in, as far as a summary needs it: which
 // one (its digest) and the two values that size the statistics.
@@ -27,7 +25,7 @@ struct ResultExperiment {
 // The result of one seeded run, as a line of a result file carries it.
 struct RunResult {
   std::uint32_t seed = 0;
-  Outcome outcome = Outcome::kLastGeneration;
+  run::Ending outcome = run::Ending::kLastGeneration;  // one that leaves a result
   // The last generation begun: where the run was solved, 49, or the
   // generation that scored nothing.
   int lastGeneration = 0;
@@ -42,14 +40,13 @@ struct RunResult {
   bool operator==(const RunResult&) const = default;
 };
 
-// "solved", "last-generation" or "extinct".
-std::string_view OutcomeName(Outcome outcome);
+// "solved", "last-generation" or "extinct": the word of a result's ending.
+std::string_view EndingName(run::Ending ending);
 
-// The result of a run that ended normally (not out of memory). The formula is
-// filled in only on request, since only result files carry it.
-// `geneLength` splits the best chromosome into genes for the formula.
-RunResult MakeRunResult(std::uint32_t seed, const driver::RunSummary& summary, bool withFormula,
-                        int geneLength = genome::kGeneLength);
+// The result of a run that left one (solved, last generation or extinct). The
+// formula, its genes split and linked as the run resolved them, is filled in
+// only on request, since only result files carry it.
+RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula);
 
 // The experiment as a result line records it: ExperimentRecord as compact JSON.
 std::string ExperimentRecordText(const experiment::Experiment& experiment);

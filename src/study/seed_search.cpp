@@ -7,23 +7,16 @@
 #include <vector>
 
 #include "driver/report.hpp"
-#include "driver/run.hpp"
 #include "experiment/resolve.hpp"
 #include "genome/buffer.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/symbol_set.hpp"
 #include "random/generator.hpp"
+#include "run/start.hpp"
 
 namespace gep::study {
 
 namespace {
-
-// The replay needs no second handle on a report file.
-class NoReopener final : public genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
 
 // The generator's step, inlined: skipping a population takes over a thousand
 // steps, and the search skips one for every candidate of the slower pass.
@@ -35,8 +28,7 @@ constexpr std::uint32_t kIncrement = 2531011U;
 // range, as DrawInRange does up to 32768. Counting without a branch on the
 // digits keeps the loop short.
 template <std::uint32_t kModulus>
-std::uint32_t SkipDrawsModulo(std::uint32_t state, int count, std::uint32_t lo,
-                              std::uint32_t hi) {
+std::uint32_t SkipDrawsModulo(std::uint32_t state, int count, std::uint32_t lo, std::uint32_t hi) {
   const std::uint32_t span = hi - lo;
   int accepted = 0;
   while (accepted < count) {
@@ -96,9 +88,8 @@ std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
   for (std::size_t gene = 0; gene < batchGenes; ++gene) {
     const std::string& symbols = listing.chromosomes[gene / genes].symbols;
     if (symbols.size() != static_cast<std::size_t>(params.chromosomeLength)) return std::nullopt;
-    const std::string_view head =
-        std::string_view(symbols).substr((gene % genes) * geneLength,
-                                         static_cast<std::size_t>(params.headLength));
+    const std::string_view head = std::string_view(symbols).substr(
+        (gene % genes) * geneLength, static_cast<std::size_t>(params.headLength));
     const int root = code(head.front());
     if (root == 0 || root > params.functionCount) return std::nullopt;
     batch.roots.push_back(root);
@@ -133,8 +124,8 @@ std::uint32_t StateAfterPopulation(std::uint32_t state, const genome::RunParamet
   const int firstTerminal = params.functionCount + 1;
   for (int batch = 0; batch < params.geneCount; ++batch) {
     state = SkipDraws(state, params.populationSize, 1, params.functionCount);
-    state = SkipDraws(state, params.populationSize * (params.headLength - 1), 1,
-                      params.symbolCount());
+    state =
+        SkipDraws(state, params.populationSize * (params.headLength - 1), 1, params.symbolCount());
     // With one terminal the tails are filled without a draw.
     if (params.terminalCount >= 2) {
       state = SkipDraws(state, params.populationSize * params.tailLength, firstTerminal,
@@ -146,13 +137,7 @@ std::uint32_t StateAfterPopulation(std::uint32_t state, const genome::RunParamet
 
 std::string ReplayReport(std::uint32_t seed, const experiment::Experiment& experiment) {
   std::ostringstream report;
-  std::ostream console(nullptr);
-  driver::ReportWriter writer(report, console, "replay");
-  NoReopener reopener;
-  genome::HeapAllocation heap;
-  driver::RunContext context{console, writer, reopener, heap};
-  context.experiment = &experiment;
-  driver::RunToCompletion(seed, context);
+  run::Replay(seed, experiment, report);
   return std::move(report).str();
 }
 

@@ -135,13 +135,15 @@ void StudySummary::Add(const RunResult& result) {
   lastSeed = runs == 0 ? result.seed : std::max(lastSeed, result.seed);
   ++runs;
   switch (result.outcome) {
-    case Outcome::kSolved:
+    case run::Ending::kSolved:
       ++solved;
       assert(result.lastGeneration < generations);
       ++solvedAtGeneration[static_cast<std::size_t>(result.lastGeneration)];
       break;
-    case Outcome::kLastGeneration: ++lastGeneration; break;
-    case Outcome::kExtinct: ++extinct; break;
+    case run::Ending::kLastGeneration: ++lastGeneration; break;
+    case run::Ending::kExtinct: ++extinct; break;
+    case run::Ending::kOutOfMemory:
+    case run::Ending::kNothingScores: assert(false && "such a run leaves no result"); break;
   }
   recreations += static_cast<std::uint64_t>(result.recreations);
   if (result.recreations > 0) ++runsWithRecreations;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "allocation/failing_heap.hpp"
-#include "driver/run.hpp"
+#include "driver/program.hpp"
 #include "genome/buffer.hpp"
 
 namespace gep::driver {

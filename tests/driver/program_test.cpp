@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "driver/command_line.hpp"
-#include "driver/run.hpp"
+#include "driver/program.hpp"
 #include "support/report_files.hpp"
 #include "genome/buffer.hpp"
 

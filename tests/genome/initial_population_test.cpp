@@ -16,14 +16,6 @@
 namespace gep::genome {
 namespace {
 
-// Records the calls the generator makes on the report file.
-class RecordingReopener final : public ReportReopener {
- public:
-  void Open() override { calls.emplace_back("Open"); }
-  void Close() override { calls.emplace_back("Close"); }
-  std::vector<std::string> calls;
-};
-
 // Both representations of a population, filled with values the generator never writes.
 struct Outputs {
   Outputs() {
@@ -37,10 +29,9 @@ struct Outputs {
   std::array<char, kPopulationCodes> symbols{};
 };
 
-void Generate(random::GeneratorState& state, RecordingReopener& report, Outputs& outputs) {
+void Generate(random::GeneratorState& state, Outputs& outputs) {
   random::RandomSource rng(state);
-  GenerateInitialPopulation(rng, report, test_support::DefaultParameters(), SymbolSet{}, outputs.codes,
-                            outputs.symbols);
+  GenerateInitialPopulation(rng, test_support::DefaultParameters(), SymbolSet{}, outputs.codes, outputs.symbols);
 }
 
 // A function at every root, any symbol in the rest of each head, `a` in every
@@ -74,9 +65,8 @@ using population_builder::kSeedOnePopulation;
 
 TEST(InitialPopulationTest, SeedOneGivesTheKnownFirstChromosome) {
   random::GeneratorState state(1);
-  RecordingReopener report;
   Outputs outputs;
-  Generate(state, report, outputs);
+  Generate(state, outputs);
   const std::string first = outputs.SymbolsOf(0);
   EXPECT_EQ(first.substr(0, 13), "*-*a++aaaaaaa");  // gene 0: head * - * a + +
   EXPECT_EQ(first[13], '/');                        // gene 1 starts with /
@@ -88,9 +78,8 @@ TEST(InitialPopulationTest, SeedOneGivesTheKnownFirstChromosome) {
 
 TEST(InitialPopulationTest, SeedOneGivesTheReportedPopulation) {
   random::GeneratorState state(1);
-  RecordingReopener report;
   Outputs outputs;
-  Generate(state, report, outputs);
+  Generate(state, outputs);
   for (std::size_t i = 0; i < std::size(kSeedOnePopulation); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(outputs.SymbolsOf(i), kSeedOnePopulation[i]);
@@ -102,18 +91,16 @@ TEST(InitialPopulationTest, EveryGeneIsWellFormedAndBothRepresentationsAgree) {
   for (const std::uint32_t seed : {0U, 1U, 2U, 117U, 12345U, 1700000000U, 4294967295U}) {
     SCOPED_TRACE(seed);
     random::GeneratorState state(seed);
-    RecordingReopener report;
     Outputs outputs;
-    Generate(state, report, outputs);
+    Generate(state, outputs);
     ExpectWellFormed(outputs);
   }
 }
 
 TEST(InitialPopulationTest, HeadsUseEverySymbol) {
   random::GeneratorState state(12345);
-  RecordingReopener report;
   Outputs outputs;
-  Generate(state, report, outputs);
+  Generate(state, outputs);
   std::string roots;
   std::string restOfHeads;
   for (std::size_t gene = 0; gene < kPopulationCodes / kGeneLength; ++gene) {
@@ -129,30 +116,19 @@ TEST(InitialPopulationTest, HeadsUseEverySymbol) {
   EXPECT_NE(restOfHeads.find('a'), std::string::npos);
 }
 
-TEST(InitialPopulationTest, OpensAndClosesTheReportOncePerCall) {
-  random::GeneratorState state(1);
-  RecordingReopener report;
-  Outputs outputs;
-  Generate(state, report, outputs);
-  EXPECT_EQ(report.calls, (std::vector<std::string>{"Open", "Close"}));
-  Generate(state, report, outputs);
-  EXPECT_EQ(report.calls, (std::vector<std::string>{"Open", "Close", "Open", "Close"}));
-}
-
 // What a call leaves depends only on the generator state, not on what the
 // outputs held before: nothing of the previous population survives.
 TEST(InitialPopulationTest, SecondCallReplacesTheWholePopulation) {
   random::GeneratorState state(1);
-  RecordingReopener report;
   Outputs outputs;
-  Generate(state, report, outputs);
+  Generate(state, outputs);
   const Outputs firstPopulation = outputs;
 
   random::GeneratorState sameState(state.value());
   Outputs fresh;
-  Generate(sameState, report, fresh);
+  Generate(sameState, fresh);
 
-  Generate(state, report, outputs);
+  Generate(state, outputs);
   EXPECT_EQ(outputs.codes, fresh.codes);
   EXPECT_EQ(outputs.symbols, fresh.symbols);
   EXPECT_EQ(state.value(), sameState.value());
@@ -166,9 +142,8 @@ TEST(InitialPopulationTest, SecondCallReplacesTheWholePopulation) {
 
 TEST(InitialPopulationTest, OverwritesEveryElementOfBothOutputs) {
   random::GeneratorState state(2);
-  RecordingReopener report;
   Outputs outputs;  // code 0 and '#' everywhere: neither is ever generated
-  Generate(state, report, outputs);
+  Generate(state, outputs);
   EXPECT_EQ(std::ranges::count(outputs.codes, 0), 0);
   EXPECT_EQ(std::ranges::count(outputs.symbols, '#'), 0);
 }
@@ -178,9 +153,8 @@ TEST(InitialPopulationTest, OverwritesEveryElementOfBothOutputs) {
 // report after 1066 steps.
 TEST(InitialPopulationTest, TakesItsDrawsFromTheSharedGenerator) {
   random::GeneratorState state(1);
-  RecordingReopener report;
   Outputs outputs;
-  Generate(state, report, outputs);
+  Generate(state, outputs);
   EXPECT_EQ(outputs.SymbolsOf(0), "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
   EXPECT_EQ(outputs.SymbolsOf(1), "++*-a/aaaaaaa/-*a/+aaaaaaa*-+*aaaaaaaaa");
   random::GeneratorState counter(1);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "lab/silent_run.hpp"
+#include "run/start.hpp"
 #include "study/result.hpp"
 #include "support/report_files.hpp"
 
@@ -24,7 +24,7 @@ class PlotTest : public test_support::ScratchDirectoryTest {
   std::string ResultsOf(std::initializer_list<std::uint32_t> seeds) const {
     std::string lines;
     for (const std::uint32_t seed : seeds) {
-      const driver::RunSummary summary = RunSilently(seed);
+      const run::RunSummary summary = run::RunQuietly(seed, experiment::Experiment{});
       lines += study::FormatResultLine(study::MakeRunResult(seed, summary, true)) + "\n";
     }
     return lines;

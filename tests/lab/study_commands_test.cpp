@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.hpp"
+#include "driver/program.hpp"
 #include "experiment/digest.hpp"
 #include "support/report_files.hpp"
 
@@ -52,8 +52,9 @@ class StudyCommandsTest : public test_support::ScratchDirectoryTest {
   std::string RunProgramAt(std::uint32_t seed, const std::string& path) const {
     std::istringstream input(path);
     std::ostringstream console;
+    std::ostringstream errors;
     genome::HeapAllocation heap;
-    EXPECT_EQ(driver::RunProgram(input, console, seed, heap), 0);
+    EXPECT_EQ(driver::RunProgram(input, console, errors, seed, heap), 0);
     return console.str().substr(std::string("Enter file name: ").size());
   }
   // The installed tool with `arguments` (already quoted), its output captured.

@@ -226,11 +226,10 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     random::GeneratorState generator(seed);
     random::RandomSource rng(generator);
-    test_support::NoReopener reopener;
     std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
     std::array<char, genome::kPopulationCodeCount> symbols{};
-    genome::GenerateInitialPopulation(rng, reopener, test_support::DefaultParameters(), genome::SymbolSet{},
-                                      codes, symbols);
+    genome::GenerateInitialPopulation(rng, test_support::DefaultParameters(), genome::SymbolSet{}, codes,
+                                      symbols);
     for (std::size_t row = 0; row < static_cast<std::size_t>(genome::kPopulationSize); ++row) {
       const std::string chromosome(symbols.data() + row * genome::kChromosomeLength,
                                    genome::kChromosomeLength);

@@ -53,7 +53,7 @@ TEST(ReportFileTest, ReadsAWholeRun) {
 TEST(ReportFileTest, SplitsAppendedRunsByTheirEnding) {
   test_support::UnreachableAt secondGeneration(1);
   const std::string finished = Fixture("seed_117_report.txt");
-  const std::string extinct = test_support::ReportOf(1, &secondGeneration);
+  const std::string extinct = test_support::ReportOf(1, {}, &secondGeneration);
   const std::string stopped = FirstLines(Fixture("seed_1_report.txt"), 40 + 32 * 3);
   const ParsedReport report = ParseReport(finished + extinct + stopped);
   ASSERT_EQ(report.error, "");

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 #include <string>
+
+#include "lab/decode.hpp"
+#include "run/start.hpp"
 
 namespace gep::study {
 namespace {
@@ -13,7 +17,7 @@ constexpr const char* kChromosome = "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa";
 RunResult SolvedResult() {
   RunResult result;
   result.seed = 4294967295U;
-  result.outcome = Outcome::kSolved;
+  result.outcome = run::Ending::kSolved;
   result.lastGeneration = 2;
   result.bestFitness = 1000.0;
   result.bestChromosome = kChromosome;
@@ -97,14 +101,58 @@ TEST(ResultLineTest, RefusesLinesThatAreNotResults) {
 
 TEST(ResultLineTest, ExtinctRunsListOneGenerationFewerThanTheyBegan) {
   RunResult result = SolvedResult();
-  result.outcome = Outcome::kExtinct;
+  result.outcome = run::Ending::kExtinct;
   result.lastGeneration = 3;
   std::string error;
   const auto read = ParseResultLine(FormatResultLine(result), error);
   ASSERT_TRUE(read.has_value()) << error;
-  EXPECT_EQ(read->outcome, Outcome::kExtinct);
+  EXPECT_EQ(read->outcome, run::Ending::kExtinct);
   result.lastGeneration = 2;
   EXPECT_FALSE(ParseResultLine(FormatResultLine(result), error).has_value());
+}
+
+// The line of `decode` that links the genes: "Sum: ..." or "Linked by ...: ...".
+std::string DecodedLink(const std::string& chromosome, const experiment::Experiment& experiment) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  EXPECT_EQ(lab::Decode(chromosome, out, errors, experiment), 0) << errors.str();
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Sum: ") || line.starts_with("Linked by ")) return line;
+  }
+  return "";
+}
+
+// A result's formula joins the genes by the run's own linking function, as
+// decode writes the chromosome's link. The run of a small experiment gives
+// the chromosome.
+TEST(MakeRunResultTest, FormulaLinksTheGenesAsDecodeDoes) {
+  struct Case {
+    char link;
+    const char* label;
+    const char* joint;  // between two genes of the formula
+  };
+  constexpr Case kCases[] = {{'+', "Sum", " + "},
+                             {'-', "Linked by subtraction", " - "},
+                             {'*', "Linked by multiplication", " * "},
+                             {'/', "Linked by division", " / "},
+                             {'%', "Linked by remainder", " % "},
+                             {'P', "Linked by power", " ^ "}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.link);
+    experiment::Experiment experiment;
+    experiment.populationSize = 10;
+    experiment.generations = 3;
+    experiment.headLength = 3;
+    experiment.genes = 2;
+    experiment.linkingFunction = c.link;
+    const run::RunSummary summary = run::RunQuietly(7, experiment);
+    ASSERT_NE(summary.ending, run::Ending::kNothingScores);
+    const RunResult result = MakeRunResult(7, summary, /*withFormula=*/true);
+    EXPECT_EQ(DecodedLink(result.bestChromosome, experiment),
+              std::string(c.label) + ": " + result.formula);
+    EXPECT_NE(result.formula.find(c.joint), std::string::npos) << result.formula;
+  }
 }
 
 }  // namespace

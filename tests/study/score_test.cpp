@@ -75,7 +75,7 @@ TEST(ScoreTest, AgreesWithTheListingsOfOtherExperiments) {
   for (const std::vector<std::string>& overrides : kOverrides) {
     SCOPED_TRACE(overrides.size());
     const experiment::Experiment experiment = *experiment::LoadExperiment(file, overrides);
-    const ParsedReport report = ParseReport(test_support::ReportOf(7, nullptr, &experiment));
+    const ParsedReport report = ParseReport(test_support::ReportOf(7, experiment));
     ASSERT_EQ(report.error, "");
     int nonViable = 0;
     for (const GenerationListing& listing : report.runs.at(0).listings) {

@@ -25,11 +25,9 @@ std::uint32_t StateAfterDrawingPopulation(std::uint32_t state,
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   random::GeneratorState generator(state);
   random::RandomSource rng(generator);
-  test_support::NoReopener reopener;
   std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
   std::vector<char> symbols(codes.size());
-  genome::GenerateInitialPopulation(rng, reopener, params, experiment::MakeSymbolSet(experiment),
-                                    codes, symbols);
+  genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes, symbols);
   return generator.value();
 }
 
@@ -116,7 +114,7 @@ TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
   };
   const Case kCases[] = {
       {"the kept report", {}, Fixture("seed_117_report.txt")},
-      {"one function", oneFunction, test_support::ReportOf(117, nullptr, &oneFunction)},
+      {"one function", oneFunction, test_support::ReportOf(117, oneFunction)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +175,7 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
 // drawn from where the first one left the generator.
 TEST(SeedSearchTest, FollowsARecreatedFirstGeneration) {
   test_support::UnreachableAt firstAttempt(0);
-  const ReportRun run = OnlyRun(test_support::ReportOf(1, &firstAttempt));
+  const ReportRun run = OnlyRun(test_support::ReportOf(1, {}, &firstAttempt));
   const auto batch = FirstBatchOfListing(run.listings.at(0), {});
   ASSERT_TRUE(batch.has_value());
   EXPECT_FALSE(DrawsFirstBatch(1, *batch, test_support::DefaultParameters()));

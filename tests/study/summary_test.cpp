@@ -10,7 +10,7 @@
 namespace gep::study {
 namespace {
 
-RunResult Result(std::uint32_t seed, Outcome outcome, int lastGeneration, int recreations = 0) {
+RunResult Result(std::uint32_t seed, run::Ending outcome, int lastGeneration, int recreations = 0) {
   RunResult result;
   result.seed = seed;
   result.outcome = outcome;
@@ -21,12 +21,12 @@ RunResult Result(std::uint32_t seed, Outcome outcome, int lastGeneration, int re
 
 TEST(StudySummaryTest, FoldsOutcomesAndSolutionGenerations) {
   StudySummary summary;
-  summary.Add(Result(7, Outcome::kSolved, 12));
-  summary.Add(Result(3, Outcome::kSolved, 4, 2));
-  summary.Add(Result(5, Outcome::kLastGeneration, 49));
-  summary.Add(Result(4, Outcome::kSolved, 20, 1));
-  summary.Add(Result(6, Outcome::kExtinct, 8));
-  summary.Add(Result(8, Outcome::kSolved, 5));
+  summary.Add(Result(7, run::Ending::kSolved, 12));
+  summary.Add(Result(3, run::Ending::kSolved, 4, 2));
+  summary.Add(Result(5, run::Ending::kLastGeneration, 49));
+  summary.Add(Result(4, run::Ending::kSolved, 20, 1));
+  summary.Add(Result(6, run::Ending::kExtinct, 8));
+  summary.Add(Result(8, run::Ending::kSolved, 5));
   const std::string text = FormatSummary(summary);
   // Solved in 4, 5, 12 and 20: the median is the mean of the middle two.
   EXPECT_NE(text.find("Runs: 6 (seeds 3 to 8)\n"), std::string::npos) << text;
@@ -42,7 +42,7 @@ TEST(StudySummaryTest, FoldsOutcomesAndSolutionGenerations) {
   EXPECT_NE(text.find("Computational effort: E = 2160 individuals, at generation 5\n"),
             std::string::npos)
       << text;
-  summary.Add(Result(9, Outcome::kSolved, 30));
+  summary.Add(Result(9, run::Ending::kSolved, 30));
   EXPECT_NE(FormatSummary(summary).find("median 12,"), std::string::npos);
 }
 
@@ -61,8 +61,8 @@ TEST(StudySummaryTest, SizedByTheExperimentsPopulationAndGenerations) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.generations);
     StudySummary summary = StudySummary::For(7, c.generations);
-    summary.Add(Result(1, Outcome::kSolved, c.solvedAt));
-    summary.Add(Result(2, Outcome::kLastGeneration, c.generations - 1));
+    summary.Add(Result(1, run::Ending::kSolved, c.solvedAt));
+    summary.Add(Result(2, run::Ending::kLastGeneration, c.generations - 1));
     const std::string text = FormatSummary(summary);
     EXPECT_NE(text.find(c.lastBin), std::string::npos) << text;
     EXPECT_EQ(text.find(" to " + std::to_string(c.generations)), std::string::npos) << text;
@@ -74,8 +74,9 @@ TEST(StudySummaryTest, SameTextForAnyOrderOfTheSameResults) {
   std::vector<RunResult> results;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     const int generation = static_cast<int>(seed * 7 % 50);
-    results.push_back(seed % 9 == 0 ? Result(seed, Outcome::kLastGeneration, 49)
-                                    : Result(seed, Outcome::kSolved, generation, seed % 13 == 0));
+    results.push_back(seed % 9 == 0
+                          ? Result(seed, run::Ending::kLastGeneration, 49)
+                          : Result(seed, run::Ending::kSolved, generation, seed % 13 == 0));
   }
   StudySummary inOrder;
   for (const RunResult& result : results) inOrder.Add(result);
@@ -88,7 +89,7 @@ TEST(StudySummaryTest, SameTextForAnyOrderOfTheSameResults) {
 
 TEST(StudySummaryTest, NoSolvedRunHasNoSolutionStatisticsOrEffort) {
   StudySummary summary;
-  summary.Add(Result(1, Outcome::kLastGeneration, 49));
+  summary.Add(Result(1, run::Ending::kLastGeneration, 49));
   const std::string text = FormatSummary(summary);
   EXPECT_NE(text.find("Generation of solution: no run was solved\n"), std::string::npos);
   EXPECT_NE(text.find("Computational effort: none, since no run was solved\n"), std::string::npos);

@@ -1,7 +1,6 @@
 #pragma once
 
-// Helpers for operator tests: chromosomes written as digit strings, whole
-// populations, and a report stand-in for the initial population.
+// Helpers for operator tests: chromosomes written as digit strings, whole populations.
 
 #include <gtest/gtest.h>
 
@@ -86,22 +85,13 @@ inline PopulationCodes Uniform(const CodeRow& row) {
   return population;
 }
 
-// The initial population never writes to its report; this one only lets it
-// open and close.
-class SilentReport final : public genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
-
 // A random, well-formed population made as a run makes its first one.
 inline PopulationCodes InitialPopulation(std::uint32_t seed) {
   random::GeneratorState state(seed);
   random::RandomSource rng(state);
-  SilentReport report;
   PopulationCodes codes{};
   std::array<char, genome::kPopulationCodeCount> symbols{};
-  genome::GenerateInitialPopulation(rng, report, test_support::DefaultParameters(), genome::SymbolSet{}, codes,
+  genome::GenerateInitialPopulation(rng, test_support::DefaultParameters(), genome::SymbolSet{}, codes,
                                     symbols);
   return codes;
 }

@@ -50,23 +50,15 @@ inline experiment::Experiment LargerExperiment() {
   return experiment;
 }
 
-class QuietReopener final : public genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
-
 // A random, well-formed population of `experiment`, made as a run makes its first one.
 inline std::vector<std::int32_t> InitialPopulationOf(const experiment::Experiment& experiment,
                                                      std::uint32_t seed) {
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   random::GeneratorState state(seed);
   random::RandomSource rng(state);
-  QuietReopener report;
   std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
   std::string symbols(codes.size(), '#');
-  genome::GenerateInitialPopulation(rng, report, params, experiment::MakeSymbolSet(experiment), codes,
-                                    symbols);
+  genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes, symbols);
   return codes;
 }
 

@@ -12,10 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "driver/report.hpp"
-#include "driver/run.hpp"
-#include "genome/buffer.hpp"
-#include "genome/initial_population.hpp"
+#include "experiment/experiment.hpp"
+#include "run/run.hpp"
+#include "run/start.hpp"
 
 namespace gep::test_support {
 
@@ -35,30 +34,32 @@ inline std::string Fixture(const std::string& name) {
   return ReadFile(std::filesystem::path(GEP_FIXTURE_DIR) / name);
 }
 
-class NoReopener final : public genome::ReportReopener {
- public:
-  void Open() override {}
-  void Close() override {}
-};
+// The console lines "Gen. N: g" of generations `first` to `last`.
+inline std::string GenerationLines(int first, int last) {
+  std::string lines;
+  for (int g = first; g <= last; ++g) lines += "Gen. N: " + std::to_string(g) + "\n";
+  return lines;
+}
 
-// The report the program writes for `seed`, in `experiment` (nullptr: the
-// program's own); `scoringCases` may make chosen generations score nothing.
-inline std::string ReportOf(std::uint32_t seed, driver::ScoringCases* scoringCases = nullptr,
-                            const experiment::Experiment* experiment = nullptr) {
+// The report up to, not including, the listing of `generation`.
+inline std::string ReportBefore(const std::string& report, int generation) {
+  const std::size_t end = report.find("Generation N: " + std::to_string(generation) + "\n");
+  return report.substr(0, end);
+}
+
+// The report the program writes for `seed` in `experiment`; `scoringCases`
+// may make chosen generations score nothing.
+inline std::string ReportOf(std::uint32_t seed,
+                            const experiment::Experiment& experiment = experiment::Experiment{},
+                            run::ScoringCases* scoringCases = nullptr) {
   std::ostringstream report;
-  std::ostream console(nullptr);
-  driver::ReportWriter writer(report, console, "memory");
-  NoReopener reopener;
-  genome::HeapAllocation heap;
-  driver::RunContext context{console, writer, reopener, heap, scoringCases};
-  context.experiment = experiment;
-  driver::RunToCompletion(seed, context);
+  run::Replay(seed, experiment, report, {.scoringCases = scoringCases});
   return report.str();
 }
 
 // Scores the chosen evaluation against targets nobody can come near, so that
 // every chromosome of that generation scores 0.
-class UnreachableAt final : public driver::ScoringCases {
+class UnreachableAt final : public run::ScoringCases {
  public:
   explicit UnreachableAt(int evaluation) : evaluation_(evaluation) {
     unreachable_.terminals = "a";

@@ -1,17 +1,19 @@
-#include "lab/silent_run.hpp"
+#include "run/start.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/report.hpp"
 #include "study/result.hpp"
+#include "support/report_files.hpp"
 
-namespace gep::lab {
+namespace gep::run {
 namespace {
 
 // The best fitness of every listing in a kept report, as the report prints it.
@@ -38,26 +40,25 @@ std::vector<std::string> ListedBestFitnesses(const std::string& fixture) {
   return best;
 }
 
-// A silent run yields what the report of the same seed shows: the last
+// A quiet run yields what the report of the same seed shows: the last
 // listing's best chromosome and each listing's best fitness.
-TEST(SilentRunTest, ResultAgreesWithTheKeptReport) {
+TEST(QuietRunTest, ResultAgreesWithTheKeptReport) {
   struct Case {
     std::uint32_t seed;
     const char* fixture;
-    study::Outcome outcome;
+    Ending outcome;
     int lastGeneration;
     const char* bestChromosome;
   };
   const Case kCases[] = {
-      {1, "seed_1_report.txt", study::Outcome::kSolved, 33,
-       "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa"},
-      {117, "seed_117_report.txt", study::Outcome::kLastGeneration, 49,
+      {1, "seed_1_report.txt", Ending::kSolved, 33, "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa"},
+      {117, "seed_117_report.txt", Ending::kLastGeneration, 49,
        "+++/a+aaaaaaa*/+a+aaaaaaaa**/**aaaaaaaa"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.seed);
-    const study::RunResult result =
-        study::MakeRunResult(c.seed, RunSilently(c.seed), /*withFormula=*/false);
+    const study::RunResult result = study::MakeRunResult(
+        c.seed, RunQuietly(c.seed, experiment::Experiment{}), /*withFormula=*/false);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.lastGeneration, c.lastGeneration);
     EXPECT_EQ(result.bestChromosome, c.bestChromosome);
@@ -78,5 +79,31 @@ TEST(SilentRunTest, ResultAgreesWithTheKeptReport) {
   }
 }
 
+// The program's run with a report: the report reaches its stream whole even
+// when the file cannot be opened a second time, and the console shows the
+// name with its control bytes escaped, as gep does.
+TEST(RunWithConsoleTest, NameThatCannotBeReopenedIsShownEscaped) {
+  const std::string name = "/no-such-gep-directory/\x1b[2Jrun.txt";
+  std::ostringstream file;
+  std::ostringstream console;
+  const ReportFile report{file, name};
+  const ConsoleRun run = RunWithConsole(1, experiment::Experiment{}, console, &report);
+  EXPECT_EQ(console.str(),
+            "Unable to open /no-such-gep-directory/\\x1b[2Jrun.txt for appending.\n" +
+                test_support::GenerationLines(0, 33));
+  EXPECT_EQ(file.str(), test_support::Fixture("seed_1_report.txt"));
+  EXPECT_EQ(run.summary.ending, Ending::kSolved);
+  EXPECT_FALSE(run.lostReportLines);
+}
+
+// Without a report the program's run shows only its generations.
+TEST(RunWithConsoleTest, WithoutAReportOnlyTheGenerationsAreShown) {
+  std::ostringstream console;
+  const ConsoleRun run = RunWithConsole(117, experiment::Experiment{}, console, nullptr);
+  EXPECT_EQ(console.str(), test_support::GenerationLines(0, 49));
+  EXPECT_EQ(run.summary.ending, Ending::kLastGeneration);
+  EXPECT_FALSE(run.lostReportLines);
+}
+
 }  // namespace
-}  // namespace gep::lab
+}  // namespace gep::run

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,7 +12,6 @@
 #include "expression/grid.hpp"
 #include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
-#include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
 #include "operators/distinct_draw.hpp"
@@ -20,7 +19,16 @@
 #include "selection/fitness.hpp"
 #include "selection/statistics.hpp"
 
-namespace gep::driver {
+namespace gep::run {
+
+// How a run ended. Only the first three leave a result to study.
+enum class Ending {
+  kSolved,          // a chromosome reached the maximum fitness
+  kLastGeneration,  // every generation ran
+  kExtinct,         // a generation after the first scored nothing
+  kOutOfMemory,
+  kNothingScores,  // generation 0 scored nothing RunContext::recreationLimit + 1 times
+};
 
 // Chooses the fitness cases each evaluation is scored against. The run always
 // uses its experiment's cases; tests substitute unreachable ones to make a
@@ -34,78 +42,84 @@ class ScoringCases {
                                             const genome::CaseTable& experimentCases) = 0;
 };
 
-// Where a run writes and what it may allocate.
+// The report file as the making of a first population sees it: the file is
+// held open a second time while the population is made, and nothing is
+// written through it.
+class ReportReopener {
+ public:
+  virtual ~ReportReopener() = default;
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+};
+
+// Where a run writes, what it may allocate and how long it tries. Every member
+// may be left out; an empty context is a run that writes nothing.
 struct RunContext {
-  std::ostream& console;
-  ReportWriter& report;
-  genome::ReportReopener& reopener;
-  genome::AllocationPolicy& allocation;
-  ScoringCases* scoringCases = nullptr;  // nullptr: the experiment's cases
-  std::ostream* errors = nullptr;        // for "gep: out of memory"; nullptr: std::cerr
-  const experiment::Experiment* experiment = nullptr;  // nullptr: the program's own experiment
+  std::ostream* console = nullptr;                 // "Gen. N: g" lines and the memory message
+  driver::ReportWriter* report = nullptr;          // nullptr: no report
+  ReportReopener* reopener = nullptr;              // nullptr: the report is not opened again
+  genome::AllocationPolicy* allocation = nullptr;  // nullptr: the heap decides
+  std::ostream* errors = nullptr;                  // "gep: out of memory"; nullptr: std::cerr
+  ScoringCases* scoringCases = nullptr;            // nullptr: the experiment's cases
   // How many times a generation 0 that scored nothing is made anew before the
-  // run gives up (RunEnding::kNothingScores); below 0, without end, as the
+  // run gives up (Ending::kNothingScores); below 0, without end, as the
   // program does. An experiment can be such that no chromosome ever scores.
   int recreationLimit = -1;
 };
 
-enum class RunEnding {
-  kMaxFitness,
-  kLastGeneration,
-  kExtinction,
-  kOutOfMemory,
-  kNothingScores,  // generation 0 scored nothing RunContext::recreationLimit + 1 times
-};
-
 struct RunSummary {
-  RunEnding ending = RunEnding::kLastGeneration;
+  Ending ending = Ending::kLastGeneration;
+  // What the run resolved from its experiment: sizes, linking function,
+  // maximum fitness. Absent only when memory ran out.
+  std::optional<genome::RunParameters> parameters{};
   int generationsListed = 0;  // full generations, numbered 0 to generationsListed - 1
   int bestIndex = 0;          // of the last listed generation
   double bestFitness = 0.0;   // of the last listed generation
   // The symbols of chromosome bestIndex of the last listed generation: the
   // run's result, also after an extinction. One symbol per position.
-  std::string bestChromosome;
+  std::string bestChromosome{};
   // Rows 0 to generationsListed - 1 of the run's statistics arrays; a run
   // sizes both for all of its generations.
-  std::vector<double> bestFitnessByGeneration;
-  std::vector<double> averageFitnessByGeneration;
+  std::vector<double> bestFitnessByGeneration{};
+  std::vector<double> averageFitnessByGeneration{};
   int recreations = 0;  // times generation 0 scored nothing and was made anew
 };
 
-// One search of the context's experiment, first generation to last. Holds all
-// mutable state, so Runs can share a process.
+// One search of an experiment, first generation to last. Holds all mutable
+// state, so Runs can share a process.
 class Run {
  public:
-  Run(std::uint32_t seed, const RunContext& context);
+  Run(std::uint32_t seed, const experiment::Experiment& experiment, const RunContext& context);
 
-  // Writes the header and runs every generation. Throws genome::OutOfMemory
-  // when a named buffer cannot be created, std::bad_alloc when any other
-  // allocation fails.
+  // Writes the header and runs every generation; call it once. Throws
+  // genome::OutOfMemory when a named buffer cannot be created, std::bad_alloc
+  // when any other allocation fails.
   RunSummary Execute();
 
  private:
-  enum class GenerationEnd { kFull, kScoredNothing };
-
-  Run(std::uint32_t seed, const RunContext& context, const experiment::Experiment& experiment);
-
+  RunSummary Finish(Ending ending);  // hands the summary over: the run is done
   void CreateRunBuffers();
   void GeneratePopulation();
-  GenerationEnd RunGeneration();
+  bool RunGeneration();  // false when the generation scored nothing
   void ApplyElitism();
   selection::FitnessResult Score();
   void ReportAndRecord(const selection::FitnessResult& fitness);
   void Vary(const selection::FitnessResult& fitness);
   void WriteGenerationLine();
 
+  // What the run resolved and what it found, handed over whole when it ends.
+  // Declared first: every other member is sized from its parameters.
+  RunSummary summary_;
+  const genome::RunParameters& params_;  // *summary_.parameters
   // Copies: a Run never points at its experiment.
-  genome::RunParameters params_;
   genome::SymbolSet symbolSet_;
   genome::CaseTable cases_;
   double overflowLimit_;
   random::GeneratorState generator_;
   RunContext context_;
-  // The context's policy decides every creation; the storage of released
-  // buffers is reused, so it is declared before every buffer it serves.
+  genome::HeapAllocation heap_;  // decides when the context names no policy
+  // The policy decides every creation; the storage of released buffers is
+  // reused, so it is declared before every buffer it serves.
   genome::RecyclingAllocation allocation_;
 
   genome::Buffer<std::int32_t> codes_;  // pCromossomaNumerico
@@ -119,7 +133,6 @@ class Run {
   // The operators' choices, refilled every generation in storage made once.
   operators::ChromosomeList chosen_;
   std::vector<int> mutationPoints_;
-  RunSummary summary_;
   int generation_ = 0;
   int evaluations_ = 0;
 };
@@ -127,17 +140,11 @@ class Run {
 // Executes one run and never throws for lack of memory: a named buffer that
 // cannot be created ends it at once with the program's memory message on the
 // console, any other failed allocation with "gep: out of memory" on the error
-// stream; both return RunEnding::kOutOfMemory. The report stays line-complete.
-RunSummary RunToCompletion(std::uint32_t seed, const RunContext& context);
+// stream; both return Ending::kOutOfMemory. The report stays line-complete.
+RunSummary RunToCompletion(std::uint32_t seed, const experiment::Experiment& experiment,
+                           const RunContext& context);
 
-// Everything the program does once: prompt for the report name, open it for
-// appending, run the search and report it. Returns the exit status: 0 after a
-// run, 1 when memory ran out (a failed read of the name included), 2 when the
-// report lost lines.
-int RunProgram(std::istream& input, std::ostream& console, std::ostream& errors,
-               std::uint32_t seed, genome::AllocationPolicy& allocation);
-// The same, with "gep: out of memory" going to std::cerr.
-int RunProgram(std::istream& input, std::ostream& console, std::uint32_t seed,
-               genome::AllocationPolicy& allocation);
+// Writes the line of a failed allocation that is not a named buffer.
+void WriteOutOfMemoryLine(std::ostream& errors);
 
-}  // namespace gep::driver
+}  // namespace gep::run

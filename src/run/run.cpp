@@ -1,0 +1,187 @@
+#include "run/run.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <iostream>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "experiment/resolve.hpp"
+#include "expression/evaluate.hpp"
+#include "genome/initial_population.hpp"
+#include "genome/population.hpp"
+#include "operators/gene_transposition.hpp"
+#include "operators/is_transposition.hpp"
+#include "operators/mutation.hpp"
+#include "operators/recombination.hpp"
+#include "operators/ris_transposition.hpp"
+#include "selection/roulette.hpp"
+
+namespace gep::run {
+
+void WriteOutOfMemoryLine(std::ostream& errors) {
+  errors << "gep: out of memory\n";
+  errors.flush();
+}
+
+Run::Run(std::uint32_t seed, const experiment::Experiment& experiment, const RunContext& context)
+    : summary_{.parameters = experiment::ResolveRunParameters(experiment)},
+      params_(*summary_.parameters),
+      symbolSet_(experiment::MakeSymbolSet(experiment)),
+      cases_(experiment.cases),
+      overflowLimit_(genome::ComputeOverflowLimit()),
+      generator_(seed),
+      context_(context),
+      allocation_(context.allocation != nullptr ? *context.allocation : heap_),
+      chosen_(params_.populationSize),
+      mutationPoints_(static_cast<std::size_t>(params_.mutationPointCount)) {
+  summary_.bestFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
+  summary_.averageFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
+  summary_.bestChromosome.resize(static_cast<std::size_t>(params_.chromosomeLength));
+}
+
+RunSummary Run::Execute() {
+  if (context_.report != nullptr) context_.report->WriteReportHeader(cases_, symbolSet_, params_);
+  CreateRunBuffers();
+  for (;;) {
+    if (!RunGeneration()) {
+      if (generation_ > 0) {
+        if (context_.report != nullptr) context_.report->WriteExtinctionLine();
+        return Finish(Ending::kExtinct);
+      }
+      if (summary_.recreations == context_.recreationLimit) return Finish(Ending::kNothingScores);
+      // A first generation that scores nothing is replaced and run again.
+      ++summary_.recreations;
+      GeneratePopulation();
+      continue;
+    }
+    if (summary_.bestFitness == params_.maxFitness) return Finish(Ending::kSolved);
+    if (generation_ >= params_.generationCount) return Finish(Ending::kLastGeneration);
+  }
+}
+
+RunSummary Run::Finish(Ending ending) {
+  summary_.ending = ending;
+  return std::move(summary_);
+}
+
+void Run::CreateRunBuffers() {
+  const auto populationCodes = static_cast<std::size_t>(params_.populationCodeCount());
+  codes_ = genome::CreateBuffer<std::int32_t>(allocation_, populationCodes, "pCromossomaNumerico");
+  symbols_ = genome::CreateBuffer<char>(allocation_, populationCodes, "pCromossomaSimbolico");
+  GeneratePopulation();
+  statistics_ = selection::CreateRunStatistics(allocation_, params_);
+  parseTree_ = genome::CreateBuffer<char>(allocation_, expression::ParseTreeCellCount(params_),
+                                          "pParseTree");
+}
+
+// The report file is held open a second time while the population is made, as
+// the program has always done; its console line is the only trace of it.
+void Run::GeneratePopulation() {
+  random::RandomSource rng(generator_);
+  if (context_.reopener != nullptr) context_.reopener->Open();
+  genome::GenerateInitialPopulation(rng, params_, symbolSet_, codes_.span(), symbols_.span());
+  if (context_.reopener != nullptr) context_.reopener->Close();
+}
+
+bool Run::RunGeneration() {
+  WriteGenerationLine();
+  if (generation_ >= 1) ApplyElitism();
+  selection::FitnessResult fitness = Score();
+  if (!(fitness.averageFitness > 0.0)) return false;
+  ReportAndRecord(fitness);
+  Vary(fitness);
+  genome::CodesToSymbols(codes_.span(), symbols_.span(), symbolSet_);
+  ++generation_;
+  return true;
+}
+
+void Run::WriteGenerationLine() {
+  if (context_.console == nullptr) return;
+  *context_.console << "Gen. N: " << generation_ << '\n';
+  context_.console->flush();
+}
+
+// Chromosome 0 becomes the previous generation's best, in both representations.
+void Run::ApplyElitism() {
+  const auto rowLength = static_cast<std::size_t>(params_.chromosomeLength);
+  const auto best = selection::BestProgram(statistics_, generation_ - 1);
+  const auto eliteSymbols = genome::Row(symbols_.span(), 0, rowLength);
+  std::ranges::copy(best, eliteSymbols.begin());
+  genome::SymbolsToCodes(eliteSymbols, genome::Row(codes_.span(), 0, rowLength), symbolSet_);
+}
+
+selection::FitnessResult Run::Score() {
+  const genome::CaseTable& cases = context_.scoringCases == nullptr
+                                       ? cases_
+                                       : context_.scoringCases->CasesFor(evaluations_, cases_);
+  ++evaluations_;
+  auto values =
+      expression::TranslateToParseTree(allocation_, symbols_.span(), params_, treeShapes_);
+  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), treeShapes_,
+                                                   cases, overflowLimit_, geneValueCache_);
+  return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
+                                   overflowLimit_);
+}
+
+void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
+  if (context_.report != nullptr) {
+    context_.report->WriteGenerationListing(generation_, symbols_.span(), fitness.fitnesses.span());
+  }
+  selection::RecordGenerationStatistics(generation_, fitness.bestIndex, fitness.bestFitness,
+                                        fitness.averageFitness, symbols_.span(), statistics_);
+  summary_.generationsListed = generation_ + 1;
+  summary_.bestIndex = fitness.bestIndex;
+  summary_.bestFitness = fitness.bestFitness;
+  const auto scoredBest = genome::Row(std::span<const char>(symbols_.span()),
+                                      static_cast<std::size_t>(fitness.bestIndex),
+                                      static_cast<std::size_t>(params_.chromosomeLength));
+  std::ranges::copy(scoredBest, summary_.bestChromosome.begin());
+  const auto row = static_cast<std::size_t>(generation_);
+  summary_.bestFitnessByGeneration[row] = fitness.bestFitness;
+  summary_.averageFitnessByGeneration[row] = fitness.averageFitness;
+  // Exactly the maximum: a fitness that only prints as 1000 does not end the run.
+  const bool lastListing =
+      fitness.bestFitness == params_.maxFitness || generation_ == params_.generationCount - 1;
+  if (lastListing && context_.report != nullptr) {
+    context_.report->WriteBestOfRun(fitness.bestIndex, scoredBest, params_.geneLength,
+                                    fitness.bestFitness);
+  }
+}
+
+// Selection and the seven operators, in this order, each reading the
+// population as the one before it left it.
+void Run::Vary(const selection::FitnessResult& fitness) {
+  random::RandomSource rng(generator_);
+  auto& allocation = allocation_;
+  const auto codes = codes_.span();
+  selection::SelectByRoulette(rng, allocation, params_, fitness, codes);
+  operators::TransposeRisElements(rng, allocation, params_, chosen_, codes);
+  operators::TransposeIsElements(rng, allocation, params_, chosen_, codes);
+  operators::MutatePopulation(rng, params_, mutationPoints_, codes);
+  operators::TransposeGene(rng, allocation, params_, chosen_, codes);
+  operators::RecombineOnePoint(rng, allocation, params_, chosen_, codes);
+  operators::RecombineTwoPoint(rng, allocation, params_, chosen_, codes);
+  operators::RecombineGene(rng, allocation, params_, chosen_, codes);
+}
+
+RunSummary RunToCompletion(std::uint32_t seed, const experiment::Experiment& experiment,
+                           const RunContext& context) {
+  RunSummary outOfMemory;
+  outOfMemory.ending = Ending::kOutOfMemory;
+  try {
+    Run run(seed, experiment, context);
+    return run.Execute();
+  } catch (const genome::OutOfMemory& failure) {
+    if (context.console != nullptr) {
+      failure.WriteMessage(*context.console);
+      context.console->flush();
+    }
+  } catch (const std::bad_alloc&) {
+    WriteOutOfMemoryLine(context.errors == nullptr ? std::cerr : *context.errors);
+  }
+  return outOfMemory;
+}
+
+}  // namespace gep::run

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "driver/program.hpp"
+#include "support/report_files.hpp"
+
+namespace gep::driver {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::Fixture;
+using test_support::GenerationLines;
+using test_support::ReadFile;
+using test_support::ReportBefore;
+
+struct ProgramResult {
+  int status;
+  std::string console;
+};
+
+ProgramResult RunWithInput(const std::string& input, std::uint32_t seed,
+                           genome::AllocationPolicy& allocation) {
+  std::istringstream in(input);
+  std::ostringstream console;
+  std::ostringstream errors;
+  const int status = RunProgram(in, console, errors, seed, allocation);
+  EXPECT_EQ(errors.str(), "");
+  return {status, console.str()};
+}
+
+ProgramResult RunWithInput(const std::string& input, std::uint32_t seed) {
+  genome::HeapAllocation heap;
+  return RunWithInput(input, seed, heap);
+}
+
+// Each test gets a directory of its own for report files.
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = fs::temp_directory_path() / (std::string("gep_") + info->test_suite_name() + "_" +
+                                              info->name() + "_" + std::to_string(::getpid()));
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+  std::string ReportPath(const std::string& name = "run.txt") const {
+    return (directory_ / name).string();
+  }
+
+  fs::path directory_;
+};
+
+// Seed 1 reaches the maximum fitness in generation 33; seed 117 never does and
+// stops after generation 49. Both reports were checked against an independent
+// implementation of the search.
+TEST_F(ProgramTest, SeededRunsReproduceTheKeptReports) {
+  struct Case {
+    std::uint32_t seed;
+    const char* fixture;
+    int lastGeneration;
+  };
+  constexpr Case kCases[] = {{1, "seed_1_report.txt", 33}, {117, "seed_117_report.txt", 49}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.seed);
+    const std::string path = ReportPath(std::to_string(c.seed) + ".txt");
+    const ProgramResult result = RunWithInput(path + "\n", c.seed);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "Enter file name: " + GenerationLines(0, c.lastGeneration));
+    EXPECT_EQ(ReadFile(path), Fixture(c.fixture));
+  }
+}
+
+TEST_F(ProgramTest, AppendsAfterWhatTheFileHeld) {
+  const std::string path = ReportPath();
+  { std::ofstream(path) << "notes from before\n"; }
+  RunWithInput("  " + path + "  and more words", 1);
+  RunWithInput(path, 1);
+  const std::string report = Fixture("seed_1_report.txt");
+  EXPECT_EQ(ReadFile(path), "notes from before\n" + report + report);
+}
+
+TEST_F(ProgramTest, NameThatCannotBeOpenedCostsOnlyTheReport) {
+  struct Case {
+    std::string input;
+    std::string name;
+  };
+  const std::string missing = ReportPath("no/such/dir/run.txt");
+  const std::string tooLong = ReportPath(std::string(300, 'n'));
+  const Case kCases[] = {{missing, missing}, {"", ""}, {" \n\t ", ""}, {tooLong, tooLong}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    const std::string unable = "Unable to open " + c.name + " for appending.\n";
+    const ProgramResult result = RunWithInput(c.input, 1);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, "Enter file name: " + unable + unable + GenerationLines(0, 33));
+  }
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(ProgramTest, NameLongerThanEightyBytesIsUsedWhole) {
+  const std::string path = ReportPath(std::string(200, 'r') + ".txt");
+  EXPECT_EQ(RunWithInput(path, 1).status, 0);
+  EXPECT_EQ(ReadFile(path), Fixture("seed_1_report.txt"));
+}
+
+TEST_F(ProgramTest, LostReportLinesAreAnnouncedOnceAndEndWithStatusTwo) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  const ProgramResult result = RunWithInput("/dev/full", 1);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.console,
+            "Enter file name: Unable to write to /dev/full.\n" + GenerationLines(0, 33));
+}
+
+// Hands out the first bytes of a name, then fails as a stream does when it
+// cannot grow what it reads into.
+class FailingPartWay final : public std::streambuf {
+ public:
+  explicit FailingPartWay(std::string start) : start_(std::move(start)) {
+    setg(start_.data(), start_.data(), start_.data() + start_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::bad_alloc(); }
+
+ private:
+  std::string start_;
+};
+
+TEST_F(ProgramTest, NameWhoseReadFailsPartWayIsAMemoryFailure) {
+  const std::string start = ReportPath("ab");
+  FailingPartWay buffer(start);
+  std::istream input(&buffer);
+  std::ostringstream console;
+  std::ostringstream errors;
+  genome::HeapAllocation heap;
+  EXPECT_EQ(RunProgram(input, console, errors, 1, heap), 1);
+  EXPECT_EQ(console.str(), "Enter file name: ");
+  EXPECT_EQ(errors.str(), "gep: out of memory\n");
+  EXPECT_FALSE(fs::exists(start));
+}
+
+TEST_F(ProgramTest, BufferThatCannotBeCreatedEndsTheRunWithItsMessage) {
+  // Run-level buffers fail at their only creation, after the header. The others
+  // fail at their third creation, in generation 2: before its listing for the
+  // buffers of scoring, after it for those of selection and the operators.
+  struct Case {
+    const char* name;
+    int creation;
+    int reportUpTo;
+  };
+  constexpr int kHeaderOnly = 0;
+  constexpr Case kCases[] = {
+      {"pCromossomaNumerico", 1, kHeaderOnly},
+      {"pCromossomaSimbolico", 1, kHeaderOnly},
+      {"pArrayMelhorFitness", 1, kHeaderOnly},
+      {"pArrayAverageFitness", 1, kHeaderOnly},
+      {"pArrayMelhorPrograma", 1, kHeaderOnly},
+      {"pParseTree", 1, kHeaderOnly},
+      {"pParseTreeNumerica", 3, 2},
+      {"pResultadosModelo", 3, 2},
+      {"pResultadosSimbolicos", 3, 2},
+      {"pArrayFitnesses", 3, 2},
+      {"pResultadosMultigene", 3, 2},
+      {"pViability", 3, 2},
+      {"pFatiaRoleta", 3, 3},
+      {"pArrayResultadosRoleta", 3, 3},
+      {"pIndicesCromSort", 3, 3},
+      {"pCromossomaSorteado", 3, 3},
+      {"pCromossomaPosTransp", 3, 3},
+      {"pCromossomaPosInser", 3, 3},
+      {"pCromPosGenTransp", 3, 3},
+      {"pCromossomaPosRec", 3, 3},
+      {"pCromPosRec2P", 3, 3},
+      {"pCromPosGeneRec", 3, 3},
+  };
+  const std::string fullReport = Fixture("seed_1_report.txt");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ReportPath(std::string(c.name) + ".txt");
+    genome::FailNthCreation allocation(c.name, c.creation);
+    const ProgramResult result = RunWithInput(path, 1, allocation);
+    EXPECT_EQ(result.status, 1);
+    const std::string generationLines = c.reportUpTo == kHeaderOnly ? "" : GenerationLines(0, 2);
+    EXPECT_EQ(result.console,
+              "Enter file name: " + generationLines + "Error! No memory for " + c.name + "!!");
+    const int firstMissingListing = c.reportUpTo == kHeaderOnly ? 0 : c.reportUpTo;
+    EXPECT_EQ(ReadFile(path), ReportBefore(fullReport, firstMissingListing));
+  }
+}
+
+}  // namespace
+}  // namespace gep::driver

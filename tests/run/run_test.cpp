@@ -1,0 +1,290 @@
+#include "run/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "run/start.hpp"
+#include "support/report_files.hpp"
+
+namespace gep::run {
+namespace {
+
+using test_support::Fixture;
+using test_support::GenerationLines;
+using test_support::ReportBefore;
+using test_support::UnreachableAt;
+
+// What the console shows where the report file is opened a second time.
+constexpr const char* kReopened = "[open][close]";
+
+// Marks on the console when the report file would be opened and closed again.
+class MarkingReopener final : public ReportReopener {
+ public:
+  explicit MarkingReopener(std::ostream& console) : console_(console) {}
+  void Open() override {
+    console_ << "[open]";
+    ++opens;
+  }
+  void Close() override { console_ << "[close]"; }
+  int opens = 0;
+
+ private:
+  std::ostream& console_;
+};
+
+struct MemoryRun {
+  RunSummary summary;
+  std::string report;
+  std::string console;
+  int populations = 0;
+};
+
+MemoryRun RunInMemory(std::uint32_t seed,
+                      const experiment::Experiment& experiment = experiment::Experiment{},
+                      ScoringCases* scoringCases = nullptr) {
+  std::ostringstream report;
+  std::ostringstream console;
+  MarkingReopener reopener(console);
+  const RunSummary summary =
+      Replay(seed, experiment, report,
+             {.console = &console, .reopener = &reopener, .scoringCases = scoringCases});
+  return {summary, report.str(), console.str(), reopener.opens};
+}
+
+TEST(RunTest, FirstGenerationThatScoresNothingIsReplacedAndRunAgain) {
+  UnreachableAt firstAttempt(0);
+  const MemoryRun run = RunInMemory(1, {}, &firstAttempt);
+  EXPECT_EQ(run.populations, 2);
+  // The file is held open again while each first population is made, before its line.
+  const std::string twoFirstGenerations =
+      std::string(kReopened) + "Gen. N: 0\n" + kReopened + "Gen. N: 0\nGen. N: 1\n";
+  EXPECT_EQ(run.console.substr(0, twoFirstGenerations.size()), twoFirstGenerations);
+  const std::string header = ReportBefore(Fixture("seed_1_report.txt"), 0);
+  ASSERT_EQ(run.report.substr(0, header.size()), header);
+  // The discarded population leaves no trace: the first listing is generation 0
+  // of the new one, different from the seed's usual first population.
+  const std::string afterHeader = run.report.substr(header.size());
+  EXPECT_EQ(afterHeader.rfind("Generation N: 0\n", 0), 0U);
+  EXPECT_EQ(afterHeader.find("Generation N: 0\n", 1), std::string::npos);
+  EXPECT_NE(afterHeader.substr(0, 200), Fixture("seed_1_report.txt").substr(header.size(), 200));
+  EXPECT_NE(run.summary.ending, Ending::kExtinct);
+}
+
+TEST(RunTest, LaterGenerationThatScoresNothingEndsInExtinction) {
+  UnreachableAt secondGeneration(1);
+  const MemoryRun run = RunInMemory(1, {}, &secondGeneration);
+  EXPECT_EQ(run.summary.ending, Ending::kExtinct);
+  EXPECT_EQ(run.console, kReopened + GenerationLines(0, 1));
+  EXPECT_EQ(run.report, ReportBefore(Fixture("seed_1_report.txt"), 1) +
+                            "Popula\xE7\xE3o exclu\xED"
+                            "da!\n\n");
+}
+
+// Scores every generation against targets nobody can come near.
+class NeverReachable final : public ScoringCases {
+ public:
+  NeverReachable() {
+    unreachable_.terminals = "a";
+    unreachable_.inputs.assign(10, 1.0);
+    unreachable_.targets.assign(10, 1e12);
+  }
+  const genome::CaseTable& CasesFor(int, const genome::CaseTable&) override { return unreachable_; }
+
+ private:
+  genome::CaseTable unreachable_;
+};
+
+// A run that may give up makes generation 0 anew exactly `recreationLimit`
+// times and then stops, with the header as its whole report; without a limit
+// the fourth population would follow.
+TEST(RunTest, GivesUpAfterTheLimitOfRecreations) {
+  NeverReachable nothingScores;
+  std::ostringstream report;
+  std::ostringstream console;
+  MarkingReopener reopener(console);
+  const RunSummary summary = Replay(1, experiment::Experiment{}, report,
+                                    {.console = &console,
+                                     .reopener = &reopener,
+                                     .scoringCases = &nothingScores,
+                                     .recreationLimit = 3});
+  EXPECT_EQ(summary.ending, Ending::kNothingScores);
+  EXPECT_EQ(summary.recreations, 3);
+  EXPECT_EQ(summary.generationsListed, 0);
+  EXPECT_EQ(reopener.opens, 4);
+  std::string fourAttempts;
+  for (int attempt = 0; attempt < 4; ++attempt) fourAttempts += kReopened + GenerationLines(0, 0);
+  EXPECT_EQ(console.str(), fourAttempts);
+  EXPECT_EQ(report.str(), ReportBefore(Fixture("seed_1_report.txt"), 0));
+}
+
+TEST(RunTest, SummaryTellsHowTheSeededRunsEnded) {
+  struct Case {
+    std::uint32_t seed;
+    Ending ending;
+    int generationsListed;
+    int bestIndex;
+    double bestFitness;
+  };
+  constexpr Case kCases[] = {{1, Ending::kSolved, 34, 5, 1000.0},
+                             {117, Ending::kLastGeneration, 50, 0, 532.67568011558399}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.seed);
+    const RunSummary summary = RunInMemory(c.seed).summary;
+    EXPECT_EQ(summary.ending, c.ending);
+    EXPECT_EQ(summary.generationsListed, c.generationsListed);
+    EXPECT_EQ(summary.bestIndex, c.bestIndex);
+    EXPECT_EQ(summary.bestFitness, c.bestFitness);
+  }
+}
+
+// Stands for any allocation of the run that is not a named buffer.
+class OutOfMemoryAt final : public ScoringCases {
+ public:
+  explicit OutOfMemoryAt(int evaluation) : evaluation_(evaluation) {}
+  const genome::CaseTable& CasesFor(int evaluation,
+                                    const genome::CaseTable& experimentCases) override {
+    if (evaluation == evaluation_) throw std::bad_alloc();
+    return experimentCases;
+  }
+
+ private:
+  int evaluation_;
+};
+
+// A run inside a larger process ends with a status, never with the process.
+TEST(RunTest, UnnamedFailedAllocationEndsOnlyTheRun) {
+  std::ostringstream report;
+  std::ostringstream console;
+  std::ostringstream errors;
+  OutOfMemoryAt secondGeneration(1);
+  const RunSummary summary =
+      Replay(1, experiment::Experiment{}, report,
+             {.console = &console, .errors = &errors, .scoringCases = &secondGeneration});
+  EXPECT_EQ(summary.ending, Ending::kOutOfMemory);
+  EXPECT_FALSE(summary.parameters.has_value());
+  EXPECT_EQ(console.str(), GenerationLines(0, 1));
+  EXPECT_EQ(errors.str(), "gep: out of memory\n");
+  EXPECT_EQ(report.str(), ReportBefore(Fixture("seed_1_report.txt"), 1));
+}
+
+TEST(RunTest, SameSeedGivesTheSameReport) {
+  const MemoryRun first = RunInMemory(20261212);
+  const MemoryRun second = RunInMemory(20261212);
+  EXPECT_EQ(first.report, second.report);
+  EXPECT_EQ(first.console, second.console);
+  EXPECT_NE(first.report, RunInMemory(20261213).report);
+}
+
+TEST(RunTest, RunsInTwoThreadsMatchRunsOneAfterTheOther) {
+  const MemoryRun sequentialA = RunInMemory(1);
+  const MemoryRun sequentialB = RunInMemory(117);
+  MemoryRun threadedA;
+  MemoryRun threadedB;
+  std::thread a([&] { threadedA = RunInMemory(1); });
+  std::thread b([&] { threadedB = RunInMemory(117); });
+  a.join();
+  b.join();
+  EXPECT_EQ(threadedA.report, sequentialA.report);
+  EXPECT_EQ(threadedB.report, sequentialB.report);
+  EXPECT_EQ(sequentialA.report, Fixture("seed_1_report.txt"));
+}
+
+// Chromosome 0 of every listing after the first is the previous generation's
+// best (the highest index among equals), with the same fitness.
+TEST(RunTest, EveryListingStartsWithThePreviousBest) {
+  const MemoryRun run = RunInMemory(117);
+  std::istringstream lines(run.report);
+  std::string line;
+  std::string previousBest;
+  std::string bestOfThisGeneration;
+  double bestFitness = -1.0;
+  int listings = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Generation N: ", 0) == 0) {
+      previousBest = bestOfThisGeneration;
+      bestFitness = -1.0;
+      ++listings;
+      continue;
+    }
+    const std::size_t marker = line.find("-[");
+    if (marker != 39) continue;
+    const std::string symbolsAndFitness = line.substr(0, 39) + line.substr(line.find(" = "));
+    if (line.substr(40, 3) == " 0]" && !previousBest.empty()) {
+      EXPECT_EQ(symbolsAndFitness, previousBest) << "listing " << listings - 1;
+    }
+    const double fitness = std::stod(line.substr(line.find(" = ") + 3));
+    if (fitness >= bestFitness) {
+      bestFitness = fitness;
+      bestOfThisGeneration = symbolsAndFitness;
+    }
+  }
+  EXPECT_EQ(listings, 50);
+}
+
+// The summary states the sizes and the link the run resolved, so that no
+// reader of its chromosome works them out again.
+TEST(RunTest, SummaryCarriesWhatTheRunResolved) {
+  const MemoryRun program = RunInMemory(1);
+  ASSERT_TRUE(program.summary.parameters.has_value());
+  EXPECT_EQ(program.report, Fixture("seed_1_report.txt"));
+  EXPECT_EQ(program.summary.parameters->geneLength, 13);
+  EXPECT_EQ(program.summary.parameters->chromosomeLength, 39);
+  EXPECT_EQ(program.summary.parameters->linkingFunction, '+');
+  EXPECT_EQ(program.summary.bestChromosome.size(), 39U);
+  EXPECT_EQ(program.summary.bestFitnessByGeneration.size(), 50U);
+  EXPECT_EQ(program.summary.averageFitnessByGeneration.size(), 50U);
+
+  experiment::Experiment other;
+  other.headLength = 4;
+  other.genes = 2;
+  other.linkingFunction = '*';
+  other.generations = 7;
+  const RunSummary summary = RunQuietly(117, other);
+  ASSERT_TRUE(summary.parameters.has_value());
+  EXPECT_EQ(summary.parameters->geneLength, 9);
+  EXPECT_EQ(summary.parameters->chromosomeLength, 18);
+  EXPECT_EQ(summary.parameters->linkingFunction, '*');
+  EXPECT_EQ(summary.parameters->generationCount, 7);
+  EXPECT_EQ(summary.bestChromosome.size(), 18U);
+}
+
+// Other functions in another order, other rates, lengths, roulette points and
+// generations: the run follows the experiment, and a seed still gives one report.
+TEST(RunTest, RunsTheGivenExperimentReproducibly) {
+  experiment::Experiment experiment;
+  experiment.functions = "-+*/";
+  experiment.generations = 20;
+  experiment.mutationRate = 0.1;
+  experiment.onePointRate = 0.5;
+  experiment.twoPointRate = 0.2;
+  experiment.geneRecombinationRate = 0.3;
+  experiment.geneTranspositionRate = 0.2;
+  experiment.isRate = 0.2;
+  experiment.isLengths = {1, 2};
+  experiment.risRate = 0.3;
+  experiment.risLengths = {3};
+  experiment.roulettePoints = 600;
+  const MemoryRun first = RunInMemory(117, experiment);
+  const MemoryRun second = RunInMemory(117, experiment);
+  EXPECT_EQ(first.report, second.report);
+  EXPECT_EQ(first.console, second.console);
+  EXPECT_NE(first.report, Fixture("seed_117_report.txt"));
+  for (const char* line :
+       {"\n-  +  *  /  a  \n", "\nNumber of generations: 20\n", "\nMutation rate: 0.1\n",
+        "\nLengths of IS elements: 1, 2\n", "\nLengths of RIS elements: 3\n"}) {
+    EXPECT_NE(first.report.find(line), std::string::npos) << line;
+  }
+  EXPECT_LE(first.summary.generationsListed, 20);
+  EXPECT_EQ(first.summary.bestFitnessByGeneration.size(), 20U);
+  EXPECT_TRUE(
+      first.summary.ending == Ending::kSolved ||
+      (first.summary.ending == Ending::kLastGeneration && first.summary.generationsListed == 20));
+  EXPECT_EQ(first.summary.bestChromosome.find_first_not_of("-+*/a"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gep::run
