@@ -131,7 +131,7 @@ bool IsOnPath(const std::string& program) {
 
 // Feeds the script and drains both outputs at once, so neither side can block
 // the other whatever the sizes.
-void Exchange(int input, int output, int errors, const std::string& script, RenderResult& result,
+void Exchange(int input, int output, int errors, const std::string& script, std::string& image,
               std::string& messages) {
   std::size_t written = 0;
   std::array<pollfd, 3> fds{pollfd{output, POLLIN, 0}, pollfd{errors, POLLIN, 0},
@@ -147,7 +147,7 @@ void Exchange(int input, int output, int errors, const std::string& script, Rend
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t got = read(fds[i].fd, chunk.data(), chunk.size());
       if (got > 0) {
-        (i == 0 ? result.image : messages).append(chunk.data(), static_cast<std::size_t>(got));
+        (i == 0 ? image : messages).append(chunk.data(), static_cast<std::size_t>(got));
       } else if (got == 0 || errno != EINTR) {
         fds[i].fd = -1;
         --open;
@@ -170,18 +170,18 @@ void Exchange(int input, int output, int errors, const std::string& script, Rend
 
 }  // namespace
 
-RenderResult RunGnuplot(const std::string& script) {
-  RenderResult result;
+experiment::Expected<std::string> RunGnuplot(const std::string& script) {
+  const auto refuse = [](std::string reason) {
+    return experiment::Refusal{std::nullopt, "", std::move(reason)};
+  };
   if (!IsOnPath("gnuplot")) {
-    result.error = "gnuplot is not installed (Debian package gnuplot-nox)";
-    return result;
+    return refuse("gnuplot is not installed (Debian package gnuplot-nox)");
   }
   Pipe input(true);
   Pipe output;
   Pipe errors;
   if (!input.ok() || !output.ok() || !errors.ok()) {
-    result.error = "cannot create pipes for gnuplot";
-    return result;
+    return refuse("cannot create pipes for gnuplot");
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -194,24 +194,24 @@ RenderResult RunGnuplot(const std::string& script) {
       posix_spawnp(&child, "gnuplot", &actions, nullptr, arguments.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    result.error = fmt::format("cannot start gnuplot: {}", std::strerror(spawned));
-    return result;
+    return refuse(fmt::format("cannot start gnuplot: {}", std::strerror(spawned)));
   }
   input.CloseRead();
   output.CloseWrite();
   errors.CloseWrite();
+  std::string image;
   std::string messages;
-  Exchange(input.ends[1], output.ends[0], errors.ends[0], script, result, messages);
+  Exchange(input.ends[1], output.ends[0], errors.ends[0], script, image, messages);
   input.ends[1] = -1;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || result.image.empty()) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || image.empty()) {
     const std::size_t end = messages.find_last_not_of("\n ");
-    result.error = fmt::format("gnuplot failed: {}",
-                               messages.empty() ? "no output" : messages.substr(0, end + 1));
+    return refuse(fmt::format("gnuplot failed: {}",
+                              messages.empty() ? "no output" : messages.substr(0, end + 1)));
   }
-  return result;
+  return image;
 }
 
 }  // namespace gep::lab

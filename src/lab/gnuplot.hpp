@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "experiment/refusal.hpp"
+
 namespace gep::lab {
 
 enum class ImageFormat { kSvg, kPng };
@@ -36,14 +38,8 @@ struct Chart {
 // data travel inside the script; no file name appears in it.
 std::string GnuplotScript(const Chart& chart, ImageFormat format);
 
-// What gnuplot produced, or why it could not run.
-struct RenderResult {
-  std::string image;
-  std::string error;  // empty when the image is complete
-};
-
 // Runs gnuplot as a child process with `script` on its standard input and
-// returns what it wrote to its standard output.
-RenderResult RunGnuplot(const std::string& script);
+// returns the image it wrote to its standard output, or why there is none.
+experiment::Expected<std::string> RunGnuplot(const std::string& script);
 
 }  // namespace gep::lab

@@ -160,10 +160,10 @@ int Plot(const PlotOptions& options, std::ostream& err) {
   const experiment::Expected<Chart> made =
       options.report ? RunChart(*options.report, options.run) : ResultsChart(options.results);
   if (!made) return Refuse("plot", made.refusal(), err);
-  const RenderResult rendered = RunGnuplot(GnuplotScript(*made, *format));
-  if (!rendered.error.empty()) return refuse(std::nullopt, rendered.error);
+  const experiment::Expected<std::string> image = RunGnuplot(GnuplotScript(*made, *format));
+  if (!image) return Refuse("plot", image.refusal(), err);
   std::string error;
-  if (!WriteImage(options.output, rendered.image, error)) return refuse(outputOption, error);
+  if (!WriteImage(options.output, *image, error)) return refuse(outputOption, error);
   return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "support/refusal.hpp"
+
 namespace gep::lab {
 namespace {
 
@@ -38,24 +40,24 @@ TEST(GnuplotScriptTest, KeepsQuotesInTitlesInsideTheirString) {
 
 TEST(RunGnuplotTest, DrawsAnSvgWithBothSeries) {
   if (!GnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (package gnuplot-nox)";
-  const RenderResult result = RunGnuplot(GnuplotScript(TwoSeriesChart(), ImageFormat::kSvg));
-  ASSERT_EQ(result.error, "");
-  EXPECT_NE(result.image.find("<svg"), std::string::npos);
-  EXPECT_NE(result.image.find(">best<"), std::string::npos);
-  EXPECT_NE(result.image.find(">average<"), std::string::npos);
+  const auto image = RunGnuplot(GnuplotScript(TwoSeriesChart(), ImageFormat::kSvg));
+  ASSERT_TRUE(image) << image.refusal().Text();
+  EXPECT_NE(image->find("<svg"), std::string::npos);
+  EXPECT_NE(image->find(">best<"), std::string::npos);
+  EXPECT_NE(image->find(">average<"), std::string::npos);
 }
 
 TEST(RunGnuplotTest, DrawsAPng) {
   if (!GnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (package gnuplot-nox)";
-  const RenderResult result = RunGnuplot(GnuplotScript(TwoSeriesChart(), ImageFormat::kPng));
-  ASSERT_EQ(result.error, "");
-  EXPECT_EQ(result.image.substr(0, 4), "\x89PNG");
+  const auto image = RunGnuplot(GnuplotScript(TwoSeriesChart(), ImageFormat::kPng));
+  ASSERT_TRUE(image) << image.refusal().Text();
+  EXPECT_EQ(image->substr(0, 4), "\x89PNG");
 }
 
 TEST(RunGnuplotTest, ReportsGnuplotsOwnComplaint) {
   if (!GnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (package gnuplot-nox)";
-  const RenderResult result = RunGnuplot("set terminal svg\nplot $missing using 1:2\n");
-  EXPECT_NE(result.error.find("gnuplot failed:"), std::string::npos) << result.error;
+  test_support::ExpectRefusal(RunGnuplot("set terminal svg\nplot $missing using 1:2\n"),
+                              "gnuplot failed:", test_support::RefusalMatch::kBeginning);
 }
 
 }  // namespace
