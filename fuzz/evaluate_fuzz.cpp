@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genome::HeapAllocation heap;
   const double limit = genome::ComputeOverflowLimit();
   std::vector<char> parseTree(expression::ParseTreeCellCount(params));
-  expression::Evaluation expected = reference::EvaluateParseTrees(
-      heap, parseTree, reference::TranslateToParseTree(heap, symbols, codes, parseTree, params),
+  expression::Evaluation expected = test_support::reference::EvaluateParseTrees(
+      heap, parseTree, test_support::reference::TranslateToParseTree(heap, symbols, codes, parseTree, params),
       cases, params, limit);
   expression::TreeShapes shapes;
   auto cache = std::make_unique<expression::GeneValueCache>();
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const selection::FitnessResult fast =
           selection::ComputeFitness(heap, std::move(actual), cases, params, limit);
       const selection::FitnessResult literal =
-          reference::ComputeFitness(heap, Copy(expected), cases, params, limit);
+          test_support::reference::ComputeFitness(heap, Copy(expected), cases, params, limit);
       CompareFitness(literal, fast);
     }
   }

@@ -113,9 +113,9 @@ void ExpectSameEvaluation(const Trial& trial, GeneValueCache& cache, Tally& tall
   const genome::RunParameters& params = trial.params;
   std::vector<char> parseTree(ParseTreeCellCount(params));
   const std::vector<std::int32_t> codes(trial.symbols.begin(), trial.symbols.end());
-  const Evaluation expected = reference::EvaluateParseTrees(
+  const Evaluation expected = test_support::reference::EvaluateParseTrees(
       heap, parseTree,
-      reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params), trial.cases,
+      test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params), trial.cases,
       params, limit);
   TreeShapes shapes;
   const Evaluation actual = EvaluateParseTrees(

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "genome/population.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
 #include "support/reference_symbols.hpp"
 
 namespace gep::genome {
 namespace {
 
-using population_builder::LiteralPopulation;
+using test_support::LiteralPopulation;
 
 TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
   struct Case {
@@ -170,8 +170,8 @@ TEST(SymbolSetTest, AllTerminalCodesGiveAllTerminalSymbols) {
 
 TEST(SymbolSetTest, RoundTripLeavesCodesUnchanged) {
   LiteralPopulation population;
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
-    population.Set(i, population_builder::NumberedChromosome(i));
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
+    population.Set(i, test_support::NumberedChromosome(i));
   }
   population.Set(3, "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
   population.Set(29, "-//-+/aaaaaaa-a*+*/aaaaaaa-+/a+-aaaaaaa");
@@ -200,7 +200,7 @@ TEST(SymbolSetTest, ConversionTouchesOnlyThePositionsItIsGiven) {
                  std::span<std::int32_t>(population.codes).first(kRowLength), SymbolSet{});
   for (std::size_t position = 0; position < kRowLength; ++position) {
     SCOPED_TRACE(position);
-    EXPECT_EQ(population.codes[position], population_builder::CodeOf(best[position]));
+    EXPECT_EQ(population.codes[position], test_support::CodeOf(best[position]));
   }
   for (std::size_t position = kRowLength; position < kPopulationCodes; ++position) {
     ASSERT_EQ(population.codes[position], 5) << position;
@@ -235,7 +235,7 @@ TEST(SymbolSetTest, ConversionMatchesTheSearchInEntryOrder) {
       fast.fill('#');
       std::array<char, kPopulationCodes> literal = fast;
       CodesToSymbols(codes, fast, symbolSet);
-      reference::CodesToSymbols(codes, literal, symbolSet);
+      test_support::reference::CodesToSymbols(codes, literal, symbolSet);
       ASSERT_EQ(fast, literal) << "round " << round;
     }
   }
@@ -262,7 +262,7 @@ TEST(SymbolSetTest, SymbolsToCodesMatchesTheSearchInEntryOrder) {
       std::vector<std::int32_t> fast(symbols.size(), -99);
       std::vector<std::int32_t> literal = fast;
       SymbolsToCodes(symbols, fast, symbolSet);
-      reference::SymbolsToCodes(symbols, literal, symbolSet);
+      test_support::reference::SymbolsToCodes(symbols, literal, symbolSet);
       ASSERT_EQ(fast, literal) << "round " << round << ", set " << symbolSet.symbols;
     }
   }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 namespace {
 
@@ -188,4 +188,4 @@ expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
   return evaluation;
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

@@ -15,7 +15,7 @@
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 // Applies the function written as `symbol` to x (and y for two arguments).
 // Returns false when the function rejects its arguments or its result.
@@ -40,4 +40,4 @@ expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                                           const genome::RunParameters& params,
                                           double overflowLimit);
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

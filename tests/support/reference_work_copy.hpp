@@ -15,7 +15,7 @@
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 using operators::ChromosomeList;
 using operators::DrawDistinctChromosomes;
@@ -103,4 +103,4 @@ inline void ApplyGeneTransposition(std::span<const std::int32_t> source,
   }
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference
