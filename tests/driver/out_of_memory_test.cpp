@@ -35,12 +35,12 @@ using test_support::PopulationCodes;
 selection::FitnessResult Score(genome::AllocationPolicy& allocation, const PopulationCodes& codes) {
   std::array<char, genome::kPopulationCodes> symbols{};
   genome::CodesToSymbols(codes, symbols, genome::SymbolSet{});
-  expression::TreeShapes shapes;
+  expression::GeneKeys geneKeys;
   expression::GeneValueCache cache;
   const genome::CaseTable cases = genome::DefaultCaseTable();
   const double overflowLimit = genome::ComputeOverflowLimit();
-  auto values = expression::TranslateToParseTree(allocation, symbols, DefaultParameters(), shapes);
-  auto evaluation = expression::EvaluateParseTrees(allocation, std::move(values), shapes, cases,
+  auto values = expression::TranslateToParseTree(allocation, symbols, DefaultParameters(), geneKeys);
+  auto evaluation = expression::EvaluateParseTrees(allocation, std::move(values), geneKeys, cases,
                                                    overflowLimit, cache);
   return selection::ComputeFitness(allocation, std::move(evaluation), cases, DefaultParameters(),
                                    overflowLimit);

@@ -1,6 +1,6 @@
 // The planned evaluation against the reference grid walk: random chromosomes over
 // the whole vocabulary, fitness cases chosen to provoke every rejection, and
-// random experiments of every shape.
+// random experiments of every size.
 
 #include <gtest/gtest.h>
 
@@ -117,9 +117,9 @@ void ExpectSameEvaluation(const Trial& trial, GeneValueCache& cache, Tally& tall
       heap, parseTree,
       test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params), trial.cases,
       params, limit);
-  TreeShapes shapes;
+  GeneKeys geneKeys;
   const Evaluation actual = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, trial.symbols, params, shapes), shapes, trial.cases, limit,
+      heap, TranslateToParseTree(heap, trial.symbols, params, geneKeys), geneKeys, trial.cases, limit,
       cache);
   ASSERT_EQ(actual.geneValues.size(), expected.geneValues.size());
   const auto chromosomeLength = static_cast<std::size_t>(params.geneCount * params.geneLength);

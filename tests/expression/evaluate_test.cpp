@@ -30,6 +30,9 @@ namespace {
 
 using test_support::Chromosome;
 using test_support::LiteralPopulation;
+using test_support::reference::GridLayout;
+using test_support::reference::kEmptyCell;
+using test_support::reference::MakeGridLayout;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -241,11 +244,11 @@ class EvaluateParseTreesTest : public testing::Test {
  protected:
   genome::Buffer<double> Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    return TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(), shapes_);
+    return TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(), geneKeys_);
   }
   Evaluation EvaluateTranslated(genome::Buffer<double> values,
                                 genome::AllocationPolicy& allocation) {
-    return EvaluateParseTrees(allocation, std::move(values), shapes_, cases_, overflowLimit_,
+    return EvaluateParseTrees(allocation, std::move(values), geneKeys_, cases_, overflowLimit_,
                               cache_);
   }
   Evaluation Evaluate(const LiteralPopulation& population) {
@@ -254,7 +257,7 @@ class EvaluateParseTreesTest : public testing::Test {
   }
   double A(std::size_t fitnessCase) const { return cases_.inputs[fitnessCase]; }
 
-  TreeShapes shapes_;
+  GeneKeys geneKeys_;
   GeneValueCache cache_;  // kept from one evaluation to the next, as a run keeps it
   const genome::CaseTable cases_ = genome::DefaultCaseTable();
   const double overflowLimit_ = genome::ComputeOverflowLimit();
@@ -439,10 +442,10 @@ TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
                               "+xayy"  "xxxxx"    // a is no terminal here
                               "+yyyy"  "-xayy";   // a in the second gene
   genome::HeapAllocation heap;
-  TreeShapes shapes;
+  GeneKeys geneKeys;
   GeneValueCache cache;
   const Evaluation evaluation = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, symbols, params, shapes), shapes, cases,
+      heap, TranslateToParseTree(heap, symbols, params, geneKeys), geneKeys, cases,
       genome::ComputeOverflowLimit(), cache);
   ASSERT_EQ(evaluation.geneValues.size(), 4U * 2U * 3U);
   EXPECT_EQ(std::string(evaluation.marks.data(), 4), "TTEE");

@@ -20,6 +20,9 @@ namespace {
 
 using test_support::Chromosome;
 using test_support::LiteralPopulation;
+using test_support::reference::GridLayout;
+using test_support::reference::kEmptyCell;
+using test_support::reference::MakeGridLayout;
 
 const GridLayout kLayout = MakeGridLayout(test_support::DefaultParameters());
 const std::size_t kParseTreeCells = ParseTreeCellCount(test_support::DefaultParameters());
@@ -300,22 +303,22 @@ TEST(TranslateToParseTreeTest, TakesEveryGene) {
   LiteralPopulation population;
   population.Set(0, Chromosome("+aaaaa", "a*****", "-a/a*a"));
   population.Set(29, Chromosome("**a***", "aaaaaa", "P%Laaa"));
-  TreeShapes shapes;
+  GeneKeys geneKeys;
   test_support::RecordingAllocation recording;
   // Whatever the last translation left is overwritten.
-  TranslateToParseTree(recording, LiteralPopulation().symbols, test_support::DefaultParameters(), shapes);
-  std::fill_n(shapes.Key(1), shapes.keyBytes(), '?');
+  TranslateToParseTree(recording, LiteralPopulation().symbols, test_support::DefaultParameters(), geneKeys);
+  std::fill_n(geneKeys.Key(1), geneKeys.keyBytes(), '?');
   recording.names.clear();
   const auto values =
-      TranslateToParseTree(recording, population.symbols, test_support::DefaultParameters(), shapes);
+      TranslateToParseTree(recording, population.symbols, test_support::DefaultParameters(), geneKeys);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pParseTreeNumerica"}));
   EXPECT_EQ(values.size(), kParseTreeCells);
-  ASSERT_EQ(shapes.keyBytes(), 16U);
+  ASSERT_EQ(geneKeys.keyBytes(), 16U);
   // Each key is the gene, zero-padded.
   const auto text = [&](std::size_t grid) {
-    EXPECT_EQ(shapes.Key(grid)[13], '\0');
-    EXPECT_EQ(shapes.Key(grid)[15], '\0');
-    return std::string(shapes.Key(grid));
+    EXPECT_EQ(geneKeys.Key(grid)[13], '\0');
+    EXPECT_EQ(geneKeys.Key(grid)[15], '\0');
+    return std::string(geneKeys.Key(grid));
   };
   EXPECT_EQ(text(0), test_support::Gene("+aaaaa"));
   EXPECT_EQ(text(1), test_support::Gene("a*****"));

@@ -42,7 +42,7 @@ TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
     SymbolsToCodes(symbols, backCodes, SymbolSet{});
     EXPECT_EQ(backCodes[0], c.code);
 
-    EXPECT_EQ(SymbolSet{}.IsTerminalSymbol(c.symbol), c.isTerminal);
+    EXPECT_EQ(c.code > SymbolSet{}.functionCount, c.isTerminal);
   }
 }
 
@@ -105,27 +105,6 @@ TEST(SymbolSetTest, ConvertsCodesOfAnySize) {
   EXPECT_EQ(symbols[0], '+');
 }
 
-TEST(SymbolSetTest, TerminalsAreTheEntriesAfterTheFunctions) {
-  SymbolSet twoTerminals;
-  twoTerminals.symbols = "*+ab?";
-  twoTerminals.functionCount = 2;
-  twoTerminals.terminalCount = 2;
-  struct Case {
-    char symbol;
-    bool isTerminal;
-  };
-  constexpr Case kCases[] = {
-      {'*', false}, {'+', false}, {'a', true},
-      {'b', true},  {'?', false},  // entry 4 lies beyond functionCount + terminalCount
-      {'-', false}, {'#', false}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.symbol);
-    EXPECT_EQ(twoTerminals.IsTerminalSymbol(c.symbol), c.isTerminal);
-  }
-  EXPECT_FALSE(SymbolSet{}.IsTerminalSymbol('#'));
-  EXPECT_FALSE(SymbolSet{}.IsTerminalSymbol('Q'));
-}
-
 // An experiment's set: its functions in the order given, then its terminals,
 // coded 1 to n; the conversions work for every code of it.
 TEST(SymbolSetTest, MadeFromFunctionsThenTerminals) {
@@ -134,9 +113,6 @@ TEST(SymbolSetTest, MadeFromFunctionsThenTerminals) {
   EXPECT_EQ(set.codes, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(set.functionCount, 11);
   EXPECT_EQ(set.terminalCount, 3);
-  EXPECT_TRUE(set.IsTerminalSymbol('y'));
-  EXPECT_FALSE(set.IsTerminalSymbol('L'));
-  EXPECT_FALSE(set.IsTerminalSymbol('a'));
 
   // Forwards and backwards over every code, in blocks and one by one.
   std::vector<std::int32_t> codes;

@@ -50,7 +50,7 @@ TEST(ApplyGeneTranspositionTest, MovesTheGeneToTheFrontAndShiftsTheOnesBefore) {
 
 // Rows of one to five genes of 1 to 15 codes (any 16-bit value), every gene
 // moved: the same row as the literal position-by-position move.
-TEST(ApplyGeneTranspositionTest, MatchesTheLiteralMoveForEveryShape) {
+TEST(ApplyGeneTranspositionTest, MatchesTheLiteralMoveForEveryGeneCountAndLength) {
   std::mt19937 engine(11);
   std::uniform_int_distribution<std::int32_t> code(0, 65535);
   for (int genes = 2; genes <= 5; ++genes) {

@@ -49,7 +49,7 @@ genome::CaseTable ZeroTargets() {
 }
 
 double Score(std::span<const double> outputs, const genome::CaseTable& cases) {
-  return ScoreChromosome(outputs, cases.targets, 100.0, 0.01);
+  return detail::ScoreChromosome(outputs, cases.targets, 100.0, 0.01);
 }
 
 // Case 3 carries the probe, every other case hits its target exactly.
@@ -302,14 +302,14 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
     population.Set(i, test_support::kSeedOnePopulation[i]);
   }
   genome::HeapAllocation heap;
-  expression::TreeShapes shapes;
+  expression::GeneKeys geneKeys;
   expression::GeneValueCache cache;
   auto values = expression::TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(),
-                                                 shapes);
+                                                 geneKeys);
   const double overflowLimit = genome::ComputeOverflowLimit();
   const genome::CaseTable cases = genome::DefaultCaseTable();
   auto evaluation =
-      expression::EvaluateParseTrees(heap, std::move(values), shapes, cases, overflowLimit, cache);
+      expression::EvaluateParseTrees(heap, std::move(values), geneKeys, cases, overflowLimit, cache);
   const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases,
                                               test_support::DefaultParameters(), overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {

@@ -30,6 +30,14 @@ inline ChromosomeList DrawChosen(random::RandomSource& rng, int count) {
   return chosen;
 }
 
+// Copies the whole population into a work copy.
+template <typename T>
+void CopyPopulation(std::span<const std::int32_t> codes, std::span<T> workCopy) {
+  for (std::size_t index = 0; index < codes.size(); ++index) {
+    workCopy[index] = static_cast<T>(codes[index]);
+  }
+}
+
 // The frame of an operator that rebuilds chosen chromosomes in a work copy of
 // element type T: it creates the copy under its buffer name, draws `count`
 // distinct chromosomes, lets `rewriteRow(source, target)` rebuild each chosen
@@ -43,7 +51,7 @@ void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& alloc
   auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
   const ChromosomeList chosen = DrawChosen(rng, count);
   const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
+  CopyPopulation(population, workCopy.span());
   for (const int index : chosen.indices()) {
     const auto chromosome = static_cast<std::size_t>(index);
     rewriteRow(genome::Row(population, chromosome, kLiteralRowLength),
@@ -61,7 +69,7 @@ void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allo
   auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
   const ChromosomeList chosen = DrawChosen(rng, count);
   const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
+  CopyPopulation(population, workCopy.span());
   for (std::size_t pair = 0; pair + 1 < chosen.size(); pair += 2) {
     const auto a = static_cast<std::size_t>(chosen[pair]);
     const auto b = static_cast<std::size_t>(chosen[pair + 1]);
