@@ -72,8 +72,7 @@ TEST(InitialPopulationTest, SeedOneGivesTheKnownFirstChromosome) {
   EXPECT_EQ(first[13], '/');                        // gene 1 starts with /
   EXPECT_EQ(first[26], '/');                        // gene 2 starts with /
   EXPECT_EQ(first, "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
-  const std::array<std::int32_t, 6> headCodes = {1, 3, 1, 5, 2, 2};
-  EXPECT_TRUE(std::ranges::equal(std::span(outputs.codes).first(6), headCodes));
+  EXPECT_EQ(test_support::Symbols(std::span(outputs.codes).first(6)), "*-*a++");
 }
 
 TEST(InitialPopulationTest, SeedOneGivesTheReportedPopulation) {
