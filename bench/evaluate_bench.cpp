@@ -26,13 +26,13 @@ using namespace gep;
 void Score(benchmark::State& state, const genome::RunParameters& params,
            const genome::CaseTable& cases, std::string_view symbols, bool keepValues) {
   genome::HeapAllocation heap;
-  expression::TreeShapes shapes;
+  expression::GeneKeys geneKeys;
   auto cache = std::make_unique<expression::GeneValueCache>();
   const double overflowLimit = genome::ComputeOverflowLimit();
   for (auto _ : state) {
     if (!keepValues) cache->Forget();
-    auto values = expression::TranslateToParseTree(heap, symbols, params, shapes);
-    auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), shapes, cases,
+    auto values = expression::TranslateToParseTree(heap, symbols, params, geneKeys);
+    auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), geneKeys, cases,
                                                      overflowLimit, *cache);
     auto fitness =
         selection::ComputeFitness(heap, std::move(evaluation), cases, params, overflowLimit);

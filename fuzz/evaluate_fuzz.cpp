@@ -139,22 +139,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genome::HeapAllocation heap;
   const double limit = genome::ComputeOverflowLimit();
   std::vector<char> parseTree(expression::ParseTreeCellCount(params));
-  expression::Evaluation expected = reference::EvaluateParseTrees(
-      heap, parseTree, reference::TranslateToParseTree(heap, symbols, codes, parseTree, params),
+  expression::Evaluation expected = test_support::reference::EvaluateParseTrees(
+      heap, parseTree, test_support::reference::TranslateToParseTree(heap, symbols, codes, parseTree, params),
       cases, params, limit);
-  expression::TreeShapes shapes;
+  expression::GeneKeys geneKeys;
   auto cache = std::make_unique<expression::GeneValueCache>();
   // The second pass finds every tree in the cache.
   for (int pass = 0; pass < 2; ++pass) {
     expression::Evaluation actual = expression::EvaluateParseTrees(
-        heap, expression::TranslateToParseTree(heap, symbols, params, shapes), shapes, cases,
+        heap, expression::TranslateToParseTree(heap, symbols, params, geneKeys), geneKeys, cases,
         limit, *cache);
     Compare(expected, actual);
     if (pass == 1) {
       const selection::FitnessResult fast =
           selection::ComputeFitness(heap, std::move(actual), cases, params, limit);
       const selection::FitnessResult literal =
-          reference::ComputeFitness(heap, Copy(expected), cases, params, limit);
+          test_support::reference::ComputeFitness(heap, Copy(expected), cases, params, limit);
       CompareFitness(literal, fast);
     }
   }

@@ -36,7 +36,4 @@ struct Experiment {
 // The experiment's functions, then its case table's terminals, coded 1 to n.
 genome::SymbolSet MakeSymbolSet(const Experiment& experiment);
 
-// The symbols of a gene: the head and a tail of TailLength terminals.
-int GeneLength(const Experiment& experiment);
-
 }  // namespace gep::experiment

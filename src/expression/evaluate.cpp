@@ -165,8 +165,8 @@ std::uint64_t MixWord(std::uint64_t word, std::size_t index) {
 
 }  // namespace
 
-// The shape of a cache's entries: the words of a key and the number of cases.
-struct GeneValueCache::AnyShape {
+// The sizes of a cache's entries: the words of a key and the number of cases.
+struct GeneValueCache::AnySizes {
   std::size_t keyWords;
   std::size_t caseCount;
   std::size_t KeyWords() const { return keyWords; }
@@ -175,9 +175,9 @@ struct GeneValueCache::AnyShape {
 };
 
 // Genes that fit one key block, ten cases: the program's own experiment, whose
-// kernels are compiled for this shape.
-struct GeneValueCache::ProgramShape {
-  static constexpr std::size_t KeyWords() { return TreeShapes::kKeyBlock / 8; }
+// kernels are compiled for these sizes.
+struct GeneValueCache::ProgramSizes {
+  static constexpr std::size_t KeyWords() { return GeneKeys::kKeyBlock / 8; }
   static constexpr ProgramCases Cases() { return {}; }
   static constexpr std::size_t Stride() { return 1 + KeyWords() + Cases().size(); }
 };
@@ -209,15 +209,15 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
 }
 
 void GeneValueCache::UseCases(const genome::CaseTable& cases, double overflowLimit,
-                              const TreeShapes& shapes) {
+                              const GeneKeys& geneKeys) {
   // Room for twice the population's genes, so that collisions stay rare.
   const std::size_t slotCount = std::max(std::size_t{1} << kSmallestSlotBits,
-                                         std::bit_ceil(2 * shapes.geneCount()));
-  const std::size_t keyWords = shapes.keyBytes() / 8;
+                                         std::bit_ceil(2 * geneKeys.geneCount()));
+  const std::size_t keyWords = geneKeys.keyBytes() / 8;
   const auto caseCount = static_cast<std::size_t>(cases.caseCount());
   if (slotCount != slotCount_ || keyWords != keyWords_ || caseCount != caseCount_ ||
-      shapes.geneLength() != geneLength_) {
-    Resize(slotCount, keyWords, caseCount, shapes.geneLength());
+      geneKeys.geneLength() != geneLength_) {
+    Resize(slotCount, keyWords, caseCount, geneKeys.geneLength());
   }
   // Compared bit for bit: a NaN input is the same case as itself.
   const bool same =
@@ -259,8 +259,8 @@ void GeneValueCache::Forget() {
 // argument of a function lies after it in level order, so it has its values by
 // then. The order of the functions does not change any value, and a rejection
 // anywhere marks the chromosome whichever function is met first.
-template <typename Shape>
-bool GeneValueCache::EvaluateTree(Shape shape, const char* gene, double* values) {
+template <typename Sizes>
+bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values) {
   std::uint32_t* const functionPositions = functionPositions_.data();
   std::uint32_t* const firstArguments = firstArguments_.data();
   // A symbol outside the vocabulary asks for more arguments than any gene
@@ -278,7 +278,7 @@ bool GeneValueCache::EvaluateTree(Shape shape, const char* gene, double* values)
     needed += arity;
     if (needed > geneLength) return false;
   }
-  const auto cases = shape.Cases();
+  const auto cases = sizes.Cases();
   const std::size_t caseCount = cases.size();
   double* const cells = cells_.data();
   const auto valuesAt = [&](std::size_t position) -> const double* {
@@ -297,9 +297,9 @@ bool GeneValueCache::EvaluateTree(Shape shape, const char* gene, double* values)
   return true;
 }
 
-template <typename Shape>
-const double* GeneValueCache::Find(Shape shape, const char* key) {
-  const std::size_t keyWords = shape.KeyWords();
+template <typename Sizes>
+const double* GeneValueCache::Find(Sizes sizes, const char* key) {
+  const std::size_t keyWords = sizes.KeyWords();
   std::uint64_t hash = 0;
   for (std::size_t word = 0; word < keyWords; ++word) {
     std::uint64_t value;
@@ -307,7 +307,7 @@ const double* GeneValueCache::Find(Shape shape, const char* key) {
     hash ^= MixWord(value, word);
   }
   double* const entry =
-      &entries_[static_cast<std::size_t>(hash >> (64 - slotBits_)) * shape.Stride()];
+      &entries_[static_cast<std::size_t>(hash >> (64 - slotBits_)) * sizes.Stride()];
   double* const values = entry + 1 + keyWords;
   std::uint64_t state;
   std::memcpy(&state, entry, sizeof state);
@@ -316,23 +316,23 @@ const double* GeneValueCache::Find(Shape shape, const char* key) {
     return (state & kRejectedBit) != 0 ? nullptr : values;
   }
   std::memcpy(entry + 1, key, keyWords * sizeof(std::uint64_t));
-  const bool viable = EvaluateTree(shape, key, values);
+  const bool viable = EvaluateTree(sizes, key, values);
   state = era_ | (viable ? 0 : kRejectedBit);
   std::memcpy(entry, &state, sizeof state);
   return viable ? values : nullptr;
 }
 
-template <typename Shape>
-void GeneValueCache::EvaluateAllAs(Shape shape, const TreeShapes& shapes,
+template <typename Sizes>
+void GeneValueCache::EvaluateAllAs(Sizes sizes, const GeneKeys& geneKeys,
                                    Evaluation& evaluation) {
-  const std::size_t genes = shapes.genesPerChromosome();
-  const std::size_t caseCount = shape.Cases().size();
-  const std::size_t keyBytes = shape.KeyWords() * sizeof(std::uint64_t);
-  const char* key = shapes.Key(0);
+  const std::size_t genes = geneKeys.genesPerChromosome();
+  const std::size_t caseCount = sizes.Cases().size();
+  const std::size_t keyBytes = sizes.KeyWords() * sizeof(std::uint64_t);
+  const char* key = geneKeys.Key(0);
   double* geneValues = evaluation.geneValues.data();
-  for (std::size_t chromosome = 0; chromosome < shapes.chromosomeCount(); ++chromosome) {
+  for (std::size_t chromosome = 0; chromosome < geneKeys.chromosomeCount(); ++chromosome) {
     for (std::size_t gene = 0; gene < genes; ++gene) {
-      const double* const values = Find(shape, key + gene * keyBytes);
+      const double* const values = Find(sizes, key + gene * keyBytes);
       // The genes after a rejected one are never read, so they are not looked at.
       if (values == nullptr) {
         evaluation.marks[chromosome] = kNonViable;
@@ -345,21 +345,21 @@ void GeneValueCache::EvaluateAllAs(Shape shape, const TreeShapes& shapes,
   }
 }
 
-void GeneValueCache::EvaluateAll(const TreeShapes& shapes, Evaluation& evaluation) {
-  assert(shapes.keyBytes() / 8 == keyWords_ && evaluation.caseCount == caseCount_);
-  if (keyWords_ == ProgramShape::KeyWords() && caseCount_ == kProgramCaseCount) {
-    EvaluateAllAs(ProgramShape{}, shapes, evaluation);
+void GeneValueCache::EvaluateAll(const GeneKeys& geneKeys, Evaluation& evaluation) {
+  assert(geneKeys.keyBytes() / 8 == keyWords_ && evaluation.caseCount == caseCount_);
+  if (keyWords_ == ProgramSizes::KeyWords() && caseCount_ == kProgramCaseCount) {
+    EvaluateAllAs(ProgramSizes{}, geneKeys, evaluation);
   } else {
-    EvaluateAllAs(AnyShape{keyWords_, caseCount_}, shapes, evaluation);
+    EvaluateAllAs(AnySizes{keyWords_, caseCount_}, geneKeys, evaluation);
   }
 }
 
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
-                              genome::Buffer<double> parseTreeValues, const TreeShapes& shapes,
+                              genome::Buffer<double> parseTreeValues, const GeneKeys& geneKeys,
                               const genome::CaseTable& cases, double overflowLimit,
                               GeneValueCache& cache) {
-  const std::size_t chromosomes = shapes.chromosomeCount();
-  const std::size_t genes = shapes.genesPerChromosome();
+  const std::size_t chromosomes = geneKeys.chromosomeCount();
+  const std::size_t genes = geneKeys.genesPerChromosome();
   const auto caseCount = static_cast<std::size_t>(cases.caseCount());
   Evaluation evaluation{
       genome::CreateBuffer<double>(allocation, chromosomes * genes * caseCount,
@@ -367,8 +367,8 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
       genome::CreateBuffer<char>(allocation, chromosomes, "pResultadosSimbolicos"), genes,
       caseCount};
   std::ranges::fill(evaluation.marks.span(), kViable);
-  cache.UseCases(cases, overflowLimit, shapes);
-  cache.EvaluateAll(shapes, evaluation);
+  cache.UseCases(cases, overflowLimit, geneKeys);
+  cache.EvaluateAll(geneKeys, evaluation);
   parseTreeValues = {};
   return evaluation;
 }

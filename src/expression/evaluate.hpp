@@ -57,23 +57,23 @@ class GeneValueCache {
 
   // Forgets every entry unless it was worked out for these cases (the
   // terminals and their values) and this limit; sizes the entries for the
-  // genes of `shapes`.
-  void UseCases(const genome::CaseTable& cases, double overflowLimit, const TreeShapes& shapes);
+  // genes of `geneKeys`.
+  void UseCases(const genome::CaseTable& cases, double overflowLimit, const GeneKeys& geneKeys);
   // Forgets every entry.
   void Forget();
-  // Writes the values of every gene of `shapes`, each looked up and evaluated
+  // Writes the values of every gene of `geneKeys`, each looked up and evaluated
   // when it is not kept, and marks 'E' every chromosome with a rejected gene.
-  void EvaluateAll(const TreeShapes& shapes, Evaluation& evaluation);
+  void EvaluateAll(const GeneKeys& geneKeys, Evaluation& evaluation);
 
  private:
-  struct AnyShape;
-  struct ProgramShape;
-  template <typename Shape>
-  void EvaluateAllAs(Shape shape, const TreeShapes& shapes, Evaluation& evaluation);
-  template <typename Shape>
-  const double* Find(Shape shape, const char* key);
-  template <typename Shape>
-  bool EvaluateTree(Shape shape, const char* gene, double* values);
+  struct AnySizes;
+  struct ProgramSizes;
+  template <typename Sizes>
+  void EvaluateAllAs(Sizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation);
+  template <typename Sizes>
+  const double* Find(Sizes sizes, const char* key);
+  template <typename Sizes>
+  bool EvaluateTree(Sizes sizes, const char* gene, double* values);
   // The values of the terminal written as `symbol` at every case; nullptr for
   // any other symbol.
   const double* LeafValues(char symbol) const {
@@ -112,7 +112,7 @@ class GeneValueCache {
 // of the others are written, bit for bit what a case-by-case walk of the grids
 // computes. Consumes the value layer, which ends with the evaluation.
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
-                              genome::Buffer<double> parseTreeValues, const TreeShapes& shapes,
+                              genome::Buffer<double> parseTreeValues, const GeneKeys& geneKeys,
                               const genome::CaseTable& cases, double overflowLimit,
                               GeneValueCache& cache);
 

@@ -24,17 +24,17 @@ std::array<std::uint64_t, 2> BlockMask(std::size_t length) {
 // The program's genes, 13 symbols, fit one block: the copy is two word loads
 // under a mask. A load of the block's full width would pass the population's
 // end at the last genes, which are therefore copied by their length.
-void CopyGeneKeys(std::span<const char> symbols, TreeShapes& shapes) {
-  const std::size_t length = shapes.geneLength();
-  const std::size_t keyBytes = shapes.keyBytes();
-  const std::size_t geneCount = shapes.geneCount();
+void CopyGeneKeys(std::span<const char> symbols, GeneKeys& geneKeys) {
+  const std::size_t length = geneKeys.geneLength();
+  const std::size_t keyBytes = geneKeys.keyBytes();
+  const std::size_t geneCount = geneKeys.geneCount();
   std::size_t gene = 0;
-  if (keyBytes == TreeShapes::kKeyBlock) {
+  if (keyBytes == GeneKeys::kKeyBlock) {
     const std::array<std::uint64_t, 2> mask = BlockMask(length);
     const std::size_t wholeLoads =
         symbols.size() < keyBytes ? 0 : (symbols.size() - keyBytes) / length + 1;
     const char* source = symbols.data();
-    char* key = shapes.Key(0);
+    char* key = geneKeys.Key(0);
     for (; gene < std::min(wholeLoads, geneCount); ++gene, source += length, key += keyBytes) {
       std::array<std::uint64_t, 2> words;
       std::memcpy(words.data(), source, sizeof words);
@@ -44,7 +44,7 @@ void CopyGeneKeys(std::span<const char> symbols, TreeShapes& shapes) {
     }
   }
   for (; gene < geneCount; ++gene) {
-    char* const key = shapes.Key(gene);
+    char* const key = geneKeys.Key(gene);
     std::memcpy(key, symbols.data() + gene * length, length);
     std::memset(key + length, 0, keyBytes - length);
   }
@@ -52,18 +52,14 @@ void CopyGeneKeys(std::span<const char> symbols, TreeShapes& shapes) {
 
 }  // namespace
 
-GridLayout MakeGridLayout(const genome::RunParameters& params) {
-  return GridLayout{static_cast<std::size_t>(params.geneCount),
-                    static_cast<std::size_t>(params.headLength) + 1,
-                    static_cast<std::size_t>(params.tailLength)};
-}
-
 std::size_t ParseTreeCellCount(const genome::RunParameters& params) {
+  const auto gridCells = (static_cast<std::size_t>(params.headLength) + 1) *
+                         static_cast<std::size_t>(params.tailLength);
   return static_cast<std::size_t>(params.populationSize) *
-         static_cast<std::size_t>(params.geneCount) * MakeGridLayout(params).cellsPerGrid();
+         static_cast<std::size_t>(params.geneCount) * gridCells;
 }
 
-void TreeShapes::Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome,
+void GeneKeys::Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome,
                          std::size_t geneLength) {
   if (chromosomeCount == chromosomeCount_ && genesPerChromosome == genesPerChromosome_ &&
       geneLength == geneLength_) {
@@ -79,14 +75,14 @@ void TreeShapes::Prepare(std::size_t chromosomeCount, std::size_t genesPerChromo
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols,
                                             const genome::RunParameters& params,
-                                            TreeShapes& shapes) {
+                                            GeneKeys& geneKeys) {
   auto values =
       genome::CreateBuffer<double>(allocation, ParseTreeCellCount(params), "pParseTreeNumerica");
-  shapes.Prepare(static_cast<std::size_t>(params.populationSize),
+  geneKeys.Prepare(static_cast<std::size_t>(params.populationSize),
                  static_cast<std::size_t>(params.geneCount),
                  static_cast<std::size_t>(params.geneLength));
-  assert(symbols.size() == shapes.geneCount() * shapes.geneLength());
-  CopyGeneKeys(symbols, shapes);
+  assert(symbols.size() == geneKeys.geneCount() * geneKeys.geneLength());
+  CopyGeneKeys(symbols, geneKeys);
   return values;
 }
 

@@ -12,31 +12,10 @@
 
 namespace gep::expression {
 
-inline constexpr char kEmptyCell = '#';
-
-// One gene's tree is laid out as h + 1 rows of tail-length cells, row by row
-// (7 rows of 7 by default); row 0 holds the root and each later row the
-// arguments of the functions in the row above. A tree of h functions has at
-// most h + 1 levels, and no level holds more symbols than the tail has.
-struct GridLayout {
-  std::size_t geneCount = 0;
-  std::size_t rows = 0;
-  std::size_t columns = 0;
-
-  std::size_t cellsPerGrid() const { return rows * columns; }
-  // Where cell (row, column) of gene `gene` of chromosome `chromosome` lies in
-  // the flat symbol and value layers.
-  std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::size_t row,
-                        std::size_t column) const {
-    return ((chromosome * geneCount + gene) * rows + row) * columns + column;
-  }
-};
-
-// The grid of every gene of the run's chromosomes.
-GridLayout MakeGridLayout(const genome::RunParameters& params);
-
 // Cells of each layer of the grids of the whole population (pParseTree,
-// pParseTreeNumerica): 4410 by default.
+// pParseTreeNumerica): 4410 by default. One gene's grid has h + 1 rows of
+// tail-length cells, 7 rows of 7 by default: a tree of h functions has at most
+// h + 1 levels, and no level holds more symbols than the tail has.
 std::size_t ParseTreeCellCount(const genome::RunParameters& params);
 
 // Indexed by the byte rather than searched: translation looks up every symbol it reads.
@@ -61,7 +40,7 @@ inline int Arity(char symbol) { return kArities[static_cast<unsigned char>(symbo
 // left to right, and the arguments of the function at position p are the next
 // one or two positions after the arguments of every function before p. So a
 // gene's value at every fitness case follows from its key.
-class TreeShapes {
+class GeneKeys {
  public:
   static constexpr std::size_t kKeyBlock = 16;
 
@@ -94,6 +73,6 @@ class TreeShapes {
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols,
                                             const genome::RunParameters& params,
-                                            TreeShapes& shapes);
+                                            GeneKeys& geneKeys);
 
 }  // namespace gep::expression

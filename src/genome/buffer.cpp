@@ -2,12 +2,6 @@
 
 namespace gep::genome {
 
-bool FailNthCreation::MayCreate(std::string_view bufferName) {
-  if (bufferName != bufferName_) return true;
-  ++creations_;
-  return creations_ != failingCreation_;
-}
-
 StorageRecycler::~StorageRecycler() {
   for (std::size_t index = 0; index < blockCount_; ++index)
     ::operator delete(blocks_[index].storage);

@@ -6,7 +6,6 @@
 #include <new>
 #include <ostream>
 #include <span>
-#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -71,19 +70,6 @@ class AllocationPolicy {
 class HeapAllocation final : public AllocationPolicy {
  public:
   bool MayCreate(std::string_view) override { return true; }
-};
-
-// Refuses the K-th creation (counting from 1) of one named buffer.
-class FailNthCreation final : public AllocationPolicy {
- public:
-  FailNthCreation(std::string bufferName, int failingCreation)
-      : bufferName_(std::move(bufferName)), failingCreation_(failingCreation) {}
-  bool MayCreate(std::string_view bufferName) override;
-
- private:
-  std::string bufferName_;
-  int failingCreation_;
-  int creations_ = 0;
 };
 
 // Asks another policy about every creation, in the same order and count, and

@@ -24,13 +24,13 @@ void WithRowLength(std::size_t rowLength, Body&& body) {
   }
 }
 
-// The `rowLength` elements of chromosome `chromosome` in a population-shaped buffer.
+// The `rowLength` elements of chromosome `chromosome` in a buffer laid out as the population, row by row.
 template <typename T>
 std::span<T> Row(std::span<T> population, std::size_t chromosome, std::size_t rowLength) {
   return population.subspan(chromosome * rowLength, rowLength);
 }
 
-// Creates a population-shaped work copy of `codeCount` elements under its buffer name.
+// Creates a work copy laid out as the population of `codeCount` elements under its buffer name.
 template <typename T>
 Buffer<T> CreateWorkCopy(AllocationPolicy& allocation, std::size_t codeCount,
                          std::string_view name) {
@@ -44,16 +44,6 @@ void WriteBack(std::span<const T> workCopy, std::span<std::int32_t> codes) {
   assert(workCopy.size() == codes.size());
   for (std::size_t index = 0; index < codes.size(); ++index) {
     codes[index] = static_cast<std::int32_t>(workCopy[index]);
-  }
-}
-
-// Copies the whole population into a work copy, so that an operator only has
-// to rewrite the rows it changes.
-template <typename T>
-void CopyPopulation(std::span<const std::int32_t> codes, std::span<T> workCopy) {
-  assert(workCopy.size() == codes.size());
-  for (std::size_t index = 0; index < codes.size(); ++index) {
-    workCopy[index] = static_cast<T>(codes[index]);
   }
 }
 

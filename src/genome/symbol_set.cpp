@@ -113,15 +113,6 @@ SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals) 
   return symbolSet;
 }
 
-bool SymbolSet::IsTerminalSymbol(char symbol) const {
-  const auto first = static_cast<std::size_t>(functionCount);
-  const auto last = first + static_cast<std::size_t>(terminalCount);
-  for (std::size_t entry = first; entry < last; ++entry) {
-    if (symbols[entry] == symbol) return true;
-  }
-  return false;
-}
-
 void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols,
                     const SymbolSet& symbolSet) {
   assert(codes.size() == symbols.size());

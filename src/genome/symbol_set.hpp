@@ -18,8 +18,6 @@ struct SymbolSet {
   int terminalCount = 1;
 
   int size() const { return static_cast<int>(codes.size()); }
-  // True for the terminal entries, which follow the function entries.
-  bool IsTerminalSymbol(char symbol) const;
 };
 
 // The functions in the order given, then the terminals, coded 1 to n.

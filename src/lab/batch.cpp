@@ -76,22 +76,22 @@ struct SeedOutcome {
   std::optional<BatchFailure> failure;
 };
 
-// What every run of a batch shares: the experiment and whether results carry
-// a formula.
-struct RunShape {
+// How each seed of a batch is run: the experiment, and whether its result
+// carries a formula.
+struct SeedRun {
   const experiment::Experiment& experiment;
   bool withFormula = false;
 };
 
-SeedOutcome RunSeedQuietly(std::uint32_t seed, const RunShape& shape) {
+SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
   study::RunResult unfinished;
   unfinished.seed = seed;
   try {
-    const run::RunSummary summary = run::RunQuietly(seed, shape.experiment);
+    const run::RunSummary summary = run::RunQuietly(seed, seedRun.experiment);
     if (summary.ending == run::Ending::kNothingScores) {
       return {unfinished, BatchFailure{run::NothingScoresMessage(seed), 2}};
     }
-    return {study::MakeRunResult(seed, summary, shape.withFormula), std::nullopt};
+    return {study::MakeRunResult(seed, summary, seedRun.withFormula), std::nullopt};
   } catch (const genome::OutOfMemory& failure) {
     return {unfinished, BatchFailure{fmt::format("seed {}: Error! No memory for {}!!", seed,
                                                  failure.bufferName()),
@@ -109,10 +109,10 @@ using ResultTaker = std::function<void(const study::RunResult&)>;
 // move or a counter step, a tiny part of a run.
 class SeedPipeline {
  public:
-  SeedPipeline(const SeedRange& seeds, const RunShape& shape, std::size_t tokens)
+  SeedPipeline(const SeedRange& seeds, const SeedRun& seedRun, std::size_t tokens)
       : next_(seeds.first),
         end_(seeds.first + seeds.count),
-        shape_(shape),
+        seedRun_(seedRun),
         slots_(tokens) {}
 
   // Returns the failure of the first run, in seed order, that has no result;
@@ -150,7 +150,7 @@ class SeedPipeline {
   std::optional<SeedOutcome>& Slot(std::uint32_t seed) { return slots_[seed % slots_.size()]; }
 
   std::uint32_t RunAndDeposit(std::uint32_t seed) {
-    SeedOutcome outcome = RunSeedQuietly(seed, shape_);
+    SeedOutcome outcome = RunSeedQuietly(seed, seedRun_);
     const std::lock_guard lock(slotsMutex_);
     assert(!Slot(seed).has_value());
     Slot(seed) = std::move(outcome);
@@ -176,7 +176,7 @@ class SeedPipeline {
 
   std::uint64_t next_;
   const std::uint64_t end_;
-  const RunShape shape_;
+  const SeedRun seedRun_;
   std::vector<std::optional<SeedOutcome>> slots_;
   std::atomic<bool> failed_ = false;  // set by the output stage, read by the input stage
   std::optional<BatchFailure> failure_;
@@ -186,10 +186,10 @@ class SeedPipeline {
 };
 
 // Runs every seed of `seeds` on `jobs` workers (0: every core).
-std::optional<BatchFailure> RunSeeds(const SeedRange& seeds, int jobs, const RunShape& shape,
+std::optional<BatchFailure> RunSeeds(const SeedRange& seeds, int jobs, const SeedRun& seedRun,
                                      const ResultTaker& take) {
   tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
-  SeedPipeline pipeline(seeds, shape,
+  SeedPipeline pipeline(seeds, seedRun,
                         kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));
   std::optional<BatchFailure> failure;
   arena.execute([&] { failure = pipeline.Run(take); });
@@ -212,10 +212,10 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
       study::StudySummary::For(experiment.populationSize, experiment.generations);
   // Every line records the experiment; its text is made once.
   const std::string record = study::ExperimentRecordText(experiment);
-  const RunShape shape{experiment, resultFile != nullptr};
+  const SeedRun seedRun{experiment, resultFile != nullptr};
   Progress progress(err, settings->seeds.count, options.progress);
   const auto failure =
-      RunSeeds(settings->seeds, settings->jobs, shape, [&](const study::RunResult& result) {
+      RunSeeds(settings->seeds, settings->jobs, seedRun, [&](const study::RunResult& result) {
         summary.Add(result);
         if (resultFile) {
           resultFile->stream() << study::FormatResultLine(result, record) << '\n';

@@ -118,8 +118,8 @@ selection::FitnessResult Run::Score() {
                                        : context_.scoringCases->CasesFor(evaluations_, cases_);
   ++evaluations_;
   auto values =
-      expression::TranslateToParseTree(allocation_, symbols_.span(), params_, treeShapes_);
-  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), treeShapes_,
+      expression::TranslateToParseTree(allocation_, symbols_.span(), params_, geneKeys_);
+  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), geneKeys_,
                                                    cases, overflowLimit_, geneValueCache_);
   return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
                                    overflowLimit_);

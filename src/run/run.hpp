@@ -128,7 +128,7 @@ class Run {
   // pParseTree: created for the run, as ever, but left unfilled; evaluation
   // works from the trees that translation reads.
   genome::Buffer<char> parseTree_;
-  expression::TreeShapes treeShapes_;
+  expression::GeneKeys geneKeys_;
   expression::GeneValueCache geneValueCache_;
   // The operators' choices, refilled every generation in storage made once.
   operators::ChromosomeList chosen_;

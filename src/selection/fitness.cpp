@@ -138,11 +138,15 @@ void ComputeAverageAndViability(genome::AllocationPolicy& allocation, std::size_
 
 }  // namespace
 
+namespace detail {
+
 double ScoreChromosome(std::span<const double> linkedOutputs, std::span<const double> targets,
                        double selectionRange, double precision) {
   return Score(linkedOutputs.data(), targets.data(), selectionRange, precision,
                AnyCases{targets.size()});
 }
+
+}  // namespace detail
 
 FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
                              expression::Evaluation evaluation, const genome::CaseTable& cases,

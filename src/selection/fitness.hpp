@@ -19,17 +19,22 @@ struct FitnessResult {
   double viabilitySum = 0.0;
 };
 
-// The score of one chromosome from its linked outputs, one per target: each
-// case adds range - distance, a distance above the selection range counting
-// as the range and one within the precision as 0.
-double ScoreChromosome(std::span<const double> linkedOutputs, std::span<const double> targets,
-                       double selectionRange, double precision);
-
 // Links the genes of every viable chromosome with the linking function, scores
 // every chromosome against the targets, and finds the best (ties go to the
 // higher index) and the average fitness. Consumes the evaluation's buffers.
 FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
                              expression::Evaluation evaluation, const genome::CaseTable& cases,
                              const genome::RunParameters& params, double overflowLimit);
+
+namespace detail {
+
+// The scoring kernel alone, as tests reach it: the score of one chromosome
+// from its linked outputs, one per target. Each case adds range - distance, a
+// distance above the selection range counting as the range and one within the
+// precision as 0.
+double ScoreChromosome(std::span<const double> linkedOutputs, std::span<const double> targets,
+                       double selectionRange, double precision);
+
+}  // namespace detail
 
 }  // namespace gep::selection

@@ -115,20 +115,20 @@ std::optional<run::Ending> EndingNamed(std::string_view name) {
 }
 
 // What a line's experiment allows: its generations and its chromosomes.
-struct LineShape {
+struct ResultSizes {
   ResultExperiment experiment;
   std::int64_t chromosomeLength = genome::kChromosomeLength;
   std::string symbols = genome::SymbolSet{}.symbols;
 };
 
-bool ReadShapeCount(const Json& record, const char* key, std::int64_t& value, std::string& error) {
+bool ReadExperimentCount(const Json& record, const char* key, std::int64_t& value, std::string& error) {
   if (ReadInteger(record, key, 1, std::numeric_limits<int>::max(), value, error)) return true;
   error = "experiment " + error;
   return false;
 }
 
 // The recorded experiment's digest and sizes; the program's own without a record.
-bool ReadExperiment(const Json& object, LineShape& shape, std::string& error) {
+bool ReadExperiment(const Json& object, ResultSizes& sizes, std::string& error) {
   const auto field = object.find("experiment");
   if (field == object.end()) return true;
   if (!field->is_object()) {
@@ -137,28 +137,28 @@ bool ReadExperiment(const Json& object, LineShape& shape, std::string& error) {
   }
   std::int64_t population = 0, generations = 0, head = 0, genes = 0;
   std::string functions, terminals;
-  if (!ReadString(*field, "digest", shape.experiment.digest, error) ||
-      !ReadShapeCount(*field, "population_size", population, error) ||
-      !ReadShapeCount(*field, "generations", generations, error) ||
-      !ReadShapeCount(*field, "head_length", head, error) ||
-      !ReadShapeCount(*field, "genes", genes, error) ||
+  if (!ReadString(*field, "digest", sizes.experiment.digest, error) ||
+      !ReadExperimentCount(*field, "population_size", population, error) ||
+      !ReadExperimentCount(*field, "generations", generations, error) ||
+      !ReadExperimentCount(*field, "head_length", head, error) ||
+      !ReadExperimentCount(*field, "genes", genes, error) ||
       !ReadString(*field, "functions", functions, error) ||
       !ReadString(*field, "terminals", terminals, error)) {
     return false;
   }
-  shape.experiment.populationSize = static_cast<int>(population);
-  shape.experiment.generations = static_cast<int>(generations);
+  sizes.experiment.populationSize = static_cast<int>(population);
+  sizes.experiment.generations = static_cast<int>(generations);
   const std::int64_t tail = genome::TailLength(head, functions);
   // Counts up to 2^31 - 1 each: the product may pass 64 bits, and no line holds such a chromosome.
   const double length = static_cast<double>(genes) * static_cast<double>(head + tail);
-  shape.chromosomeLength = length <= std::numeric_limits<int>::max() ? genes * (head + tail) : -1;
-  shape.symbols = functions + terminals;
+  sizes.chromosomeLength = length <= std::numeric_limits<int>::max() ? genes * (head + tail) : -1;
+  sizes.symbols = functions + terminals;
   return true;
 }
 
-bool IsChromosome(std::string_view symbols, const LineShape& shape) {
-  return static_cast<std::int64_t>(symbols.size()) == shape.chromosomeLength &&
-         symbols.find_first_not_of(shape.symbols) == std::string_view::npos;
+bool IsChromosome(std::string_view symbols, const ResultSizes& sizes) {
+  return static_cast<std::int64_t>(symbols.size()) == sizes.chromosomeLength &&
+         symbols.find_first_not_of(sizes.symbols) == std::string_view::npos;
 }
 
 // The generations a run listed: every one it began, except one that died out.
@@ -222,10 +222,6 @@ std::string ExperimentRecordText(const experiment::Experiment& experiment) {
   return experiment::ExperimentRecord(experiment).dump();
 }
 
-ResultExperiment ResultExperimentOf(const experiment::Experiment& experiment) {
-  return {experiment::ExperimentDigest(experiment), experiment.populationSize, experiment.generations};
-}
-
 std::string FormatResultLine(const RunResult& result, std::string_view experimentRecord) {
   static const std::string kProgramRecord = ExperimentRecordText(experiment::Experiment{});
   if (experimentRecord.empty()) experimentRecord = kProgramRecord;
@@ -257,14 +253,14 @@ std::optional<RunResult> ParseResultLine(std::string_view line, std::string& err
     return std::nullopt;
   }
   RunResult result;
-  LineShape shape;
+  ResultSizes sizes;
   std::int64_t seed = 0;
-  if (!ReadExperiment(object, shape, error) ||
+  if (!ReadExperiment(object, sizes, error) ||
       !ReadInteger(object, "seed", 0, std::numeric_limits<std::uint32_t>::max(), seed, error) ||
-      !ReadOutcome(object, shape.experiment.generations, result, error)) {
+      !ReadOutcome(object, sizes.experiment.generations, result, error)) {
     return std::nullopt;
   }
-  result.experiment = shape.experiment;
+  result.experiment = sizes.experiment;
   result.seed = static_cast<std::uint32_t>(seed);
   const auto fitness = object.find("best_fitness");
   if (fitness == object.end() || !fitness->is_number()) {
@@ -276,9 +272,9 @@ std::optional<RunResult> ParseResultLine(std::string_view line, std::string& err
       !ReadString(object, "formula", result.formula, error)) {
     return std::nullopt;
   }
-  if (!IsChromosome(result.bestChromosome, shape)) {
+  if (!IsChromosome(result.bestChromosome, sizes)) {
     error = fmt::format("field \"best_chromosome\" is not {} symbols from \"{}\"",
-                        shape.chromosomeLength, shape.symbols);
+                        sizes.chromosomeLength, sizes.symbols);
     return std::nullopt;
   }
   const std::size_t listed = ListedGenerations(result.outcome, result.lastGeneration);

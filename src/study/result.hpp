@@ -51,9 +51,6 @@ RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool
 // The experiment as a result line records it: ExperimentRecord as compact JSON.
 std::string ExperimentRecordText(const experiment::Experiment& experiment);
 
-// The summary's view of an experiment.
-ResultExperiment ResultExperimentOf(const experiment::Experiment& experiment);
-
 // One JSON object with the fields in their fixed order and no line end;
 // doubles in the shortest form that reads back to the same value. The last
 // field, "experiment", is `experimentRecord` (ExperimentRecordText), by

@@ -87,12 +87,12 @@ ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Expe
 
   genome::HeapAllocation heap;
   const std::string population = PopulationAround(symbols, params, cases.terminals.front());
-  auto shapes = std::make_unique<expression::TreeShapes>();
+  auto geneKeys = std::make_unique<expression::GeneKeys>();
   auto cache = std::make_unique<expression::GeneValueCache>();
   const double overflowLimit = genome::ComputeOverflowLimit();
-  auto values = expression::TranslateToParseTree(heap, population, params, *shapes);
+  auto values = expression::TranslateToParseTree(heap, population, params, *geneKeys);
   expression::Evaluation evaluation = expression::EvaluateParseTrees(
-      heap, std::move(values), *shapes, cases, overflowLimit, *cache);
+      heap, std::move(values), *geneKeys, cases, overflowLimit, *cache);
 
   ChromosomeScore score;
   score.geneValues.assign(geneCount, std::vector<double>(caseCount, 0.0));

@@ -272,9 +272,4 @@ std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
   return found;
 }
 
-std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window,
-                                  const experiment::Experiment& experiment) {
-  return FindSeeds(std::span<const ReportRun>(&run, 1), window, experiment).front();
-}
-
 }  // namespace gep::study

@@ -83,8 +83,4 @@ std::vector<std::optional<FoundSeed>> FindSeeds(
     std::span<const ReportRun> runs, const SeedWindow& window,
     const experiment::Experiment& experiment = experiment::Experiment{});
 
-// FindSeeds for one run.
-std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window,
-                                  const experiment::Experiment& experiment = experiment::Experiment{});
-
 }  // namespace gep::study

@@ -94,7 +94,7 @@ TEST(AppendGeneralTest, MatchesTheLibraryConversionForEveryValue) {
         std::string fast;
         std::string literal;
         AppendGeneral(fast, signedValue, digits);
-        reference::AppendGeneral(literal, signedValue, digits);
+        test_support::reference::AppendGeneral(literal, signedValue, digits);
         ASSERT_EQ(fast, literal) << std::hexfloat << signedValue << " digits " << digits;
       }
     }

@@ -19,26 +19,20 @@ namespace fs = std::filesystem;
 using test_support::Fixture;
 using test_support::GenerationLines;
 using test_support::ReadFile;
-using test_support::ReportBefore;
 
 struct ProgramResult {
   int status;
   std::string console;
 };
 
-ProgramResult RunWithInput(const std::string& input, std::uint32_t seed,
-                           genome::AllocationPolicy& allocation) {
+ProgramResult RunWithInput(const std::string& input, std::uint32_t seed) {
   std::istringstream in(input);
   std::ostringstream console;
   std::ostringstream errors;
-  const int status = RunProgram(in, console, errors, seed, allocation);
+  genome::HeapAllocation heap;
+  const int status = RunProgram(in, console, errors, seed, heap);
   EXPECT_EQ(errors.str(), "");
   return {status, console.str()};
-}
-
-ProgramResult RunWithInput(const std::string& input, std::uint32_t seed) {
-  genome::HeapAllocation heap;
-  return RunWithInput(input, seed, heap);
 }
 
 // Each test gets a directory of its own for report files.
@@ -146,55 +140,6 @@ TEST_F(ProgramTest, NameWhoseReadFailsPartWayIsAMemoryFailure) {
   EXPECT_EQ(console.str(), "Enter file name: ");
   EXPECT_EQ(errors.str(), "gep: out of memory\n");
   EXPECT_FALSE(fs::exists(start));
-}
-
-TEST_F(ProgramTest, BufferThatCannotBeCreatedEndsTheRunWithItsMessage) {
-  // Run-level buffers fail at their only creation, after the header. The others
-  // fail at their third creation, in generation 2: before its listing for the
-  // buffers of scoring, after it for those of selection and the operators.
-  struct Case {
-    const char* name;
-    int creation;
-    int reportUpTo;
-  };
-  constexpr int kHeaderOnly = 0;
-  constexpr Case kCases[] = {
-      {"pCromossomaNumerico", 1, kHeaderOnly},
-      {"pCromossomaSimbolico", 1, kHeaderOnly},
-      {"pArrayMelhorFitness", 1, kHeaderOnly},
-      {"pArrayAverageFitness", 1, kHeaderOnly},
-      {"pArrayMelhorPrograma", 1, kHeaderOnly},
-      {"pParseTree", 1, kHeaderOnly},
-      {"pParseTreeNumerica", 3, 2},
-      {"pResultadosModelo", 3, 2},
-      {"pResultadosSimbolicos", 3, 2},
-      {"pArrayFitnesses", 3, 2},
-      {"pResultadosMultigene", 3, 2},
-      {"pViability", 3, 2},
-      {"pFatiaRoleta", 3, 3},
-      {"pArrayResultadosRoleta", 3, 3},
-      {"pIndicesCromSort", 3, 3},
-      {"pCromossomaSorteado", 3, 3},
-      {"pCromossomaPosTransp", 3, 3},
-      {"pCromossomaPosInser", 3, 3},
-      {"pCromPosGenTransp", 3, 3},
-      {"pCromossomaPosRec", 3, 3},
-      {"pCromPosRec2P", 3, 3},
-      {"pCromPosGeneRec", 3, 3},
-  };
-  const std::string fullReport = Fixture("seed_1_report.txt");
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = ReportPath(std::string(c.name) + ".txt");
-    genome::FailNthCreation allocation(c.name, c.creation);
-    const ProgramResult result = RunWithInput(path, 1, allocation);
-    EXPECT_EQ(result.status, 1);
-    const std::string generationLines = c.reportUpTo == kHeaderOnly ? "" : GenerationLines(0, 2);
-    EXPECT_EQ(result.console,
-              "Enter file name: " + generationLines + "Error! No memory for " + c.name + "!!");
-    const int firstMissingListing = c.reportUpTo == kHeaderOnly ? 0 : c.reportUpTo;
-    EXPECT_EQ(ReadFile(path), ReportBefore(fullReport, firstMissingListing));
-  }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(ExperimentDigestTest, DiffersWhenAnyValueOrCaseDiffers) {
     Experiment changed;
     kChanges[index](changed);
     EXPECT_TRUE(digests.insert(ExperimentDigest(changed)).second);
-    EXPECT_EQ(ExperimentDigest(changed), ExperimentDigest(changed));
+    EXPECT_EQ(ExperimentDigest(changed), fmt::format("{:016x}", Fnv1a64(CanonicalText(changed))));
   }
 }
 

@@ -1,6 +1,6 @@
 // The planned evaluation against the reference grid walk: random chromosomes over
 // the whole vocabulary, fitness cases chosen to provoke every rejection, and
-// random experiments of every shape.
+// random experiments of every size.
 
 #include <gtest/gtest.h>
 
@@ -113,13 +113,13 @@ void ExpectSameEvaluation(const Trial& trial, GeneValueCache& cache, Tally& tall
   const genome::RunParameters& params = trial.params;
   std::vector<char> parseTree(ParseTreeCellCount(params));
   const std::vector<std::int32_t> codes(trial.symbols.begin(), trial.symbols.end());
-  const Evaluation expected = reference::EvaluateParseTrees(
+  const Evaluation expected = test_support::reference::EvaluateParseTrees(
       heap, parseTree,
-      reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params), trial.cases,
+      test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params), trial.cases,
       params, limit);
-  TreeShapes shapes;
+  GeneKeys geneKeys;
   const Evaluation actual = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, trial.symbols, params, shapes), shapes, trial.cases, limit,
+      heap, TranslateToParseTree(heap, trial.symbols, params, geneKeys), geneKeys, trial.cases, limit,
       cache);
   ASSERT_EQ(actual.geneValues.size(), expected.geneValues.size());
   const auto chromosomeLength = static_cast<std::size_t>(params.geneCount * params.geneLength);

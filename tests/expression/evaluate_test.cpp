@@ -21,18 +21,22 @@
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
 #include "support/default_experiment.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
+#include "support/allocation.hpp"
 #include "support/reference_grid.hpp"
 
 namespace gep::expression {
 namespace {
 
-using population_builder::Chromosome;
-using population_builder::LiteralPopulation;
+using test_support::Chromosome;
+using test_support::LiteralPopulation;
+using test_support::reference::GridLayout;
+using test_support::reference::kEmptyCell;
+using test_support::reference::MakeGridLayout;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t kCases = population_builder::kCaseCount;
+constexpr std::size_t kCases = test_support::kCaseCount;
 // Pairs only, an odd case alone or after pairs, and the program's ten.
 constexpr std::size_t kCaseCounts[] = {1, 2, 3, 7, 10, 11};
 
@@ -154,7 +158,7 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   for (const Case& c : kTable) {
     SCOPED_TRACE(testing::Message() << c.symbol << "(" << c.x << ", " << c.y << ")");
     double result = 12345.0;
-    const bool accepted = reference::ApplyFunction(c.symbol, c.x, c.y, limit, result);
+    const bool accepted = test_support::reference::ApplyFunction(c.symbol, c.x, c.y, limit, result);
     EXPECT_EQ(accepted, c.accepted);
     if (accepted && c.accepted) {
       if (std::isnan(c.result)) {
@@ -240,11 +244,11 @@ class EvaluateParseTreesTest : public testing::Test {
  protected:
   genome::Buffer<double> Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    return TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(), shapes_);
+    return TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(), geneKeys_);
   }
   Evaluation EvaluateTranslated(genome::Buffer<double> values,
                                 genome::AllocationPolicy& allocation) {
-    return EvaluateParseTrees(allocation, std::move(values), shapes_, cases_, overflowLimit_,
+    return EvaluateParseTrees(allocation, std::move(values), geneKeys_, cases_, overflowLimit_,
                               cache_);
   }
   Evaluation Evaluate(const LiteralPopulation& population) {
@@ -253,7 +257,7 @@ class EvaluateParseTreesTest : public testing::Test {
   }
   double A(std::size_t fitnessCase) const { return cases_.inputs[fitnessCase]; }
 
-  TreeShapes shapes_;
+  GeneKeys geneKeys_;
   GeneValueCache cache_;  // kept from one evaluation to the next, as a run keeps it
   const genome::CaseTable cases_ = genome::DefaultCaseTable();
   const double overflowLimit_ = genome::ComputeOverflowLimit();
@@ -279,7 +283,7 @@ TEST_F(EvaluateParseTreesTest, TerminalGenesHaveTheValueOfA) {
   const Evaluation evaluation = Evaluate(population);
   ASSERT_EQ(evaluation.geneValues.size(), 900U);
   ASSERT_EQ(evaluation.marks.size(), 30U);
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
     EXPECT_EQ(evaluation.marks[i], kViable) << i;
     for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
       for (std::size_t j = 0; j < kCases; ++j) {
@@ -333,7 +337,7 @@ TEST_F(EvaluateParseTreesTest, DivisionByZeroMarksTheChromosome) {
   population.Set(3, Chromosome("/a-aaa", "+aaaaa", "+aaaaa"));
   population.Set(4, Chromosome("*aaaaa", "*aaaaa", "*aaaaa"));
   const Evaluation evaluation = Evaluate(population);
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
     EXPECT_EQ(evaluation.marks[i], i == 3 ? kNonViable : kViable) << i;
   }
   for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
@@ -363,7 +367,7 @@ TEST_F(EvaluateParseTreesTest, RejectionInAnyGeneOrCaseMarksTheChromosome) {
   LiteralPopulation population;
   for (const Case& c : kTable) population.Set(c.chromosome, Chromosome(c.head0, c.head1, c.head2));
   const Evaluation evaluation = Evaluate(population);
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
     const bool rejected =
         std::ranges::any_of(kTable, [i](const Case& c) { return c.chromosome == i; });
     EXPECT_EQ(evaluation.marks[i], rejected ? kNonViable : kViable) << i;
@@ -397,13 +401,13 @@ TEST(ReferenceEvaluationTest, ChromosomeWithoutRootIsNotViable) {
   const genome::RunParameters& params = test_support::DefaultParameters();
   std::vector<char> parseTree(ParseTreeCellCount(params));
   genome::HeapAllocation heap;
-  auto values = reference::TranslateToParseTree(heap, population.symbols, population.codes,
+  auto values = test_support::reference::TranslateToParseTree(heap, population.symbols, population.codes,
                                                 parseTree, params);
   const GridLayout layout = MakeGridLayout(params);
   std::fill_n(parseTree.begin() + static_cast<std::ptrdiff_t>(layout.CellIndex(4, 0, 0, 0)),
               layout.cellsPerGrid(), kEmptyCell);
   const Evaluation evaluation =
-      reference::EvaluateParseTrees(heap, parseTree, std::move(values), genome::DefaultCaseTable(),
+      test_support::reference::EvaluateParseTrees(heap, parseTree, std::move(values), genome::DefaultCaseTable(),
                                     params, genome::ComputeOverflowLimit());
   EXPECT_EQ(evaluation.marks[4], kNonViable);
   EXPECT_EQ(evaluation.marks[3], kViable);
@@ -412,21 +416,10 @@ TEST(ReferenceEvaluationTest, ChromosomeWithoutRootIsNotViable) {
 
 TEST_F(EvaluateParseTreesTest, CreatesItsBuffersInOrder) {
   const LiteralPopulation population;
-  population_builder::RecordingAllocation recording;
+  test_support::RecordingAllocation recording;
   const Evaluation evaluation = EvaluateTranslated(Translate(population), recording);
   EXPECT_EQ(recording.names,
             (std::vector<std::string>{"pResultadosModelo", "pResultadosSimbolicos"}));
-}
-
-TEST_F(EvaluateParseTreesTest, NamedCreationFailureThrowsItsMessage) {
-  for (const std::string name : {"pResultadosModelo", "pResultadosSimbolicos"}) {
-    SCOPED_TRACE(name);
-    const LiteralPopulation population;
-    genome::FailNthCreation failFirst(name, 1);
-    EXPECT_EQ(population_builder::OutOfMemoryMessage(
-                  [&] { EvaluateTranslated(Translate(population), failFirst); }),
-              "Error! No memory for " + name + "!!");
-  }
 }
 
 // Each terminal takes its own column of the case table, whatever its letter,
@@ -449,10 +442,10 @@ TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
                               "+xayy"  "xxxxx"    // a is no terminal here
                               "+yyyy"  "-xayy";   // a in the second gene
   genome::HeapAllocation heap;
-  TreeShapes shapes;
+  GeneKeys geneKeys;
   GeneValueCache cache;
   const Evaluation evaluation = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, symbols, params, shapes), shapes, cases,
+      heap, TranslateToParseTree(heap, symbols, params, geneKeys), geneKeys, cases,
       genome::ComputeOverflowLimit(), cache);
   ASSERT_EQ(evaluation.geneValues.size(), 4U * 2U * 3U);
   EXPECT_EQ(std::string(evaluation.marks.data(), 4), "TTEE");

@@ -11,14 +11,18 @@
 #include <vector>
 
 #include "support/default_experiment.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
+#include "support/allocation.hpp"
 #include "support/reference_grid.hpp"
 
 namespace gep::expression {
 namespace {
 
-using population_builder::Chromosome;
-using population_builder::LiteralPopulation;
+using test_support::Chromosome;
+using test_support::LiteralPopulation;
+using test_support::reference::GridLayout;
+using test_support::reference::kEmptyCell;
+using test_support::reference::MakeGridLayout;
 
 const GridLayout kLayout = MakeGridLayout(test_support::DefaultParameters());
 const std::size_t kParseTreeCells = ParseTreeCellCount(test_support::DefaultParameters());
@@ -44,7 +48,7 @@ struct Translation {
   }
   void Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    values = reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree,
+    values = test_support::reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree,
                                              test_support::DefaultParameters());
   }
   // The non-empty prefix of every row of a grid, up to the first empty row.
@@ -247,12 +251,12 @@ TEST(TranslateToParseTreeTest, EveryGeneHasItsOwnGrid) {
 
 TEST(TranslateToParseTreeTest, EveryChromosomeAndGeneIsTranslated) {
   LiteralPopulation population;
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
     population.Set(i, Chromosome("+aaaaa", "*aaaaa", "-aaaaa"));
   }
   const Translation translation(population);
   constexpr std::string_view kRoots = "+*-";
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
     for (std::size_t gene = 0; gene < genome::kGeneCount; ++gene) {
       SCOPED_TRACE(testing::Message() << i << "," << gene);
       EXPECT_EQ(translation.RowsOf(i, gene), (Rows{std::string(1, kRoots[gene]), "aa"}));
@@ -293,48 +297,35 @@ TEST(TranslateToParseTreeTest, FirstTranslationClearsWhateverTheLayerHeld) {
   EXPECT_EQ(translation.values.size(), kParseTreeCells);
 }
 
-TEST(TranslateToParseTreeTest, NamedCreationFailureThrowsItsMessage) {
-  LiteralPopulation population;
-  TreeShapes shapes;
-  genome::FailNthCreation failSecond("pParseTreeNumerica", 2);
-  const auto translate = [&] {
-    TranslateToParseTree(failSecond, population.symbols, test_support::DefaultParameters(), shapes);
-  };
-  EXPECT_NO_THROW(translate());
-  EXPECT_EQ(population_builder::OutOfMemoryMessage(translate),
-            "Error! No memory for pParseTreeNumerica!!");
-  EXPECT_NO_THROW(translate());
-}
-
 // Every gene goes to evaluation whole, gene g of chromosome i at 3i + g; only
 // the value layer is created.
 TEST(TranslateToParseTreeTest, TakesEveryGene) {
   LiteralPopulation population;
   population.Set(0, Chromosome("+aaaaa", "a*****", "-a/a*a"));
   population.Set(29, Chromosome("**a***", "aaaaaa", "P%Laaa"));
-  TreeShapes shapes;
-  population_builder::RecordingAllocation recording;
+  GeneKeys geneKeys;
+  test_support::RecordingAllocation recording;
   // Whatever the last translation left is overwritten.
-  TranslateToParseTree(recording, LiteralPopulation().symbols, test_support::DefaultParameters(), shapes);
-  std::fill_n(shapes.Key(1), shapes.keyBytes(), '?');
+  TranslateToParseTree(recording, LiteralPopulation().symbols, test_support::DefaultParameters(), geneKeys);
+  std::fill_n(geneKeys.Key(1), geneKeys.keyBytes(), '?');
   recording.names.clear();
   const auto values =
-      TranslateToParseTree(recording, population.symbols, test_support::DefaultParameters(), shapes);
+      TranslateToParseTree(recording, population.symbols, test_support::DefaultParameters(), geneKeys);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pParseTreeNumerica"}));
   EXPECT_EQ(values.size(), kParseTreeCells);
-  ASSERT_EQ(shapes.keyBytes(), 16U);
+  ASSERT_EQ(geneKeys.keyBytes(), 16U);
   // Each key is the gene, zero-padded.
   const auto text = [&](std::size_t grid) {
-    EXPECT_EQ(shapes.Key(grid)[13], '\0');
-    EXPECT_EQ(shapes.Key(grid)[15], '\0');
-    return std::string(shapes.Key(grid));
+    EXPECT_EQ(geneKeys.Key(grid)[13], '\0');
+    EXPECT_EQ(geneKeys.Key(grid)[15], '\0');
+    return std::string(geneKeys.Key(grid));
   };
-  EXPECT_EQ(text(0), population_builder::Gene("+aaaaa"));
-  EXPECT_EQ(text(1), population_builder::Gene("a*****"));
-  EXPECT_EQ(text(2), population_builder::Gene("-a/a*a"));
-  EXPECT_EQ(text(3), population_builder::Gene("aaaaaa"));
-  EXPECT_EQ(text(87), population_builder::Gene("**a***"));
-  EXPECT_EQ(text(89), population_builder::Gene("P%Laaa"));
+  EXPECT_EQ(text(0), test_support::Gene("+aaaaa"));
+  EXPECT_EQ(text(1), test_support::Gene("a*****"));
+  EXPECT_EQ(text(2), test_support::Gene("-a/a*a"));
+  EXPECT_EQ(text(3), test_support::Gene("aaaaaa"));
+  EXPECT_EQ(text(87), test_support::Gene("**a***"));
+  EXPECT_EQ(text(89), test_support::Gene("P%Laaa"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/population_builder.hpp"
+#include "support/allocation.hpp"
 
 namespace gep::genome {
 namespace {
@@ -31,10 +31,11 @@ TEST(RecyclingAllocationTest, ReusesReleasedStorageOfTheSameSize) {
   EXPECT_NE(static_cast<const void*>(third.data()), first);
 }
 
-// The decider hears of every creation in order, kept storage or not, and a
-// refusal still ends the creation with the buffer's message.
+// The decider hears of every creation in order, kept storage or not (the
+// named-buffer table of tests/driver/out_of_memory_test.cpp makes the third
+// creation fail through the run's recycling).
 TEST(RecyclingAllocationTest, AsksTheDeciderAtEveryCreation) {
-  population_builder::RecordingAllocation recording;
+  test_support::RecordingAllocation recording;
   RecyclingAllocation recycling(recording);
   for (int generation = 0; generation < 3; ++generation) {
     auto values = CreateBuffer<double>(recycling, 4410, "pParseTreeNumerica");
@@ -44,16 +45,6 @@ TEST(RecyclingAllocationTest, AsksTheDeciderAtEveryCreation) {
             (std::vector<std::string>{"pParseTreeNumerica", "pResultadosSimbolicos",
                                       "pParseTreeNumerica", "pResultadosSimbolicos",
                                       "pParseTreeNumerica", "pResultadosSimbolicos"}));
-
-  FailNthCreation failThird("pViability", 3);
-  RecyclingAllocation failing(failThird);
-  for (int creation = 1; creation <= 4; ++creation) {
-    SCOPED_TRACE(creation);
-    const std::string message = population_builder::OutOfMemoryMessage(
-        [&] { CreateBuffer<double>(failing, 30, "pViability"); });
-    EXPECT_EQ(message,
-              creation == 3 ? "Error! No memory for pViability!!" : "(no OutOfMemory thrown)");
-  }
 }
 
 // A moved buffer gives its storage back once, from its new owner.

@@ -11,7 +11,7 @@
 
 #include "genome/population.hpp"
 #include "support/default_experiment.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
 
 namespace gep::genome {
 namespace {
@@ -56,12 +56,12 @@ void ExpectWellFormed(const Outputs& outputs) {
     }
   }
   for (std::size_t index = 0; index < kPopulationCodes; ++index) {
-    ASSERT_EQ(outputs.codes[index], population_builder::CodeOf(outputs.symbols[index]))
+    ASSERT_EQ(outputs.codes[index], test_support::CodeOf(outputs.symbols[index]))
         << "element " << index << " symbol " << outputs.symbols[index];
   }
 }
 
-using population_builder::kSeedOnePopulation;
+using test_support::kSeedOnePopulation;
 
 TEST(InitialPopulationTest, SeedOneGivesTheKnownFirstChromosome) {
   random::GeneratorState state(1);
@@ -72,8 +72,7 @@ TEST(InitialPopulationTest, SeedOneGivesTheKnownFirstChromosome) {
   EXPECT_EQ(first[13], '/');                        // gene 1 starts with /
   EXPECT_EQ(first[26], '/');                        // gene 2 starts with /
   EXPECT_EQ(first, "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
-  const std::array<std::int32_t, 6> headCodes = {1, 3, 1, 5, 2, 2};
-  EXPECT_TRUE(std::ranges::equal(std::span(outputs.codes).first(6), headCodes));
+  EXPECT_EQ(test_support::Symbols(std::span(outputs.codes).first(6)), "*-*a++");
 }
 
 TEST(InitialPopulationTest, SeedOneGivesTheReportedPopulation) {
@@ -134,7 +133,7 @@ TEST(InitialPopulationTest, SecondCallReplacesTheWholePopulation) {
   EXPECT_EQ(state.value(), sameState.value());
   ExpectWellFormed(outputs);
   std::size_t unchangedChromosomes = 0;
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
     if (outputs.SymbolsOf(i) == firstPopulation.SymbolsOf(i)) ++unchangedChromosomes;
   }
   EXPECT_LT(unchangedChromosomes, 3U);

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "genome/population.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
 #include "support/reference_symbols.hpp"
 
 namespace gep::genome {
 namespace {
 
-using population_builder::LiteralPopulation;
+using test_support::LiteralPopulation;
 
 TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
   struct Case {
@@ -42,7 +42,7 @@ TEST(SymbolSetTest, PairsCodesWithCharactersBothWays) {
     SymbolsToCodes(symbols, backCodes, SymbolSet{});
     EXPECT_EQ(backCodes[0], c.code);
 
-    EXPECT_EQ(SymbolSet{}.IsTerminalSymbol(c.symbol), c.isTerminal);
+    EXPECT_EQ(c.code > SymbolSet{}.functionCount, c.isTerminal);
   }
 }
 
@@ -105,27 +105,6 @@ TEST(SymbolSetTest, ConvertsCodesOfAnySize) {
   EXPECT_EQ(symbols[0], '+');
 }
 
-TEST(SymbolSetTest, TerminalsAreTheEntriesAfterTheFunctions) {
-  SymbolSet twoTerminals;
-  twoTerminals.symbols = "*+ab?";
-  twoTerminals.functionCount = 2;
-  twoTerminals.terminalCount = 2;
-  struct Case {
-    char symbol;
-    bool isTerminal;
-  };
-  constexpr Case kCases[] = {
-      {'*', false}, {'+', false}, {'a', true},
-      {'b', true},  {'?', false},  // entry 4 lies beyond functionCount + terminalCount
-      {'-', false}, {'#', false}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.symbol);
-    EXPECT_EQ(twoTerminals.IsTerminalSymbol(c.symbol), c.isTerminal);
-  }
-  EXPECT_FALSE(SymbolSet{}.IsTerminalSymbol('#'));
-  EXPECT_FALSE(SymbolSet{}.IsTerminalSymbol('Q'));
-}
-
 // An experiment's set: its functions in the order given, then its terminals,
 // coded 1 to n; the conversions work for every code of it.
 TEST(SymbolSetTest, MadeFromFunctionsThenTerminals) {
@@ -134,9 +113,6 @@ TEST(SymbolSetTest, MadeFromFunctionsThenTerminals) {
   EXPECT_EQ(set.codes, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(set.functionCount, 11);
   EXPECT_EQ(set.terminalCount, 3);
-  EXPECT_TRUE(set.IsTerminalSymbol('y'));
-  EXPECT_FALSE(set.IsTerminalSymbol('L'));
-  EXPECT_FALSE(set.IsTerminalSymbol('a'));
 
   // Forwards and backwards over every code, in blocks and one by one.
   std::vector<std::int32_t> codes;
@@ -170,8 +146,8 @@ TEST(SymbolSetTest, AllTerminalCodesGiveAllTerminalSymbols) {
 
 TEST(SymbolSetTest, RoundTripLeavesCodesUnchanged) {
   LiteralPopulation population;
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
-    population.Set(i, population_builder::NumberedChromosome(i));
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
+    population.Set(i, test_support::NumberedChromosome(i));
   }
   population.Set(3, "*-*a++aaaaaaa//a*--aaaaaaa///*/-aaaaaaa");
   population.Set(29, "-//-+/aaaaaaa-a*+*/aaaaaaa-+/a+-aaaaaaa");
@@ -200,7 +176,7 @@ TEST(SymbolSetTest, ConversionTouchesOnlyThePositionsItIsGiven) {
                  std::span<std::int32_t>(population.codes).first(kRowLength), SymbolSet{});
   for (std::size_t position = 0; position < kRowLength; ++position) {
     SCOPED_TRACE(position);
-    EXPECT_EQ(population.codes[position], population_builder::CodeOf(best[position]));
+    EXPECT_EQ(population.codes[position], test_support::CodeOf(best[position]));
   }
   for (std::size_t position = kRowLength; position < kPopulationCodes; ++position) {
     ASSERT_EQ(population.codes[position], 5) << position;
@@ -235,7 +211,7 @@ TEST(SymbolSetTest, ConversionMatchesTheSearchInEntryOrder) {
       fast.fill('#');
       std::array<char, kPopulationCodes> literal = fast;
       CodesToSymbols(codes, fast, symbolSet);
-      reference::CodesToSymbols(codes, literal, symbolSet);
+      test_support::reference::CodesToSymbols(codes, literal, symbolSet);
       ASSERT_EQ(fast, literal) << "round " << round;
     }
   }
@@ -262,7 +238,7 @@ TEST(SymbolSetTest, SymbolsToCodesMatchesTheSearchInEntryOrder) {
       std::vector<std::int32_t> fast(symbols.size(), -99);
       std::vector<std::int32_t> literal = fast;
       SymbolsToCodes(symbols, fast, symbolSet);
-      reference::SymbolsToCodes(symbols, literal, symbolSet);
+      test_support::reference::SymbolsToCodes(symbols, literal, symbolSet);
       ASSERT_EQ(fast, literal) << "round " << round << ", set " << symbolSet.symbols;
     }
   }

@@ -2,7 +2,7 @@
 // from the whole symbol set and terminal codes in every tail position. Each
 // operator is run on what the ones before it produced, as in a generation, so
 // that a fault shows up even when it only bites on populations an earlier
-// operator made. Experiments of other sizes, sets and edge shapes take the
+// operator made. Experiments of other sizes, sets and edge sizes take the
 // same path as the program's own.
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ using OperatorStep = void (*)(random::RandomSource&, genome::AllocationPolicy&,
                               const genome::RunParameters&, ChromosomeList&,
                               std::span<std::int32_t>);
 
-// Mutation needs no work copy; this gives it the shape of the others.
+// Mutation needs no work copy; this gives it the signature of the others.
 void Mutate(random::RandomSource& rng, genome::AllocationPolicy&,
             const genome::RunParameters& params, ChromosomeList&, std::span<std::int32_t> codes) {
   std::vector<int> points(static_cast<std::size_t>(params.mutationPointCount));
@@ -103,7 +103,7 @@ TEST(OperatorInvariantsTest, EveryOperatorKeepsCodesInRangeAndTailsTerminal) {
   ExpectOperatorsKeepPopulationsWellFormed(experiment::Experiment{}, 200, 5);
 }
 
-TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherShapes) {
+TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherSizes) {
   struct Case {
     const char* name;
     experiment::Experiment experiment;

@@ -9,7 +9,7 @@
 
 #include "experiment/resolve.hpp"
 #include "random/generator.hpp"
-#include "support/chromosome_codes.hpp"
+#include "support/chromosomes.hpp"
 #include "support/default_experiment.hpp"
 
 namespace gep::operators {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,8 @@
 #include "operators/ris_transposition.hpp"
 #include "random/generator.hpp"
 #include "support/default_experiment.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
+#include "support/allocation.hpp"
 #include "support/reference_work_copy.hpp"
 
 namespace gep::operators {
@@ -45,7 +47,7 @@ Population RandomPopulation(std::mt19937& engine) {
 // pair rewrites, drawn in the same order, as src/operators hands its frames.
 void LiteralTransposeRis(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                          std::span<std::int32_t> codes) {
-  reference::RewriteDrawnRows<std::int32_t>(
+  test_support::reference::RewriteDrawnRows<std::int32_t>(
       rng, allocation, codes, "pCromossomaPosTransp", test_support::DefaultParameters().risTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
         const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
@@ -60,7 +62,7 @@ void LiteralTransposeRis(random::RandomSource& rng, genome::AllocationPolicy& al
 
 void LiteralTransposeIs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                         std::span<std::int32_t> codes) {
-  reference::RewriteDrawnRows<std::int32_t>(
+  test_support::reference::RewriteDrawnRows<std::int32_t>(
       rng, allocation, codes, "pCromossomaPosInser", test_support::DefaultParameters().isTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
         const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
@@ -74,10 +76,11 @@ void LiteralTransposeIs(random::RandomSource& rng, genome::AllocationPolicy& all
 
 void LiteralTransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                           std::span<std::int32_t> codes) {
-  reference::RewriteDrawnRows<std::uint16_t>(
+  test_support::reference::RewriteDrawnRows<std::uint16_t>(
       rng, allocation, codes, "pCromPosGenTransp", test_support::DefaultParameters().geneTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::uint16_t> target) {
-        ApplyGeneTransposition(source, target, 13, rng.DrawInRange(1, genome::kGeneCount - 1, 0));
+        test_support::reference::ApplyGeneTransposition(
+            source, target, 13, rng.DrawInRange(1, genome::kGeneCount - 1, 0));
       });
 }
 
@@ -85,12 +88,12 @@ template <typename DrawStretch>
 void LiteralRecombine(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                       std::span<std::int32_t> codes, const char* name, int count,
                       DrawStretch drawStretch) {
-  reference::RewriteDrawnPairs<std::uint16_t>(
+  test_support::reference::RewriteDrawnPairs<std::uint16_t>(
       rng, allocation, codes, name, count,
       [&drawStretch](std::span<const std::int32_t> sourceA, std::span<const std::int32_t> sourceB,
                      std::span<std::uint16_t> targetA, std::span<std::uint16_t> targetB) {
         const auto [first, last] = drawStretch();
-        reference::ExchangeStretch(sourceA, sourceB, targetA, targetB, first, last);
+        test_support::reference::ExchangeStretch(sourceA, sourceB, targetA, targetB, first, last);
       });
 }
 
@@ -137,24 +140,37 @@ void Mutate(random::RandomSource& rng, std::span<std::int32_t> codes) {
   MutatePopulation(rng, test_support::DefaultParameters(), points, codes);
 }
 
+// The codes found at one position across all 30 chromosomes, sorted.
+std::vector<std::int32_t> Column(const Population& population, std::size_t position) {
+  std::vector<std::int32_t> column;
+  for (std::size_t chromosome = 0; chromosome < test_support::kChromosomeCount; ++chromosome) {
+    column.push_back(population[genome::kRowLength * chromosome + position]);
+  }
+  std::ranges::sort(column);
+  return column;
+}
+
 // The operators in the order a generation applies them (mutation, which needs
 // no work copy, runs on both sides in between, so later operators meet its
-// changes), each run by src/operators and by the literal frame on copies of
-// one population: the same codes, the same generator state and the same
-// creations after every operator, over many seeds and populations.
-TEST(WorkCopyFrameTest, EveryOperatorMatchesTheLiteralFrame) {
-  struct Pair {
+// changes), each run by src/operators and by its reference, the literal frame
+// with the draws replayed, on copies of one population: the same codes, the
+// same generator state and the same creations after every operator, over many
+// seeds and populations. The recombinations, which only exchange, also keep
+// the codes of every position among the chromosomes.
+TEST(OperatorReplayTest, EveryOperatorMatchesItsReference) {
+  struct Row {
     const char* name;
     FastOperator fast;
-    Operator literal;
+    Operator reference;
+    bool keepsColumns;
   };
-  const Pair kOperators[] = {
-      {"RIS", TransposeRisElements, LiteralTransposeRis},
-      {"IS", TransposeIsElements, LiteralTransposeIs},
-      {"gene transposition", TransposeGene, LiteralTransposeGene},
-      {"one-point", RecombineOnePoint, LiteralRecombineOnePoint},
-      {"two-point", RecombineTwoPoint, LiteralRecombineTwoPoint},
-      {"gene recombination", RecombineGene, LiteralRecombineGene},
+  const Row kOperators[] = {
+      {"RIS", TransposeRisElements, LiteralTransposeRis, false},
+      {"IS", TransposeIsElements, LiteralTransposeIs, false},
+      {"gene transposition", TransposeGene, LiteralTransposeGene, false},
+      {"one-point", RecombineOnePoint, LiteralRecombineOnePoint, true},
+      {"two-point", RecombineTwoPoint, LiteralRecombineTwoPoint, true},
+      {"gene recombination", RecombineGene, LiteralRecombineGene, true},
   };
   std::mt19937 engine(7);
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
@@ -164,17 +180,22 @@ TEST(WorkCopyFrameTest, EveryOperatorMatchesTheLiteralFrame) {
     random::GeneratorState literalState(seed * 2654435761U);
     random::RandomSource fastRng(fastState);
     random::RandomSource literalRng(literalState);
-    population_builder::RecordingAllocation fastAllocation;
-    population_builder::RecordingAllocation literalAllocation;
+    test_support::RecordingAllocation fastAllocation;
+    test_support::RecordingAllocation literalAllocation;
     for (int generation = 0; generation < 5; ++generation) {
       Mutate(fastRng, fastCodes);
       Mutate(literalRng, literalCodes);
-      for (const Pair& op : kOperators) {
+      for (const Row& op : kOperators) {
         SCOPED_TRACE(testing::Message()
                      << op.name << ", seed " << seed << ", round " << generation);
+        const Population before = fastCodes;
         test_support::WithDefaults(op.fast, fastRng, fastAllocation, fastCodes);
-        op.literal(literalRng, literalAllocation, literalCodes);
+        op.reference(literalRng, literalAllocation, literalCodes);
         ASSERT_EQ(fastCodes, literalCodes);
+        for (std::size_t position = 0; op.keepsColumns && position < genome::kRowLength;
+             ++position) {
+          ASSERT_EQ(Column(fastCodes, position), Column(before, position)) << "position " << position;
+        }
         ASSERT_EQ(fastState.value(), literalState.value());
         ASSERT_EQ(fastAllocation.names, literalAllocation.names);
       }
@@ -202,7 +223,7 @@ TEST(WorkCopyFrameTest, ExchangeStretchMatchesTheTestAtEveryPosition) {
         std::array<std::uint16_t, genome::kRowLength> literalA{};
         std::array<std::uint16_t, genome::kRowLength> literalB{};
         ExchangeStretch(RecombiningPair{sourceA, sourceB, fastA, fastB}, first, last);
-        reference::ExchangeStretch(sourceA, sourceB, literalA, literalB, first, last);
+        test_support::reference::ExchangeStretch(sourceA, sourceB, literalA, literalB, first, last);
         ASSERT_EQ(fastA, literalA) << first << ".." << last;
         ASSERT_EQ(fastB, literalB) << first << ".." << last;
       }

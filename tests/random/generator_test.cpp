@@ -114,7 +114,7 @@ TEST(DrawInRangeTest, DirectRemainderMatchesTheReductionChainForEveryRawValue) {
     for (int raw = 0; raw < 32768; ++raw) {
       GeneratorState state(PreviousState(static_cast<std::uint32_t>(raw) << 16U));
       RandomSource rng(state);
-      ASSERT_EQ(rng.DrawInRange(0, hi, 0), reference::ReduceByChain(raw, digits))
+      ASSERT_EQ(rng.DrawInRange(0, hi, 0), test_support::reference::ReduceByChain(raw, digits))
           << "raw " << raw << ", " << digits << " digits";
       ASSERT_EQ(state.value(), static_cast<std::uint32_t>(raw) << 16U);
     }
@@ -129,7 +129,7 @@ TEST(DrawInRangeTest, AboveRawLimitRedrawsTheIncompleteRun) {
   GeneratorState replayState(state.value());
   RandomSource replay(replayState);
   const int value = rng.DrawInRange(0, 1 << 29, 0);
-  EXPECT_EQ(value, reference::DrawInRange(replay, 0, 1 << 29, 0));
+  EXPECT_EQ(value, test_support::reference::DrawInRange(replay, 0, 1 << 29, 0));
   EXPECT_EQ(state.value(), replayState.value());
   int steps = 0;
   for (GeneratorState counter(PreviousState(32767U << 16U)); counter.value() != state.value();
@@ -198,7 +198,7 @@ TEST(DrawInRangeTest, MatchesTheLiteralDrawStepForStep) {
     int previous = 7;
     for (int i = 0; i < 3000; ++i) {
       for (const Range& range : kRanges) {
-        const int expected = reference::DrawInRange(literal, range.lo, range.hi, previous);
+        const int expected = test_support::reference::DrawInRange(literal, range.lo, range.hi, previous);
         previous = fast.DrawInRange(range.lo, range.hi, previous);
         ASSERT_EQ(previous, expected);
         ASSERT_EQ(fastState.value(), literalState.value());

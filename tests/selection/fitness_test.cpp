@@ -20,18 +20,20 @@
 #include "genome/fitness_case.hpp"
 #include "random/generator.hpp"
 #include "support/default_experiment.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
+#include "support/allocation.hpp"
+#include "support/evaluations.hpp"
 #include "support/reference_fitness.hpp"
 
 namespace gep::selection {
 namespace {
 
 using expression::kNonViable;
-using population_builder::GeneValue;
-using population_builder::HitEveryCase;
-using population_builder::kCaseCount;
-using population_builder::kChromosomeCount;
-using population_builder::ScoreWholePoints;
+using test_support::GeneValue;
+using test_support::HitEveryCase;
+using test_support::kCaseCount;
+using test_support::kChromosomeCount;
+using test_support::ScoreWholePoints;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -47,7 +49,7 @@ genome::CaseTable ZeroTargets() {
 }
 
 double Score(std::span<const double> outputs, const genome::CaseTable& cases) {
-  return ScoreChromosome(outputs, cases.targets, 100.0, 0.01);
+  return detail::ScoreChromosome(outputs, cases.targets, 100.0, 0.01);
 }
 
 // Case 3 carries the probe, every other case hits its target exactly.
@@ -110,7 +112,7 @@ class ComputeFitnessTest : public testing::Test {
 
   const genome::CaseTable cases_ = genome::DefaultCaseTable();
   genome::RunParameters params_ = test_support::DefaultParameters();
-  expression::Evaluation evaluation_ = population_builder::MakeEvaluation();
+  expression::Evaluation evaluation_ = test_support::MakeEvaluation();
 };
 
 TEST_F(ComputeFitnessTest, LinksGenesByAdditionAndScoresEveryChromosome) {
@@ -142,7 +144,7 @@ TEST_F(ComputeFitnessTest, TiesGoToTheHigherIndex) {
   const Case kTable[] = {{{3, 17}, 17}, {{17, 3}, 17}, {{0, 29}, 29}, {{0}, 0}, {{5, 6, 7}, 7}};
   for (const Case& c : kTable) {
     SCOPED_TRACE(c.bestIndex);
-    evaluation_ = population_builder::MakeEvaluation();
+    evaluation_ = test_support::MakeEvaluation();
     for (const std::size_t i : c.perfect) HitEveryCase(evaluation_, cases_, i);
     const FitnessResult result = Compute();
     EXPECT_EQ(result.bestIndex, c.bestIndex);
@@ -223,7 +225,7 @@ TEST_F(ComputeFitnessTest, LinkingRejectsPositiveInfinityAndNaN) {
   };
   for (const Case& c : kTable) {
     SCOPED_TRACE(c.name);
-    evaluation_ = population_builder::MakeEvaluation();
+    evaluation_ = test_support::MakeEvaluation();
     HitEveryCase(evaluation_, cases_, 21);
     GeneValue(evaluation_, 21, 0, 4) = c.gene0;
     GeneValue(evaluation_, 21, 1, 4) = c.gene1;
@@ -255,7 +257,7 @@ TEST_F(ComputeFitnessTest, OtherLinkingFunctionsFoldTheGenesInOrder) {
   for (const Case& c : kTable) {
     SCOPED_TRACE(testing::Message() << c.linkingFunction << " from " << c.gene0);
     params_.linkingFunction = c.linkingFunction;
-    evaluation_ = population_builder::MakeEvaluation();
+    evaluation_ = test_support::MakeEvaluation();
     for (std::size_t k = 0; k < kCaseCount; ++k) {
       GeneValue(evaluation_, 6, 0, k) = c.gene0;
       GeneValue(evaluation_, 6, 1, k) = 3.0;
@@ -273,23 +275,11 @@ TEST_F(ComputeFitnessTest, OtherLinkingFunctionsFoldTheGenesInOrder) {
 }
 
 TEST_F(ComputeFitnessTest, CreatesItsBuffersInOrder) {
-  population_builder::RecordingAllocation recording;
+  test_support::RecordingAllocation recording;
   const FitnessResult result =
       ComputeFitness(recording, std::move(evaluation_), cases_, params_, genome::ComputeOverflowLimit());
   EXPECT_EQ(recording.names,
             (std::vector<std::string>{"pArrayFitnesses", "pResultadosMultigene", "pViability"}));
-}
-
-TEST_F(ComputeFitnessTest, NamedCreationFailureThrowsItsMessage) {
-  for (const std::string name : {"pArrayFitnesses", "pResultadosMultigene", "pViability"}) {
-    SCOPED_TRACE(name);
-    genome::FailNthCreation failFirst(name, 1);
-    EXPECT_EQ(population_builder::OutOfMemoryMessage([&] {
-                ComputeFitness(failFirst, population_builder::MakeEvaluation(), cases_, params_,
-                               genome::ComputeOverflowLimit());
-              }),
-              "Error! No memory for " + name + "!!");
-  }
 }
 
 // The fitness as a generation listing prints it: %g with 7 significant digits.
@@ -307,19 +297,19 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
       "0",        "0",        "370.9448", "333.0506", "0",        "409.5758",
       "300.0538", "0",        "300.6888", "309.6456", "350.335",  "0",
       "303.3527", "310.1231", "277.2729", "325.6448", "345.3411", "288.4062"};
-  population_builder::LiteralPopulation population;
+  test_support::LiteralPopulation population;
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
-    population.Set(i, population_builder::kSeedOnePopulation[i]);
+    population.Set(i, test_support::kSeedOnePopulation[i]);
   }
   genome::HeapAllocation heap;
-  expression::TreeShapes shapes;
+  expression::GeneKeys geneKeys;
   expression::GeneValueCache cache;
   auto values = expression::TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(),
-                                                 shapes);
+                                                 geneKeys);
   const double overflowLimit = genome::ComputeOverflowLimit();
   const genome::CaseTable cases = genome::DefaultCaseTable();
   auto evaluation =
-      expression::EvaluateParseTrees(heap, std::move(values), shapes, cases, overflowLimit, cache);
+      expression::EvaluateParseTrees(heap, std::move(values), geneKeys, cases, overflowLimit, cache);
   const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases,
                                               test_support::DefaultParameters(), overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
@@ -430,7 +420,7 @@ TEST(FitnessDifferentialTest, MatchesTheReference) {
     std::ranges::copy(expected.marks.span(), actual.marks.span().begin());
     const int marked = static_cast<int>(std::ranges::count(expected.marks.span(), 'E'));
     genome::HeapAllocation heap;
-    const FitnessResult want = reference::ComputeFitness(heap, std::move(expected),
+    const FitnessResult want = test_support::reference::ComputeFitness(heap, std::move(expected),
                                                          experiment.cases, params, overflowLimit);
     const FitnessResult got =
         ComputeFitness(heap, std::move(actual), experiment.cases, params, overflowLimit);

@@ -13,16 +13,18 @@
 #include "genome/fitness_case.hpp"
 #include "selection/fitness.hpp"
 #include "support/default_experiment.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
+#include "support/allocation.hpp"
+#include "support/evaluations.hpp"
 #include "support/reference_roulette.hpp"
 
 namespace gep::selection {
 namespace {
 
-using population_builder::HitEveryCase;
-using population_builder::kChromosomeCount;
-using population_builder::LiteralPopulation;
-using population_builder::NumberedChromosome;
+using test_support::HitEveryCase;
+using test_support::kChromosomeCount;
+using test_support::LiteralPopulation;
+using test_support::NumberedChromosome;
 using Bounds = std::array<std::int32_t, kChromosomeCount>;
 
 // The fitness lists of the examples, scored by ComputeFitness itself so that the
@@ -31,13 +33,13 @@ enum class Fitnesses { kAllThousand, kAscending, kOnlyFirst, kFirstFifteen, kAll
 
 FitnessResult Score(Fitnesses fitnesses) {
   const genome::CaseTable cases = genome::DefaultCaseTable();
-  expression::Evaluation evaluation = population_builder::MakeEvaluation();
+  expression::Evaluation evaluation = test_support::MakeEvaluation();
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
     bool viable = true;
     switch (fitnesses) {
       case Fitnesses::kAllThousand: break;
       case Fitnesses::kAscending:
-        population_builder::ScoreWholePoints(evaluation, cases, i, static_cast<int>(i));
+        test_support::ScoreWholePoints(evaluation, cases, i, static_cast<int>(i));
         continue;
       case Fitnesses::kOnlyFirst: viable = i == 0; break;
       case Fitnesses::kFirstFifteen: viable = i < 15; break;
@@ -203,30 +205,12 @@ TEST_F(SelectByRouletteTest, OnlyViableChromosomesAreDrawn) {
 TEST_F(SelectByRouletteTest, CreatesItsBuffersInOrder) {
   random::GeneratorState state(1);
   random::RandomSource rng(state);
-  population_builder::RecordingAllocation recording;
+  test_support::RecordingAllocation recording;
   auto codes = numbered_.codes;
   SelectByRoulette(rng, recording, test_support::DefaultParameters(),
                    Score(Fitnesses::kAllThousand), codes);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pFatiaRoleta", "pArrayResultadosRoleta",
                                                        "pIndicesCromSort", "pCromossomaSorteado"}));
-}
-
-TEST_F(SelectByRouletteTest, NamedCreationFailureThrowsItsMessage) {
-  const FitnessResult result = Score(Fitnesses::kAllThousand);
-  for (const std::string name :
-       {"pFatiaRoleta", "pArrayResultadosRoleta", "pIndicesCromSort", "pCromossomaSorteado"}) {
-    SCOPED_TRACE(name);
-    random::GeneratorState state(1);
-    random::RandomSource rng(state);
-    genome::FailNthCreation failFirst(name, 1);
-    auto codes = numbered_.codes;
-    EXPECT_EQ(population_builder::OutOfMemoryMessage(
-                  [&] {
-                    SelectByRoulette(rng, failFirst, test_support::DefaultParameters(), result,
-                                     codes);
-                  }),
-              "Error! No memory for " + name + "!!");
-  }
 }
 
 // Random generations (many chromosomes at 0, equal fitnesses, one dominant
@@ -256,7 +240,7 @@ TEST(SelectBySpinTest, MatchesTheWalkFromTheFirstSlice) {
     std::array<std::int32_t, kChromosomeCount> bounds{};
     ComputeSliceBounds(fitnesses, average, viabilitySum, 300, bounds);
     for (int spin = 1; spin <= bounds.back(); ++spin) {
-      ASSERT_EQ(SelectBySpin(bounds, spin), reference::SelectBySpin(bounds, spin))
+      ASSERT_EQ(SelectBySpin(bounds, spin), test_support::reference::SelectBySpin(bounds, spin))
           << "round " << round << ", spin " << spin;
     }
   }

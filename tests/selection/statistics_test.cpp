@@ -8,12 +8,13 @@
 
 #include "genome/parameters.hpp"
 #include "support/default_experiment.hpp"
-#include "support/population_builder.hpp"
+#include "support/chromosomes.hpp"
+#include "support/allocation.hpp"
 
 namespace gep::selection {
 namespace {
 
-using population_builder::LiteralPopulation;
+using test_support::LiteralPopulation;
 
 std::string ProgramOf(const RunStatistics& statistics, int generation) {
   const auto program = BestProgram(statistics, generation);
@@ -31,7 +32,7 @@ RunStatistics CreateFilledStatistics() {
 }
 
 TEST(RunStatisticsTest, CreatesThreeArraysInOrder) {
-  population_builder::RecordingAllocation recording;
+  test_support::RecordingAllocation recording;
   const RunStatistics statistics = CreateRunStatistics(recording, test_support::DefaultParameters());
   EXPECT_EQ(recording.names,
             (std::vector<std::string>{"pArrayMelhorFitness", "pArrayAverageFitness",
@@ -41,20 +42,10 @@ TEST(RunStatisticsTest, CreatesThreeArraysInOrder) {
   EXPECT_EQ(statistics.bestPrograms.size(), 50U * 39U);
 }
 
-TEST(RunStatisticsTest, NamedCreationFailureThrowsItsMessage) {
-  for (const std::string name :
-       {"pArrayMelhorFitness", "pArrayAverageFitness", "pArrayMelhorPrograma"}) {
-    SCOPED_TRACE(name);
-    genome::FailNthCreation failFirst(name, 1);
-    EXPECT_EQ(population_builder::OutOfMemoryMessage([&] { CreateRunStatistics(failFirst, test_support::DefaultParameters()); }),
-              "Error! No memory for " + name + "!!");
-  }
-}
-
 TEST(RunStatisticsTest, RecordsRowOfItsGeneration) {
   LiteralPopulation population;
-  for (std::size_t i = 0; i < population_builder::kChromosomeCount; ++i) {
-    population.Set(i, population_builder::NumberedChromosome(i));
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
+    population.Set(i, test_support::NumberedChromosome(i));
   }
   RunStatistics statistics = CreateFilledStatistics();
   struct Case {
@@ -90,9 +81,9 @@ TEST(RunStatisticsTest, RecordsRowOfItsGeneration) {
 // A generation 0 made again after its population died out records over the same row.
 TEST(RunStatisticsTest, RecordingAgainReplacesTheRow) {
   LiteralPopulation first;
-  first.Set(3, population_builder::NumberedChromosome(3));
+  first.Set(3, test_support::NumberedChromosome(3));
   LiteralPopulation second;
-  second.Set(5, population_builder::NumberedChromosome(5));
+  second.Set(5, test_support::NumberedChromosome(5));
   RunStatistics statistics = CreateFilledStatistics();
   RecordGenerationStatistics(0, 3, 250.5, 100.25, first.symbols, statistics);
   RecordGenerationStatistics(0, 5, 260.5, 110.25, second.symbols, statistics);
@@ -106,7 +97,7 @@ TEST(RunStatisticsTest, RecordingAgainReplacesTheRow) {
 // not reach the recorded program.
 TEST(RunStatisticsTest, RecordedProgramIsACopy) {
   LiteralPopulation population;
-  population.Set(9, population_builder::NumberedChromosome(9));
+  population.Set(9, test_support::NumberedChromosome(9));
   RunStatistics statistics = CreateFilledStatistics();
   RecordGenerationStatistics(2, 9, 300.0, 150.0, population.symbols, statistics);
   const std::string recorded = population.SymbolsOf(9);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ namespace {
 
 using test_support::Fixture;
 
+// The search for one run of the program's experiment.
+std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window) {
+  return FindSeeds(std::span<const ReportRun>(&run, 1), window).front();
+}
+
 // The literal way: draw a whole population through the program's generator.
 std::uint32_t StateAfterDrawingPopulation(std::uint32_t state,
                                           const experiment::Experiment& experiment = {}) {
@@ -32,7 +39,7 @@ std::uint32_t StateAfterDrawingPopulation(std::uint32_t state,
 }
 
 // An experiment of `terminals` with one case, the rest as given.
-experiment::Experiment Shaped(int populationSize, int genes, int headLength, std::string functions,
+experiment::Experiment Sized(int populationSize, int genes, int headLength, std::string functions,
                           std::string terminals) {
   experiment::Experiment experiment;
   experiment.populationSize = populationSize;
@@ -64,13 +71,13 @@ TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
   }
 }
 
-// Other shapes: tails drawn from several terminals, symbol codes past 9
+// Other sizes: tails drawn from several terminals, symbol codes past 9
 // (draws that keep two digits), one function, heads of a single root.
 TEST(SeedSearchTest, SkipsAPopulationOfAnyExperimentAsDrawingItDoes) {
   const experiment::Experiment kExperiments[] = {
-      Shaped(50, 4, 6, "*+-/", "ab"),      Shaped(7, 2, 10, "+-*/%PQFTEL", "xyz"),
-      Shaped(13, 1, 1, "+", "a"),          Shaped(30, 3, 4, "Q", "ab"),
-      Shaped(101, 5, 3, "+-*/%PQFTE", "a"),
+      Sized(50, 4, 6, "*+-/", "ab"),      Sized(7, 2, 10, "+-*/%PQFTEL", "xyz"),
+      Sized(13, 1, 1, "+", "a"),          Sized(30, 3, 4, "Q", "ab"),
+      Sized(101, 5, 3, "+-*/%PQFTE", "a"),
   };
   for (const experiment::Experiment& experiment : kExperiments) {
     SCOPED_TRACE(experiment.functions + " " + experiment.cases.terminals);
@@ -105,7 +112,7 @@ TEST(SeedSearchTest, ClipsTheWindowToTheSeedRange) {
 // few draws; with a single function, where every root is the same, the rest
 // of the heads do.
 TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
-  experiment::Experiment oneFunction = Shaped(20, 2, 5, "+", "ab");
+  experiment::Experiment oneFunction = Sized(20, 2, 5, "+", "ab");
   oneFunction.cases.inputs = {1.0, 2.0};
   struct Case {
     const char* name;

@@ -9,7 +9,7 @@
 
 #include "random/generator.hpp"
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 // Reduces a raw value by 30000, 20000, 10000, 1000, 100 and 10, as far as the
 // variant with `digits` trailing digits goes.
@@ -56,4 +56,4 @@ inline int DrawInRange(random::RandomSource& rng, int lo, int hi, int prev) {
   }
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

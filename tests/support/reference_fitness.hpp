@@ -13,9 +13,9 @@
 #include "selection/fitness.hpp"
 #include "support/reference_grid.hpp"
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
-namespace fitness_detail {
+namespace detail {
 
 // '+' adds the genes in order, ((0 + gene 0) + gene 1) + gene 2, checking
 // every partial sum; any other function folds them, f(f(gene 0, gene 1),
@@ -44,7 +44,7 @@ inline bool LinkChromosome(const expression::Evaluation& evaluation, std::size_t
   return true;
 }
 
-}  // namespace fitness_detail
+}  // namespace detail
 
 inline double ScoreChromosome(std::span<const double> linkedOutputs,
                               std::span<const double> targets, double selectionRange,
@@ -77,7 +77,7 @@ inline selection::FitnessResult ComputeFitness(genome::AllocationPolicy& allocat
   std::ranges::fill(linkedOutputs.span(), 0.0);
   for (std::size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
     if (evaluation.marks[chromosome] != expression::kViable) continue;
-    if (!fitness_detail::LinkChromosome(
+    if (!detail::LinkChromosome(
             evaluation, chromosome, params.linkingFunction, overflowLimit,
             linkedOutputs.span().subspan(chromosome * caseCount, caseCount))) {
       evaluation.marks[chromosome] = expression::kNonViable;
@@ -109,4 +109,4 @@ inline selection::FitnessResult ComputeFitness(genome::AllocationPolicy& allocat
   return result;
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

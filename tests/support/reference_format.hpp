@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 inline void AppendGeneral(std::string& text, double value, int digits) {
   std::array<char, 64> buffer{};
@@ -31,4 +31,4 @@ inline void AppendGeneral(std::string& text, double value, int digits) {
   text += exponentDigits;
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

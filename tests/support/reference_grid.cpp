@@ -6,12 +6,10 @@
 #include <cstddef>
 #include <string>
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 namespace {
 
-using expression::GridLayout;
-using expression::kEmptyCell;
 
 constexpr double kRemainderBound = 2147483647.0;
 
@@ -129,7 +127,7 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
                                             std::span<const std::int32_t> codes,
                                             std::span<char> parseTree,
                                             const genome::RunParameters& params) {
-  const GridLayout layout = expression::MakeGridLayout(params);
+  const GridLayout layout = MakeGridLayout(params);
   const std::size_t cells = expression::ParseTreeCellCount(params);
   assert(parseTree.size() == cells);
   auto values = genome::CreateBuffer<double>(allocation, cells, "pParseTreeNumerica");
@@ -151,7 +149,7 @@ expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                                           const genome::CaseTable& cases,
                                           const genome::RunParameters& params,
                                           double overflowLimit) {
-  const GridLayout layout = expression::MakeGridLayout(params);
+  const GridLayout layout = MakeGridLayout(params);
   const auto chromosomes = static_cast<std::size_t>(params.populationSize);
   const auto caseCount = static_cast<std::size_t>(cases.caseCount());
   expression::Evaluation evaluation{
@@ -188,4 +186,4 @@ expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
   return evaluation;
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

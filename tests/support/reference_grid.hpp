@@ -6,6 +6,7 @@
 // hold the planned evaluation of src/expression to it, bit for bit, for any
 // grid size, case count and set of terminals.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -15,7 +16,34 @@
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
 
-namespace gep::reference {
+namespace gep::test_support::reference {
+
+// What a cell holds when no symbol was written to it.
+inline constexpr char kEmptyCell = '#';
+
+// One gene's tree laid out as h + 1 rows of tail-length cells, row by row (7
+// rows of 7 by default); row 0 holds the root and each later row the arguments
+// of the functions in the row above.
+struct GridLayout {
+  std::size_t geneCount = 0;
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+
+  std::size_t cellsPerGrid() const { return rows * columns; }
+  // Where cell (row, column) of gene `gene` of chromosome `chromosome` lies in
+  // the flat symbol and value layers.
+  std::size_t CellIndex(std::size_t chromosome, std::size_t gene, std::size_t row,
+                        std::size_t column) const {
+    return ((chromosome * geneCount + gene) * rows + row) * columns + column;
+  }
+};
+
+// The grid of every gene of the run's chromosomes.
+inline GridLayout MakeGridLayout(const genome::RunParameters& params) {
+  return GridLayout{static_cast<std::size_t>(params.geneCount),
+                    static_cast<std::size_t>(params.headLength) + 1,
+                    static_cast<std::size_t>(params.tailLength)};
+}
 
 // Applies the function written as `symbol` to x (and y for two arguments).
 // Returns false when the function rejects its arguments or its result.
@@ -40,4 +68,4 @@ expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                                           const genome::RunParameters& params,
                                           double overflowLimit);
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

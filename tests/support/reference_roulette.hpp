@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 inline int SelectBySpin(std::span<const std::int32_t> bounds, int spin) {
   for (std::size_t chromosome = 0; chromosome < bounds.size(); ++chromosome) {
@@ -16,4 +16,4 @@ inline int SelectBySpin(std::span<const std::int32_t> bounds, int spin) {
   return static_cast<int>(bounds.size()) - 1;
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

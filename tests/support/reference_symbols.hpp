@@ -10,7 +10,7 @@
 
 #include "genome/symbol_set.hpp"
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 inline void CodesToSymbols(std::span<const std::int32_t> codes, std::span<char> symbols,
                            const genome::SymbolSet& symbolSet) {
@@ -36,4 +36,4 @@ inline void SymbolsToCodes(std::span<const char> symbols, std::span<std::int32_t
   }
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference

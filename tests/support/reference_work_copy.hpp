@@ -15,7 +15,7 @@
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
 
-namespace gep::reference {
+namespace gep::test_support::reference {
 
 using operators::ChromosomeList;
 using operators::DrawDistinctChromosomes;
@@ -28,6 +28,14 @@ inline ChromosomeList DrawChosen(random::RandomSource& rng, int count) {
   ChromosomeList chosen(kLiteralPopulationSize);
   DrawDistinctChromosomes(rng, kLiteralPopulationSize, count, chosen);
   return chosen;
+}
+
+// Copies the whole population into a work copy.
+template <typename T>
+void CopyPopulation(std::span<const std::int32_t> codes, std::span<T> workCopy) {
+  for (std::size_t index = 0; index < codes.size(); ++index) {
+    workCopy[index] = static_cast<T>(codes[index]);
+  }
 }
 
 // The frame of an operator that rebuilds chosen chromosomes in a work copy of
@@ -43,7 +51,7 @@ void RewriteDrawnRows(random::RandomSource& rng, genome::AllocationPolicy& alloc
   auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
   const ChromosomeList chosen = DrawChosen(rng, count);
   const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
+  CopyPopulation(population, workCopy.span());
   for (const int index : chosen.indices()) {
     const auto chromosome = static_cast<std::size_t>(index);
     rewriteRow(genome::Row(population, chromosome, kLiteralRowLength),
@@ -61,7 +69,7 @@ void RewriteDrawnPairs(random::RandomSource& rng, genome::AllocationPolicy& allo
   auto workCopy = genome::CreateWorkCopy<T>(allocation, codes.size(), workCopyName);
   const ChromosomeList chosen = DrawChosen(rng, count);
   const std::span<const std::int32_t> population = codes;
-  genome::CopyPopulation(population, workCopy.span());
+  CopyPopulation(population, workCopy.span());
   for (std::size_t pair = 0; pair + 1 < chosen.size(); pair += 2) {
     const auto a = static_cast<std::size_t>(chosen[pair]);
     const auto b = static_cast<std::size_t>(chosen[pair + 1]);
@@ -103,4 +111,4 @@ inline void ApplyGeneTransposition(std::span<const std::int32_t> source,
   }
 }
 
-}  // namespace gep::reference
+}  // namespace gep::test_support::reference
