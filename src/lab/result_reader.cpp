@@ -17,11 +17,11 @@ experiment::Verdict FoldFile(const std::string& name, FoldedResults& folded) {
   std::uint64_t lineNumber = 0;
   while (std::getline(file, line)) {
     ++lineNumber;
-    std::string reason;
-    const auto result = study::ParseResultLine(line, reason);
+    const auto result = study::ParseResultLine(line);
     if (!result) {
-      return experiment::Refusal{
-          name, "", "line " + std::to_string(lineNumber) + " is not a result: " + reason};
+      return experiment::Refusal{name, "",
+                                 "line " + std::to_string(lineNumber) +
+                                     " is not a result: " + result.refusal().Text()};
     }
     if (!folded.experimentFile) {
       folded.summary = study::StudySummary::For(result->experiment.populationSize,

@@ -242,7 +242,9 @@ std::string FormatResultLine(const RunResult& result, std::string_view experimen
   return line;
 }
 
-std::optional<RunResult> ParseResultLine(std::string_view line, std::string& error) {
+namespace {
+
+std::optional<RunResult> ReadResultLine(std::string_view line, std::string& error) {
   const Json object = Json::parse(line, nullptr, /*allow_exceptions=*/false);
   if (object.is_discarded()) {
     error = "not valid JSON";
@@ -290,6 +292,15 @@ std::optional<RunResult> ParseResultLine(std::string_view line, std::string& err
   }
   result.recreations = static_cast<int>(recreations);
   return result;
+}
+
+}  // namespace
+
+experiment::Expected<RunResult> ParseResultLine(std::string_view line) {
+  std::string reason;
+  std::optional<RunResult> result = ReadResultLine(line, reason);
+  if (!result) return experiment::Refusal{std::nullopt, "", std::move(reason)};
+  return std::move(*result);
 }
 
 }  // namespace gep::study

@@ -9,6 +9,7 @@
 #include "genome/parameters.hpp"
 #include "run/run.hpp"
 #include "experiment/digest.hpp"
+#include "experiment/refusal.hpp"
 
 namespace gep::study {
 
@@ -60,7 +61,7 @@ std::string FormatResultLine(const RunResult& result, std::string_view experimen
 // Reads a line written by FormatResultLine. A line without "experiment"
 // (written before results recorded it) ran the program's own experiment. The
 // chromosome and the generations are checked against the recorded
-// experiment. On failure returns nullopt and puts the reason in `error`.
-std::optional<RunResult> ParseResultLine(std::string_view line, std::string& error);
+// experiment. A line that is not a result is refused with the reason.
+experiment::Expected<RunResult> ParseResultLine(std::string_view line);
 
 }  // namespace gep::study

@@ -8,6 +8,7 @@
 
 #include "lab/decode.hpp"
 #include "run/start.hpp"
+#include "support/refusal.hpp"
 
 namespace gep::study {
 namespace {
@@ -45,9 +46,8 @@ TEST(ResultLineTest, ReadsBackExactlyWithTheFieldsInOrder) {
   EXPECT_LT(best, average);
   EXPECT_LT(average, recreations);
   EXPECT_EQ(line.find('\n'), std::string::npos);
-  std::string error;
-  const auto read = ParseResultLine(line, error);
-  ASSERT_TRUE(read.has_value()) << error;
+  const auto read = ParseResultLine(line);
+  ASSERT_TRUE(read) << read.refusal().Text();
   EXPECT_EQ(*read, result);
 }
 
@@ -93,9 +93,7 @@ TEST(ResultLineTest, RefusesLinesThatAreNotResults) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
-    std::string error;
-    EXPECT_FALSE(ParseResultLine(c.line, error).has_value());
-    EXPECT_EQ(error, c.reason);
+    test_support::ExpectRefusal(ParseResultLine(c.line), c.reason);
   }
 }
 
@@ -103,12 +101,12 @@ TEST(ResultLineTest, ExtinctRunsListOneGenerationFewerThanTheyBegan) {
   RunResult result = SolvedResult();
   result.outcome = run::Ending::kExtinct;
   result.lastGeneration = 3;
-  std::string error;
-  const auto read = ParseResultLine(FormatResultLine(result), error);
-  ASSERT_TRUE(read.has_value()) << error;
+  const auto read = ParseResultLine(FormatResultLine(result));
+  ASSERT_TRUE(read) << read.refusal().Text();
   EXPECT_EQ(read->outcome, run::Ending::kExtinct);
   result.lastGeneration = 2;
-  EXPECT_FALSE(ParseResultLine(FormatResultLine(result), error).has_value());
+  test_support::ExpectRefusal(ParseResultLine(FormatResultLine(result)),
+                              "field \"best_by_generation\" has 3 values where the run listed 2 generations");
 }
 
 // The line of `decode` that links the genes: "Sum: ..." or "Linked by ...: ...".
