@@ -45,11 +45,14 @@ experiment::Experiment Shaped(int populationSize, int genes, int headLength, std
   return experiment;
 }
 
-ReportRun OnlyRun(const std::string& text) {
-  ParsedReport report = ParseReport(text);
-  EXPECT_EQ(report.error, "");
-  EXPECT_EQ(report.runs.size(), 1U);
-  return report.runs.at(0);
+report::ReportRun OnlyRun(const std::string& text) {
+  auto runs = report::ParseReport(text);
+  if (!runs) {
+    ADD_FAILURE() << runs.refusal().Text();
+    return {};
+  }
+  EXPECT_EQ(runs->size(), 1U);
+  return runs->at(0);
 }
 
 TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
@@ -118,7 +121,7 @@ TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const ReportRun run = OnlyRun(c.report);
+    const report::ReportRun run = OnlyRun(c.report);
     const auto batch = FirstBatchOfListing(run.listings.at(0), c.experiment);
     ASSERT_TRUE(batch.has_value());
     const genome::RunParameters params = experiment::ResolveRunParameters(c.experiment);
@@ -159,10 +162,10 @@ TEST(SeedSearchTest, FindsTheKeptReportsSeeds) {
 // that seed's run.
 TEST(SeedSearchTest, ChecksTheWholeRun) {
   std::string text = Fixture("seed_1_report.txt");
-  const ReportRun genuine = OnlyRun(text);
+  const report::ReportRun genuine = OnlyRun(text);
   EXPECT_TRUE(ReproducesRun(1, genuine));
   text.replace(text.rfind("= 1000"), 6, "= 999");
-  const ReportRun altered = OnlyRun(text);
+  const report::ReportRun altered = OnlyRun(text);
   EXPECT_TRUE(DrawsFirstBatch(1, *FirstBatchOfListing(altered.listings.at(0), {}), test_support::DefaultParameters()));
   EXPECT_FALSE(ReproducesRun(1, altered));
   EXPECT_FALSE(FindSeed(altered, {1, 10}).has_value());
@@ -175,7 +178,7 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
 // drawn from where the first one left the generator.
 TEST(SeedSearchTest, FollowsARecreatedFirstGeneration) {
   test_support::UnreachableAt firstAttempt(0);
-  const ReportRun run = OnlyRun(test_support::ReportOf(1, {}, &firstAttempt));
+  const report::ReportRun run = OnlyRun(test_support::ReportOf(1, {}, &firstAttempt));
   const auto batch = FirstBatchOfListing(run.listings.at(0), {});
   ASSERT_TRUE(batch.has_value());
   EXPECT_FALSE(DrawsFirstBatch(1, *batch, test_support::DefaultParameters()));

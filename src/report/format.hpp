@@ -1,0 +1,193 @@
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "experiment/keys.hpp"
+
+// The report's format, for its writer and its reader alike: every label,
+// literal and width rule, and the layout of the header, live here once.
+namespace gep::report {
+
+// A run's first line, and the line before its symbols.
+inline constexpr std::string_view kFitnessCasesLabel = "Fitness cases: ";
+inline constexpr std::string_view kSymbolSetLabel = "Function and terminal set: ";
+// Line 2 of a run: "terminal a     terminal b     f(a,b)".
+inline constexpr std::string_view kTerminalPiece = "terminal ";
+inline constexpr std::string_view kTerminalGap = "     ";
+// After every symbol of the function and terminal set.
+inline constexpr std::string_view kSymbolGap = "  ";
+// A case line: each terminal's value right-aligned in kCaseFieldWidth and a
+// tab, then two spaces and the target.
+inline constexpr std::size_t kCaseFieldWidth = 7;
+inline constexpr char kCaseFieldEnd = '\t';
+inline constexpr std::string_view kTargetGap = "  ";
+// Between the lengths of "Lengths of IS elements: 1, 2, 3".
+inline constexpr std::string_view kLengthSeparator = ", ";
+inline constexpr std::string_view kErrorTypeWord = "absolute";
+
+inline constexpr std::string_view kGenerationLabel = "Generation N: ";
+inline constexpr std::string_view kBestOfRunLabel = "Best of run: ";
+// The best of run sets its genes apart by two spaces.
+inline constexpr std::string_view kGeneGap = "  ";
+// A listing row or the best of run: the symbols, "-[", the index, "] = ", the fitness.
+inline constexpr std::string_view kIndexOpen = "-[";
+inline constexpr std::string_view kIndexClose = "] = ";
+// Written in Latin-1, as the program always has: c-cedilla, a-tilde, i-acute;
+// split so that "da" is not read as part of the escape.
+inline constexpr std::string_view kExtinctionLine =
+    "Popula\xE7\xE3o exclu\xED"
+    "da!";
+
+// Significant digits of every number of the header (rates, cases, selection
+// range, precision, maximum fitness) and of every fitness in a listing.
+inline constexpr int kHeaderDigits = 6;
+inline constexpr int kListingDigits = 7;
+
+// The width of a listing's index field for `rowCount` rows: two places, or
+// as many as the last index has digits.
+constexpr std::size_t IndexWidth(std::size_t rowCount) {
+  std::size_t digits = 1;
+  for (std::size_t last = rowCount > 0 ? rowCount - 1 : 0; last >= 10; last /= 10) ++digits;
+  return digits > 2 ? digits : 2;
+}
+
+// What a line of the header holds, in the order the header writes them.
+enum class HeaderItem {
+  kCaseTable,         // "Fitness cases: ", the terminals line and a line per case
+  kSymbolSet,         // "Function and terminal set: " and the symbols line
+  kKey,               // a key's label from the key table and its value
+  kGeneLength,        // derived from the head length and the functions
+  kChromosomeLength,  // derived from the gene length and the genes
+  kFitnessCaseCount,  // the cases listed above
+  kErrorType,         // always kErrorTypeWord
+  kMaxFitness,        // selection range x cases
+  kBlank,
+};
+
+struct HeaderLine {
+  HeaderItem item;
+  const experiment::KeyRow* key = nullptr;  // the key of a kKey line
+  std::string_view label{};                 // the label of a derived line
+
+  // The words before the value.
+  constexpr std::string_view Label() const { return key != nullptr ? key->headerLabel : label; }
+};
+
+namespace detail {
+
+constexpr HeaderLine Key(std::string_view key) {
+  return {HeaderItem::kKey, experiment::FindKey(key), {}};
+}
+constexpr HeaderLine Derived(HeaderItem item, std::string_view label) {
+  return {item, nullptr, label};
+}
+constexpr HeaderLine Blank() { return {HeaderItem::kBlank, nullptr, {}}; }
+
+}  // namespace detail
+
+// The header, line group by line group. Its writer and its reader loop over
+// this table; a key of the table with header words appears here once.
+inline constexpr HeaderLine kHeaderLines[] = {
+    detail::Derived(HeaderItem::kCaseTable, kFitnessCasesLabel),
+    detail::Blank(),
+    detail::Derived(HeaderItem::kSymbolSet, kSymbolSetLabel),
+    detail::Blank(),
+    detail::Key("population_size"),
+    detail::Key("generations"),
+    detail::Key("head_length"),
+    detail::Derived(HeaderItem::kGeneLength, "Gene length: "),
+    detail::Key("genes"),
+    detail::Key("linking_function"),
+    detail::Derived(HeaderItem::kChromosomeLength, "Chromosome length: "),
+    detail::Blank(),
+    detail::Key("mutation_rate"),
+    detail::Key("one_point_rate"),
+    detail::Key("two_point_rate"),
+    detail::Key("gene_recombination_rate"),
+    detail::Key("gene_transposition_rate"),
+    detail::Key("is_rate"),
+    detail::Key("is_lengths"),
+    detail::Key("ris_rate"),
+    detail::Key("ris_lengths"),
+    detail::Blank(),
+    detail::Derived(HeaderItem::kFitnessCaseCount, "Number of fitness cases: "),
+    detail::Derived(HeaderItem::kErrorType, "Error type: "),
+    detail::Key("selection_range"),
+    detail::Key("precision"),
+    detail::Derived(HeaderItem::kMaxFitness, "Maximum fitness: "),
+    detail::Blank(),
+};
+
+namespace detail {
+
+// Every key with header words is on exactly one line, and every key line
+// names such a key that a run parameter resolves.
+constexpr bool HeaderLinesAgreeWithKeys() {
+  for (const HeaderLine& line : kHeaderLines) {
+    if (line.item != HeaderItem::kKey) continue;
+    if (line.key == nullptr || line.key->headerLabel.empty() || line.key->resolved.index() == 0) {
+      return false;
+    }
+  }
+  for (const experiment::KeyRow& row : experiment::kKeys) {
+    int lines = 0;
+    for (const HeaderLine& line : kHeaderLines) lines += line.key == &row ? 1 : 0;
+    if (lines != (row.headerLabel.empty() ? 0 : 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+static_assert(detail::HeaderLinesAgreeWithKeys(),
+              "the header's lines and the key table's header words disagree");
+
+// Appends `value` in the general format with `digits` significant digits, as
+// the report has always printed doubles: a signed exponent of at least three
+// digits when the exponent form is used (5e-005, 1e+010).
+void AppendGeneral(std::string& text, double value, int digits);
+
+// Appends `text` right-aligned in a field of `width` characters.
+void AppendPadded(std::string& line, std::string_view text, std::size_t width);
+
+void AppendInteger(std::string& line, int value);
+
+// "1, 2, 3".
+void AppendLengths(std::string& line, const std::vector<int>& lengths);
+
+// The header's word for a linking function ("addition"); any character that
+// does not link genes is written as addition, the program's own link.
+std::string_view LinkingFunctionName(char linkingFunction);
+
+// Appends the value that a header key's row states, taken from `holder`
+// through `member`: an Experiment through KeyRow::member, or the
+// RunParameters it resolved to through KeyRow::resolved.
+template <typename Holder, typename MemberPointer>
+void AppendKeyValue(std::string& line, experiment::Kind kind, const Holder& holder,
+                    const MemberPointer& member) {
+  using experiment::Kind;
+  switch (kind) {
+    case Kind::kCount:
+      AppendInteger(line, holder.*std::get<int Holder::*>(member));
+      return;
+    case Kind::kRate:
+    case Kind::kNumber:
+      AppendGeneral(line, holder.*std::get<double Holder::*>(member), kHeaderDigits);
+      return;
+    case Kind::kLengths:
+      AppendLengths(line, holder.*std::get<std::vector<int> Holder::*>(member));
+      return;
+    case Kind::kLinkingCharacter:
+      line += LinkingFunctionName(holder.*std::get<char Holder::*>(member));
+      return;
+    default:
+      assert(false && "the header states no value of this kind");
+  }
+}
+
+}  // namespace gep::report
