@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "experiment/keys.hpp"
+#include "report/number_format.hpp"
 
 // The report's format, for its writer and its reader alike: every label,
 // literal and width rule, and the layout of the header, live here once.
@@ -146,16 +147,6 @@ constexpr bool HeaderLinesAgreeWithKeys() {
 
 static_assert(detail::HeaderLinesAgreeWithKeys(),
               "the header's lines and the key table's header words disagree");
-
-// Appends `value` in the general format with `digits` significant digits, as
-// the report has always printed doubles: a signed exponent of at least three
-// digits when the exponent form is used (5e-005, 1e+010).
-void AppendGeneral(std::string& text, double value, int digits);
-
-// Appends `text` right-aligned in a field of `width` characters.
-void AppendPadded(std::string& line, std::string_view text, std::size_t width);
-
-void AppendInteger(std::string& line, int value);
 
 // "1, 2, 3".
 void AppendLengths(std::string& line, const std::vector<int>& lengths);

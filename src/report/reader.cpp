@@ -600,7 +600,12 @@ std::vector<double> AverageFitnessByGeneration(const ReportRun& run) {
 
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 // A number as the header prints it.
 std::string AsPrinted(double value) {

@@ -1,4 +1,4 @@
-#include "report/format.hpp"
+#include "report/number_format.hpp"
 
 #include <gtest/gtest.h>
 
