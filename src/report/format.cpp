@@ -4,6 +4,15 @@
 
 namespace gep::report {
 
+void AppendTargetFunction(std::string& line, std::string_view terminals) {
+  line += "f(";
+  for (std::size_t t = 0; t < terminals.size(); ++t) {
+    if (t > 0) line += ',';
+    line += terminals[t];
+  }
+  line += ')';
+}
+
 void AppendLengths(std::string& line, const std::vector<int>& lengths) {
   for (std::size_t i = 0; i < lengths.size(); ++i) {
     if (i > 0) line += kLengthSeparator;

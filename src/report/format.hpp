@@ -148,6 +148,9 @@ constexpr bool HeaderLinesAgreeWithKeys() {
 static_assert(detail::HeaderLinesAgreeWithKeys(),
               "the header's lines and the key table's header words disagree");
 
+// "f(a,b)": the target as a function of the terminals, closing line 2.
+void AppendTargetFunction(std::string& line, std::string_view terminals);
+
 // "1, 2, 3".
 void AppendLengths(std::string& line, const std::vector<int>& lengths);
 

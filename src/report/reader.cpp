@@ -279,12 +279,8 @@ bool ReportParser::ParseTerminals(ReportHeader& header) {
     if (!text.starts_with(kTerminalGap)) break;
     text.remove_prefix(kTerminalGap.size());
   }
-  std::string function = "f(";
-  for (std::size_t t = 0; t < terminals.size(); ++t) {
-    if (t > 0) function += ',';
-    function += terminals[t];
-  }
-  function += ')';
+  std::string function;
+  AppendTargetFunction(function, terminals);
   const bool lettersDistinct = std::ranges::all_of(terminals, [&terminals](char c) {
     return c >= 'a' && c <= 'z' && std::ranges::count(terminals, c) == 1;
   });

@@ -121,12 +121,7 @@ void ReportWriter::WriteCaseTable(const genome::CaseTable& cases) {
     line_ += terminal;
     line_ += kTerminalGap;
   }
-  line_ += "f(";
-  for (std::size_t t = 0; t < cases.terminals.size(); ++t) {
-    if (t > 0) line_ += ',';
-    line_ += cases.terminals[t];
-  }
-  line_ += ')';
+  AppendTargetFunction(line_, cases.terminals);
   EndLine();
   std::string value;
   for (int k = 0; k < cases.caseCount(); ++k) {
