@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -72,22 +73,35 @@ enum class HeaderItem {
 
 struct HeaderLine {
   HeaderItem item;
-  const experiment::KeyRow* key = nullptr;  // the key of a kKey line
-  std::string_view label{};                 // the label of a derived line
+  std::size_t keyIndex;    // a kKey line's row of experiment::kKeys
+  std::string_view label;  // a derived line's words
 
+  // The row of a kKey line.
+  constexpr const experiment::KeyRow& Key() const { return experiment::kKeys[keyIndex]; }
   // The words before the value.
-  constexpr std::string_view Label() const { return key != nullptr ? key->headerLabel : label; }
+  constexpr std::string_view Label() const {
+    return item == HeaderItem::kKey ? Key().headerLabel : label;
+  }
 };
 
 namespace detail {
 
-constexpr HeaderLine Key(std::string_view key) {
-  return {HeaderItem::kKey, experiment::FindKey(key), {}};
+inline constexpr std::size_t kKeyCount = std::size(experiment::kKeys);
+
+// The row of `key` in experiment::kKeys; kKeyCount for a key no experiment has.
+// (An index rather than FindKey's pointer: sanitizer builds do not take a
+// comparison of that pointer with null as a constant expression.)
+constexpr std::size_t KeyIndex(std::string_view key) {
+  std::size_t index = 0;
+  while (index < kKeyCount && experiment::kKeys[index].key != key) ++index;
+  return index;
 }
+
+constexpr HeaderLine Key(std::string_view key) { return {HeaderItem::kKey, KeyIndex(key), {}}; }
 constexpr HeaderLine Derived(HeaderItem item, std::string_view label) {
-  return {item, nullptr, label};
+  return {item, kKeyCount, label};
 }
-constexpr HeaderLine Blank() { return {HeaderItem::kBlank, nullptr, {}}; }
+constexpr HeaderLine Blank() { return {HeaderItem::kBlank, kKeyCount, {}}; }
 
 }  // namespace detail
 
@@ -131,14 +145,17 @@ namespace detail {
 constexpr bool HeaderLinesAgreeWithKeys() {
   for (const HeaderLine& line : kHeaderLines) {
     if (line.item != HeaderItem::kKey) continue;
-    if (line.key == nullptr || line.key->headerLabel.empty() || line.key->resolved.index() == 0) {
+    if (line.keyIndex >= kKeyCount || line.Key().headerLabel.empty() ||
+        line.Key().resolved.index() == 0) {
       return false;
     }
   }
-  for (const experiment::KeyRow& row : experiment::kKeys) {
+  for (std::size_t index = 0; index < kKeyCount; ++index) {
     int lines = 0;
-    for (const HeaderLine& line : kHeaderLines) lines += line.key == &row ? 1 : 0;
-    if (lines != (row.headerLabel.empty() ? 0 : 1)) return false;
+    for (const HeaderLine& line : kHeaderLines) {
+      lines += line.item == HeaderItem::kKey && line.keyIndex == index ? 1 : 0;
+    }
+    if (lines != (experiment::kKeys[index].headerLabel.empty() ? 0 : 1)) return false;
   }
   return true;
 }

@@ -430,7 +430,7 @@ bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header)
     case HeaderItem::kSymbolSet:
       return ParseSymbols(header);
     case HeaderItem::kKey:
-      return ParseKey(*line.key, header.experiment);
+      return ParseKey(line.Key(), header.experiment);
     case HeaderItem::kGeneLength:
       return ParseGeneLength(line.Label(), header);
     case HeaderItem::kChromosomeLength:
@@ -652,8 +652,8 @@ std::optional<std::string> LineDisagreement(const HeaderLine& line,
     case HeaderItem::kSymbolSet:
       return Disagreement("functions", Quoted(stated.functions), Quoted(experiment.functions));
     case HeaderItem::kKey:
-      return Disagreement(KeyName(line.Label()), KeyValueText(*line.key, stated),
-                          KeyValueText(*line.key, experiment));
+      return Disagreement(KeyName(line.Label()), KeyValueText(line.Key(), stated),
+                          KeyValueText(line.Key(), experiment));
     default:
       return std::nullopt;
   }

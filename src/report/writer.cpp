@@ -84,7 +84,7 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
         break;
       case HeaderItem::kKey:
         line_ += line.Label();
-        AppendKeyValue(line_, line.key->kind, params, line.key->resolved);
+        AppendKeyValue(line_, line.Key().kind, params, line.Key().resolved);
         break;
       case HeaderItem::kGeneLength:
         line_ += line.Label();
