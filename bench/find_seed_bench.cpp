@@ -4,10 +4,11 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "experiment/experiment.hpp"
+#include "report/reader.hpp"
 #include "run/start.hpp"
-#include "study/report_file.hpp"
 #include "study/seed_search.hpp"
 
 namespace {
@@ -15,19 +16,19 @@ namespace {
 constexpr std::uint32_t kSeed = 1797000000;
 constexpr std::uint32_t kTwoDays = 2 * 24 * 60 * 60;
 
-gep::study::ParsedReport ReportOfSeed() {
+std::vector<gep::report::ReportRun> ReportOfSeed() {
   std::ostringstream report;
   gep::run::Replay(kSeed, gep::experiment::Experiment{}, report);
-  return gep::study::ParseReport(report.str());
+  return *gep::report::ParseReport(report.str());
 }
 
 // The search over a two-day window either way (345,600 candidates) when the
 // centre is `offset` seconds after the seed.
 void SearchTwoDays(benchmark::State& state, std::uint32_t offset) {
-  const gep::study::ParsedReport report = ReportOfSeed();
+  const std::vector<gep::report::ReportRun> runs = ReportOfSeed();
   const gep::study::SeedWindow window{kSeed + offset, kTwoDays};
   for (auto _ : state) {
-    const auto found = gep::study::FindSeeds(report.runs, window);
+    const auto found = gep::study::FindSeeds(runs, window);
     benchmark::DoNotOptimize(found);
   }
 }

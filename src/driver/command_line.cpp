@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "driver/report.hpp"
+#include "report/console_name.hpp"
 
 namespace gep::driver {
 
@@ -37,7 +37,7 @@ int AnswerCommandLine(CommandLineRequest request, std::span<const char* const> a
     return 0;
   }
   errors << "gep: unexpected argument ";
-  WriteNameForConsole(errors, arguments.empty() ? std::string_view() : arguments[0]);
+  report::WriteNameForConsole(errors, arguments.empty() ? std::string_view() : arguments[0]);
   errors << "\n\n";
   WriteUsage(errors);
   errors.flush();

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "driver/report.hpp"
 #include "experiment/resolve.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
 #include "lab/command.hpp"
 #include "lab/options.hpp"
+#include "report/format.hpp"
 #include "study/formula.hpp"
 #include "study/score.hpp"
 
@@ -73,7 +73,7 @@ experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
 
 std::string Fitness(double fitness, double maxFitness) {
   std::string text;
-  driver::AppendGeneral(text, fitness, 7);
+  report::AppendGeneral(text, fitness, report::kListingDigits);
   // A fitness just below the maximum prints as the maximum yet does not end a run.
   if (fitness < maxFitness && std::stod(text) >= maxFitness) {
     text += fmt::format(" (below the maximum: {}, which does not end a run)", fitness);

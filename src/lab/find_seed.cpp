@@ -16,10 +16,12 @@
 #include <iterator>
 #include <system_error>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lab/command.hpp"
 #include "lab/options.hpp"
-#include "study/report_file.hpp"
+#include "report/reader.hpp"
 #include "study/seed_search.hpp"
 
 namespace gep::lab {
@@ -82,7 +84,7 @@ std::string UtcText(std::uint32_t seconds) {
 }
 
 struct Input {
-  study::ParsedReport report;
+  std::vector<report::ReportRun> runs;
   study::SeedWindow window;
 };
 
@@ -148,10 +150,15 @@ experiment::Verdict ReadInput(const FindSeedOptions& options, Input& input) {
   if (auto fault = ReadWindow(options, centre, window)) return fault;
   if (auto fault = ReadReport(options.report, text, centre)) return fault;
   input.window = {*centre, window};
-  input.report = study::ParseReport(text);
-  if (!input.report.error.empty()) return experiment::Refusal{options.report, "", input.report.error};
+  auto parsed = report::ParseReport(text);
+  if (!parsed) {
+    experiment::Refusal refusal = parsed.refusal();
+    refusal.where = options.report;
+    return refusal;
+  }
+  input.runs = std::move(*parsed);
   const bool anyListing = std::ranges::any_of(
-      input.report.runs, [](const study::ReportRun& run) { return !run.listings.empty(); });
+      input.runs, [](const report::ReportRun& run) { return !run.listings.empty(); });
   if (!anyListing) {
     return experiment::Refusal{options.report, "", "no generation listing to search with"};
   }
@@ -166,9 +173,8 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
   if (const auto fault = ReadInput(options, input)) return Refuse("find-seed", *fault, errors);
   // Only runs of the given experiment can be replayed; a search for another
   // would try every candidate in vain.
-  for (std::size_t index = 0; index < input.report.runs.size(); ++index) {
-    const auto disagreement =
-        study::HeaderDisagreement(input.report.runs[index].header, experiment);
+  for (std::size_t index = 0; index < input.runs.size(); ++index) {
+    const auto disagreement = report::HeaderDisagreement(input.runs[index].header, experiment);
     if (disagreement) {
       return Refuse("find-seed",
                     {options.report, "",
@@ -179,9 +185,9 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
     }
   }
   int status = 0;
-  const auto seeds = study::FindSeeds(input.report.runs, input.window, experiment);
+  const auto seeds = study::FindSeeds(input.runs, input.window, experiment);
   for (std::size_t index = 0; index < seeds.size(); ++index) {
-    const study::ReportRun& run = input.report.runs[index];
+    const report::ReportRun& run = input.runs[index];
     const std::size_t number = index + 1;
     const auto& found = seeds[index];
     if (!found) {

@@ -14,7 +14,7 @@
 #include "lab/options.hpp"
 #include "lab/result_file.hpp"
 #include "lab/result_reader.hpp"
-#include "study/report_file.hpp"
+#include "report/reader.hpp"
 #include "study/result.hpp"
 #include "study/success.hpp"
 #include "study/summary.hpp"
@@ -44,30 +44,35 @@ experiment::Expected<Chart> RunChart(const std::string& name,
                                      const std::optional<std::string>& runText) {
   const auto text = ReadWholeFile(name);
   if (!text) return experiment::Refusal{name, "", "cannot be read"};
-  const study::ParsedReport parsed = study::ParseReport(*text);
-  if (!parsed.error.empty()) return experiment::Refusal{name, "", parsed.error};
-  if (parsed.runs.empty()) return experiment::Refusal{name, "", "holds no run"};
-  std::size_t runNumber = parsed.runs.size();
+  const auto parsed = report::ParseReport(*text);
+  if (!parsed) {
+    experiment::Refusal refusal = parsed.refusal();
+    refusal.where = name;
+    return refusal;
+  }
+  const std::vector<report::ReportRun>& runs = *parsed;
+  if (runs.empty()) return experiment::Refusal{name, "", "holds no run"};
+  std::size_t runNumber = runs.size();
   if (runText) {
-    const auto chosen = ParseWholeNumber(*runText, 1, parsed.runs.size(), "--run");
+    const auto chosen = ParseWholeNumber(*runText, 1, runs.size(), "--run");
     if (!chosen) return chosen.refusal();
     runNumber = static_cast<std::size_t>(*chosen);
   }
-  const study::ReportRun& run = parsed.runs[runNumber - 1];
+  const report::ReportRun& run = runs[runNumber - 1];
   if (run.listings.empty()) {
     return experiment::Refusal{name, "", fmt::format("run {} has no listing", runNumber)};
   }
   Chart chart;
   std::vector<double> generations;
-  for (const study::GenerationListing& listing : run.listings) {
+  for (const report::GenerationListing& listing : run.listings) {
     generations.push_back(listing.generation);
   }
   chart.title = fmt::format("Run {} of {}", runNumber, name);
   chart.xLabel = "generation";
   chart.yLabel = "fitness";
-  ChartSeries best = Series("best", generations, study::BestFitnessByGeneration(run));
+  ChartSeries best = Series("best", generations, report::BestFitnessByGeneration(run));
   best.style = "linespoints pointtype 7 pointsize 0.5 linewidth 2 linecolor rgb '#08519c'";
-  ChartSeries average = Series("average", generations, study::AverageFitnessByGeneration(run));
+  ChartSeries average = Series("average", generations, report::AverageFitnessByGeneration(run));
   average.style = "linespoints pointtype 7 pointsize 0.5 linecolor rgb '#d94801'";
   // The run's own maximum, which ends the run when a chromosome reaches it.
   const double maxFitness = run.header.maxFitness;

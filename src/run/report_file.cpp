@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <new>
 
-#include "driver/report.hpp"
+#include "report/console_name.hpp"
 
 namespace gep::run {
 
@@ -25,7 +25,7 @@ bool OpenForAppending(std::ofstream& stream, std::span<char> buffer, const std::
 
 void WriteUnableToOpen(std::ostream& console, std::string_view name) {
   console << "Unable to open ";
-  driver::WriteNameForConsole(console, name);
+  report::WriteNameForConsole(console, name);
   console << " for appending.\n";
 }
 

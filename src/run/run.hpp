@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/report.hpp"
 #include "experiment/experiment.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
@@ -16,6 +15,7 @@
 #include "genome/symbol_set.hpp"
 #include "operators/distinct_draw.hpp"
 #include "random/generator.hpp"
+#include "report/writer.hpp"
 #include "selection/fitness.hpp"
 #include "selection/statistics.hpp"
 
@@ -56,7 +56,7 @@ class ReportReopener {
 // may be left out; an empty context is a run that writes nothing.
 struct RunContext {
   std::ostream* console = nullptr;                 // "Gen. N: g" lines and the memory message
-  driver::ReportWriter* report = nullptr;          // nullptr: no report
+  report::ReportWriter* report = nullptr;          // nullptr: no report
   ReportReopener* reopener = nullptr;              // nullptr: the report is not opened again
   genome::AllocationPolicy* allocation = nullptr;  // nullptr: the heap decides
   std::ostream* errors = nullptr;                  // "gep: out of memory"; nullptr: std::cerr

@@ -2,14 +2,14 @@
 
 #include <optional>
 
-#include "driver/report.hpp"
+#include "report/writer.hpp"
 #include "run/report_file.hpp"
 
 namespace gep::run {
 
 ConsoleRun RunWithConsole(std::uint32_t seed, const experiment::Experiment& experiment,
                           std::ostream& console, const ReportFile* report, RunContext options) {
-  std::optional<driver::ReportWriter> writer;
+  std::optional<report::ReportWriter> writer;
   std::optional<ReportFileReopener> reopener;
   if (report != nullptr) {
     writer.emplace(report->stream, console, report->name);
@@ -33,7 +33,7 @@ RunSummary Replay(std::uint32_t seed, const experiment::Experiment& experiment, 
   // A stream with no buffer is failed from the start: a lost line, which a
   // replay cannot have, would be told to nobody.
   std::ostream noConsole(nullptr);
-  driver::ReportWriter writer(report, options.console != nullptr ? *options.console : noConsole,
+  report::ReportWriter writer(report, options.console != nullptr ? *options.console : noConsole,
                               "replay");
   options.report = &writer;
   return RunToCompletion(seed, experiment, options);

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "driver/report.hpp"
 #include "experiment/resolve.hpp"
 #include "genome/buffer.hpp"
 #include "genome/initial_population.hpp"
@@ -69,7 +68,7 @@ std::optional<std::uint32_t> SearchOutwards(const SeedWindow& window, Test test)
 
 }  // namespace
 
-std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
+std::optional<FirstBatch> FirstBatchOfListing(const report::GenerationListing& listing,
                                               const experiment::Experiment& experiment) {
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   const genome::SymbolSet symbolSet = experiment::MakeSymbolSet(experiment);
@@ -141,103 +140,21 @@ std::string ReplayReport(std::uint32_t seed, const experiment::Experiment& exper
   return std::move(report).str();
 }
 
-bool ReproducesRun(std::uint32_t seed, const ReportRun& run,
+bool ReproducesRun(std::uint32_t seed, const report::ReportRun& run,
                    const experiment::Experiment& experiment) {
   const std::string replay = ReplayReport(seed, experiment);
-  if (run.ending == ReportEnding::kUnfinished) return replay.starts_with(run.text);
+  if (run.ending == report::ReportEnding::kUnfinished) return replay.starts_with(run.text);
   return replay == run.text;
 }
 
-namespace {
-
-// A number as the header prints it: 6 significant digits.
-std::string AsPrinted(double value) {
-  std::string text;
-  driver::AppendGeneral(text, value, 6);
-  return text;
-}
-
-std::string LengthsText(const std::vector<int>& lengths) {
-  std::string text;
-  for (std::size_t i = 0; i < lengths.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(lengths[i]);
-  }
-  return text;
-}
-
-// The values of case `k`, each terminal's then the target, as printed.
-std::string CaseText(const genome::CaseTable& cases, int k) {
-  std::string text;
-  for (int t = 0; t < cases.terminalCount(); ++t) text += AsPrinted(cases.Input(t, k)) + ", ";
-  return text + "target " + AsPrinted(cases.targets[static_cast<std::size_t>(k)]);
-}
-
-}  // namespace
-
-std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
-                                              const experiment::Experiment& experiment) {
-  const experiment::Experiment& stated = header.experiment;
-  struct Item {
-    std::string_view what;
-    std::string report;
-    std::string ours;
-  };
-  const auto whole = [](int value) { return std::to_string(value); };
-  const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
-  const Item items[] = {
-      {"terminals", quoted(stated.cases.terminals), quoted(experiment.cases.terminals)},
-      {"number of fitness cases", whole(stated.cases.caseCount()),
-       whole(experiment.cases.caseCount())},
-      {"functions", quoted(stated.functions), quoted(experiment.functions)},
-      {"population size", whole(stated.populationSize), whole(experiment.populationSize)},
-      {"number of generations", whole(stated.generations), whole(experiment.generations)},
-      {"head length", whole(stated.headLength), whole(experiment.headLength)},
-      {"number of genes", whole(stated.genes), whole(experiment.genes)},
-      {"linking function", quoted(std::string(1, stated.linkingFunction)),
-       quoted(std::string(1, experiment.linkingFunction))},
-      {"mutation rate", AsPrinted(stated.mutationRate), AsPrinted(experiment.mutationRate)},
-      {"one-point recombination rate", AsPrinted(stated.onePointRate),
-       AsPrinted(experiment.onePointRate)},
-      {"two-point recombination rate", AsPrinted(stated.twoPointRate),
-       AsPrinted(experiment.twoPointRate)},
-      {"gene recombination rate", AsPrinted(stated.geneRecombinationRate),
-       AsPrinted(experiment.geneRecombinationRate)},
-      {"gene transposition rate", AsPrinted(stated.geneTranspositionRate),
-       AsPrinted(experiment.geneTranspositionRate)},
-      {"IS transposition rate", AsPrinted(stated.isRate), AsPrinted(experiment.isRate)},
-      {"lengths of IS elements", LengthsText(stated.isLengths), LengthsText(experiment.isLengths)},
-      {"RIS transposition rate", AsPrinted(stated.risRate), AsPrinted(experiment.risRate)},
-      {"lengths of RIS elements", LengthsText(stated.risLengths),
-       LengthsText(experiment.risLengths)},
-      {"selection range", AsPrinted(stated.selectionRange), AsPrinted(experiment.selectionRange)},
-      {"precision", AsPrinted(stated.precision), AsPrinted(experiment.precision)},
-  };
-  for (const Item& item : items) {
-    if (item.report != item.ours) {
-      return std::string(item.what) + " " + item.report + " where the experiment has " + item.ours;
-    }
-  }
-  // Same terminals and count: the cases line up one to one.
-  for (int k = 0; k < stated.cases.caseCount(); ++k) {
-    const std::string report = CaseText(stated.cases, k);
-    const std::string ours = CaseText(experiment.cases, k);
-    if (report != ours) {
-      return "fitness case " + std::to_string(k) + " (" + report + ") where the experiment has (" +
-             ours + ")";
-    }
-  }
-  return std::nullopt;
-}
-
-std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const ReportRun> runs,
+std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const report::ReportRun> runs,
                                                 const SeedWindow& window,
                                                 const experiment::Experiment& experiment) {
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   std::vector<std::optional<FoundSeed>> found(runs.size());
   std::vector<std::pair<std::size_t, FirstBatch>> unmatched;
   for (std::size_t index = 0; index < runs.size(); ++index) {
-    const ReportRun& run = runs[index];
+    const report::ReportRun& run = runs[index];
     if (run.listings.empty()) continue;
     std::optional<FirstBatch> batch = FirstBatchOfListing(run.listings.front(), experiment);
     if (!batch) continue;

@@ -8,7 +8,7 @@
 
 #include "experiment/experiment.hpp"
 #include "genome/parameters.hpp"
-#include "study/report_file.hpp"
+#include "report/reader.hpp"
 
 namespace gep::study {
 
@@ -42,7 +42,7 @@ struct FirstBatch {
 // The first batch that a run's first listing shows, coded by the symbol set of
 // `experiment`; empty when a root is not a function or a head symbol is not of
 // the set (no initial population of the experiment).
-std::optional<FirstBatch> FirstBatchOfListing(const GenerationListing& listing,
+std::optional<FirstBatch> FirstBatchOfListing(const report::GenerationListing& listing,
                                               const experiment::Experiment& experiment);
 
 // True when an initial population drawn from a generator in `state` starts
@@ -60,14 +60,8 @@ std::string ReplayReport(std::uint32_t seed,
 
 // True when the replay of `seed` writes exactly the run's text; a run that
 // stopped early (kUnfinished) need only be its beginning.
-bool ReproducesRun(std::uint32_t seed, const ReportRun& run,
+bool ReproducesRun(std::uint32_t seed, const report::ReportRun& run,
                    const experiment::Experiment& experiment = experiment::Experiment{});
-
-// The first thing the run's header states that `experiment` does not, as
-// "population size 30 where the experiment has 50", or nothing when the header states
-// exactly this experiment. Numbers are compared as the header prints them.
-std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
-                                              const experiment::Experiment& experiment);
 
 struct FoundSeed {
   std::uint32_t seed = 0;
@@ -80,7 +74,7 @@ struct FoundSeed {
 // slower pass, for the runs the first one missed, allows for up to
 // kMaxRecreations re-created generations 0.
 std::vector<std::optional<FoundSeed>> FindSeeds(
-    std::span<const ReportRun> runs, const SeedWindow& window,
+    std::span<const report::ReportRun> runs, const SeedWindow& window,
     const experiment::Experiment& experiment = experiment::Experiment{});
 
 }  // namespace gep::study

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/report.hpp"
+#include "report/format.hpp"
 #include "study/result.hpp"
 #include "support/report_files.hpp"
 
@@ -25,7 +25,7 @@ std::vector<std::string> ListedBestFitnesses(const std::string& fixture) {
   const auto close = [&] {
     if (fitnesses.empty()) return;
     std::string text;
-    driver::AppendGeneral(text, *std::ranges::max_element(fitnesses), 7);
+    report::AppendGeneral(text, *std::ranges::max_element(fitnesses), report::kListingDigits);
     best.push_back(text);
     fitnesses.clear();
   };
@@ -67,7 +67,7 @@ TEST(QuietRunTest, ResultAgreesWithTheKeptReport) {
     std::vector<std::string> best;
     for (const double fitness : result.bestByGeneration) {
       best.emplace_back();
-      driver::AppendGeneral(best.back(), fitness, 7);
+      report::AppendGeneral(best.back(), fitness, report::kListingDigits);
     }
     EXPECT_EQ(best, ListedBestFitnesses(c.fixture));
     EXPECT_EQ(result.bestFitness, result.bestByGeneration.back());

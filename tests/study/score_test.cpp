@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/report.hpp"
 #include "experiment/experiment_file.hpp"
 #include "genome/fitness_case.hpp"
-#include "study/report_file.hpp"
+#include "report/format.hpp"
+#include "report/reader.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::study {
@@ -52,12 +52,13 @@ TEST(ScoreTest, DivisionByZeroMakesOnlyItsGeneNonViable) {
 TEST(ScoreTest, AgreesWithEveryListedFitness) {
   for (const char* name : {"seed_1_report.txt", "seed_117_report.txt"}) {
     SCOPED_TRACE(name);
-    const ParsedReport report = ParseReport(test_support::Fixture(name));
-    ASSERT_EQ(report.error, "");
-    for (const GenerationListing& listing : report.runs.at(0).listings) {
-      for (const ListedChromosome& chromosome : listing.chromosomes) {
+    const auto runs = report::ParseReport(test_support::Fixture(name));
+    ASSERT_TRUE(runs) << runs.refusal().Text();
+    for (const report::GenerationListing& listing : runs->at(0).listings) {
+      for (const report::ListedChromosome& chromosome : listing.chromosomes) {
         std::string printed;
-        driver::AppendGeneral(printed, ScoreChromosome(chromosome.symbols).fitness, 7);
+        report::AppendGeneral(printed, ScoreChromosome(chromosome.symbols).fitness,
+                              report::kListingDigits);
         ASSERT_EQ(printed, chromosome.fitnessText)
             << "generation " << listing.generation << ": " << chromosome.symbols;
       }
@@ -75,14 +76,14 @@ TEST(ScoreTest, AgreesWithTheListingsOfOtherExperiments) {
   for (const std::vector<std::string>& overrides : kOverrides) {
     SCOPED_TRACE(overrides.size());
     const experiment::Experiment experiment = *experiment::LoadExperiment(file, overrides);
-    const ParsedReport report = ParseReport(test_support::ReportOf(7, experiment));
-    ASSERT_EQ(report.error, "");
+    const auto runs = report::ParseReport(test_support::ReportOf(7, experiment));
+    ASSERT_TRUE(runs) << runs.refusal().Text();
     int nonViable = 0;
-    for (const GenerationListing& listing : report.runs.at(0).listings) {
-      for (const ListedChromosome& chromosome : listing.chromosomes) {
+    for (const report::GenerationListing& listing : runs->at(0).listings) {
+      for (const report::ListedChromosome& chromosome : listing.chromosomes) {
         const ChromosomeScore score = ScoreChromosome(chromosome.symbols, experiment);
         std::string printed;
-        driver::AppendGeneral(printed, score.fitness, 7);
+        report::AppendGeneral(printed, score.fitness, report::kListingDigits);
         ASSERT_EQ(printed, chromosome.fitnessText)
             << "generation " << listing.generation << ": " << chromosome.symbols;
         nonViable += score.viable ? 0 : 1;

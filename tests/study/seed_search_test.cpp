@@ -22,8 +22,8 @@ namespace {
 using test_support::Fixture;
 
 // The search for one run of the program's experiment.
-std::optional<FoundSeed> FindSeed(const ReportRun& run, const SeedWindow& window) {
-  return FindSeeds(std::span<const ReportRun>(&run, 1), window).front();
+std::optional<FoundSeed> FindSeed(const report::ReportRun& run, const SeedWindow& window) {
+  return FindSeeds(std::span<const report::ReportRun>(&run, 1), window).front();
 }
 
 // The literal way: draw a whole population through the program's generator.
@@ -52,11 +52,14 @@ experiment::Experiment Sized(int populationSize, int genes, int headLength, std:
   return experiment;
 }
 
-ReportRun OnlyRun(const std::string& text) {
-  ParsedReport report = ParseReport(text);
-  EXPECT_EQ(report.error, "");
-  EXPECT_EQ(report.runs.size(), 1U);
-  return report.runs.at(0);
+report::ReportRun OnlyRun(const std::string& text) {
+  auto runs = report::ParseReport(text);
+  if (!runs) {
+    ADD_FAILURE() << runs.refusal().Text();
+    return {};
+  }
+  EXPECT_EQ(runs->size(), 1U);
+  return runs->at(0);
 }
 
 TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
@@ -125,7 +128,7 @@ TEST(SeedSearchTest, FirstListingSinglesOutTheSeed) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const ReportRun run = OnlyRun(c.report);
+    const report::ReportRun run = OnlyRun(c.report);
     const auto batch = FirstBatchOfListing(run.listings.at(0), c.experiment);
     ASSERT_TRUE(batch.has_value());
     const genome::RunParameters params = experiment::ResolveRunParameters(c.experiment);
@@ -166,10 +169,10 @@ TEST(SeedSearchTest, FindsTheKeptReportsSeeds) {
 // that seed's run.
 TEST(SeedSearchTest, ChecksTheWholeRun) {
   std::string text = Fixture("seed_1_report.txt");
-  const ReportRun genuine = OnlyRun(text);
+  const report::ReportRun genuine = OnlyRun(text);
   EXPECT_TRUE(ReproducesRun(1, genuine));
   text.replace(text.rfind("= 1000"), 6, "= 999");
-  const ReportRun altered = OnlyRun(text);
+  const report::ReportRun altered = OnlyRun(text);
   EXPECT_TRUE(DrawsFirstBatch(1, *FirstBatchOfListing(altered.listings.at(0), {}), test_support::DefaultParameters()));
   EXPECT_FALSE(ReproducesRun(1, altered));
   EXPECT_FALSE(FindSeed(altered, {1, 10}).has_value());
@@ -182,7 +185,7 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
 // drawn from where the first one left the generator.
 TEST(SeedSearchTest, FollowsARecreatedFirstGeneration) {
   test_support::UnreachableAt firstAttempt(0);
-  const ReportRun run = OnlyRun(test_support::ReportOf(1, {}, &firstAttempt));
+  const report::ReportRun run = OnlyRun(test_support::ReportOf(1, {}, &firstAttempt));
   const auto batch = FirstBatchOfListing(run.listings.at(0), {});
   ASSERT_TRUE(batch.has_value());
   EXPECT_FALSE(DrawsFirstBatch(1, *batch, test_support::DefaultParameters()));

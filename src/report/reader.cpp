@@ -1,29 +1,27 @@
-#include "study/report_file.hpp"
+#include "report/reader.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <variant>
 
+#include "experiment/keys.hpp"
 #include "genome/functions.hpp"
+#include "report/format.hpp"
 
-namespace gep::study {
+namespace gep::report {
 
 namespace {
 
-constexpr std::string_view kRunHeader = "Fitness cases: ";
-constexpr std::string_view kGenerationPrefix = "Generation N: ";
-constexpr std::string_view kBestOfRunLine = "Best of run: ";
-// Written in Latin-1, as the program always has: c-cedilla, a-tilde, i-acute.
-constexpr std::string_view kExtinctionLine = "Popula\xE7\xE3o exclu\xED" "da!";
-constexpr std::string_view kTerminalPiece = "terminal ";
-constexpr std::string_view kTerminalGap = "     ";
 // A printed value carries 6 significant digits, so the stated maximum
 // fitness may lie below the true one by half a unit of its sixth digit.
 constexpr double kSixDigitRounding = 5e-6;
+static_assert(kHeaderDigits == 6);
 
 struct Line {
   std::string_view text;
@@ -36,28 +34,33 @@ class ReportParser {
  public:
   explicit ReportParser(std::string_view text) : text_(text) {}
 
-  ParsedReport Parse();
+  experiment::Expected<std::vector<ReportRun>> Parse();
 
  private:
   bool AtEnd() const { return next_ >= text_.size(); }
-  bool AtRunHeader() const { return !AtEnd() && Peek().text == kRunHeader; }
+  bool AtRunHeader() const { return !AtEnd() && Peek().text == kFitnessCasesLabel; }
   Line Peek() const;
   Line Take();
   bool Fail(int lineNumber, const std::string& reason);
 
   bool ParseRun();
   bool ParseHeader(ReportHeader& header);
+  bool ParseHeaderLine(const HeaderLine& line, ReportHeader& header);
   bool HeaderEnds() const;
   bool TakeHeaderLine(Line& line);
   bool ParseTerminals(ReportHeader& header);
   bool ParseCases(ReportHeader& header);
   bool ParseSymbols(ReportHeader& header);
-  bool ParseSettings(ReportHeader& header);
+  bool ParseKey(const experiment::KeyRow& row, experiment::Experiment& experiment);
+  bool ParseGeneLength(std::string_view label, ReportHeader& header);
+  bool ParseChromosomeLength(std::string_view label, ReportHeader& header);
+  bool ParseFitnessCaseCount(std::string_view label, const ReportHeader& header);
   bool ExpectLine(std::string_view text);
   bool TakeValue(std::string_view label, std::string_view& value);
   bool TakeWhole(std::string_view label, int& value);
   bool TakeDecimal(std::string_view label, double& value);
   bool TakeLengths(std::string_view label, std::vector<int>& lengths);
+  bool TakeLinkingFunction(std::string_view label, char& function);
   bool ParseListing(ReportRun& run);
   bool ParseListedChromosome(const ReportHeader& header, std::size_t index,
                              ListedChromosome& chromosome);
@@ -68,7 +71,8 @@ class ReportParser {
   std::size_t next_ = 0;
   int lineNumber_ = 0;
   int headerFirstLine_ = 0;
-  ParsedReport result_;
+  std::vector<ReportRun> runs_;
+  std::optional<experiment::Refusal> refusal_;
 };
 
 bool ParseInteger(std::string_view text, int& value) {
@@ -101,10 +105,15 @@ std::string CountWord(int count) {
              : std::to_string(count);
 }
 
-// The width of the listing's index field: two places, or more for the
-// indexes of a population past 100.
-std::size_t IndexWidth(int populationSize) {
-  return std::max<std::size_t>(2, std::to_string(std::max(populationSize - 1, 0)).size());
+// "addition, subtraction, ... or power": the header's words for every function
+// that may link genes, in the function table's order.
+std::string LinkingWords() {
+  std::string words;
+  for (std::size_t i = 0; i < genome::kTwoArgumentFunctions.size(); ++i) {
+    if (i > 0) words += i + 1 < genome::kTwoArgumentFunctions.size() ? ", " : " or ";
+    words += genome::LinkingWord(genome::kTwoArgumentFunctions[i]);
+  }
+  return words;
 }
 
 Line ReportParser::Peek() const {
@@ -121,48 +130,45 @@ Line ReportParser::Take() {
 }
 
 bool ReportParser::Fail(int lineNumber, const std::string& reason) {
-  result_.error = "line " + std::to_string(lineNumber) + ": " + reason;
-  result_.runs.clear();
+  refusal_ = experiment::Refusal{std::nullopt, "",
+                                 "line " + std::to_string(lineNumber) + ": " + reason};
   return false;
 }
 
-ParsedReport ReportParser::Parse() {
+experiment::Expected<std::vector<ReportRun>> ReportParser::Parse() {
   if (!text_.empty() && text_.back() != '\n') {
     std::size_t lines = 1;
     for (const char c : text_) lines += c == '\n' ? 1 : 0;
     Fail(static_cast<int>(lines), "the last line has no line end");
-    return std::move(result_);
-  }
-  if (AtEnd()) {
+  } else if (AtEnd()) {
     Fail(1, "no report: the file is empty");
-    return std::move(result_);
   }
-  while (!AtEnd()) {
-    if (!ParseRun()) return std::move(result_);
-  }
-  return std::move(result_);
+  while (!refusal_ && !AtEnd()) ParseRun();
+  if (refusal_) return std::move(*refusal_);
+  return std::move(runs_);
 }
 
 bool ReportParser::ParseRun() {
   ReportRun run;
   const Line first = Peek();
   run.firstLine = first.number;
-  if (first.text != kRunHeader) {
-    return Fail(first.number, "expected the header line \"Fitness cases: \"");
+  if (first.text != kFitnessCasesLabel) {
+    return Fail(first.number,
+                "expected the header line \"" + std::string(kFitnessCasesLabel) + "\"");
   }
   if (!ParseHeader(run.header)) return false;
   while (!AtEnd() && !AtRunHeader()) {
     const Line line = Peek();
     bool parsed = false;
-    if (line.text.starts_with(kGenerationPrefix)) {
+    if (line.text.starts_with(kGenerationLabel)) {
       parsed = ParseListing(run);
-    } else if (line.text == kBestOfRunLine) {
+    } else if (line.text == kBestOfRunLabel) {
       parsed = ParseBestOfRun(run);
     } else if (line.text == kExtinctionLine) {
       parsed = ParseExtinction(run);
     } else {
-      return Fail(line.number, "expected a generation listing, \"Best of run: \" or the end of "
-                               "the population");
+      return Fail(line.number, "expected a generation listing, \"" +
+                                   std::string(kBestOfRunLabel) + "\" or the end of the population");
     }
     if (!parsed) return false;
     if (run.ending != ReportEnding::kUnfinished && !AtEnd() && !AtRunHeader()) {
@@ -170,14 +176,14 @@ bool ReportParser::ParseRun() {
     }
   }
   run.text = std::string(text_.substr(first.start, next_ - first.start));
-  result_.runs.push_back(std::move(run));
+  runs_.push_back(std::move(run));
   return true;
 }
 
 // A header stops short when the text ends, the next run begins or a listing
 // begins before its last line.
 bool ReportParser::HeaderEnds() const {
-  return AtEnd() || AtRunHeader() || Peek().text.starts_with(kGenerationPrefix);
+  return AtEnd() || AtRunHeader() || Peek().text.starts_with(kGenerationLabel);
 }
 
 bool ReportParser::TakeHeaderLine(Line& line) {
@@ -246,6 +252,18 @@ bool ReportParser::TakeLengths(std::string_view label, std::vector<int>& lengths
   }
 }
 
+// "Linking function: addition": the header's word for a two-argument function.
+bool ReportParser::TakeLinkingFunction(std::string_view label, char& function) {
+  std::string_view word;
+  if (!TakeValue(label, word)) return false;
+  const auto linking = std::ranges::find(genome::kTwoArgumentFunctions, word, genome::LinkingWord);
+  if (linking == genome::kTwoArgumentFunctions.end()) {
+    return Fail(lineNumber_, "expected \"" + std::string(label) + "\" and " + LinkingWords());
+  }
+  function = *linking;
+  return true;
+}
+
 // "terminal a     terminal b     f(a,b)": one piece per terminal, then the
 // function of them all.
 bool ReportParser::ParseTerminals(ReportHeader& header) {
@@ -261,56 +279,55 @@ bool ReportParser::ParseTerminals(ReportHeader& header) {
     if (!text.starts_with(kTerminalGap)) break;
     text.remove_prefix(kTerminalGap.size());
   }
-  std::string function = "f(";
-  for (std::size_t t = 0; t < terminals.size(); ++t) {
-    if (t > 0) function += ',';
-    function += terminals[t];
-  }
-  function += ')';
+  std::string function;
+  AppendTargetFunction(function, terminals);
   const bool lettersDistinct = std::ranges::all_of(terminals, [&terminals](char c) {
     return c >= 'a' && c <= 'z' && std::ranges::count(terminals, c) == 1;
   });
   if (terminals.empty() || !lettersDistinct || text != function) {
-    return Fail(line.number, "expected \"terminal x     \" for each terminal, a distinct "
-                             "lowercase letter, and \"f(\" the terminals \")\"");
+    return Fail(line.number, "expected \"" + std::string(kTerminalPiece) + "x" +
+                                 std::string(kTerminalGap) +
+                                 "\" for each terminal, a distinct lowercase letter, and \"f(\" "
+                                 "the terminals \")\"");
   }
   header.experiment.cases = genome::CaseTable{};
   header.experiment.cases.terminals = std::move(terminals);
   return true;
 }
 
-// A line per case: each terminal's value right-aligned in 7 places and a tab,
-// then two spaces and the target; an empty line after the last.
+// A line per case up to the empty line that ends the table: each terminal's
+// value right-aligned in kCaseFieldWidth places and a tab, then two spaces and
+// the target.
 bool ReportParser::ParseCases(ReportHeader& header) {
   genome::CaseTable& cases = header.experiment.cases;
   const std::size_t terminalCount = cases.terminals.size();
   std::vector<std::vector<double>> columns(terminalCount);
-  while (true) {
+  while (HeaderEnds() || !Peek().text.empty()) {
     Line line;
     if (!TakeHeaderLine(line)) return false;
-    if (line.text.empty()) break;
     std::string_view text = line.text;
     bool valid = true;
     for (std::size_t t = 0; valid && t < terminalCount; ++t) {
-      const std::size_t tab = text.find('\t');
-      const std::string_view field = text.substr(0, tab);
+      const std::size_t end = text.find(kCaseFieldEnd);
+      const std::string_view field = text.substr(0, end);
       const std::size_t digits = field.find_first_not_of(' ');
       double value = 0.0;
-      valid = tab != std::string_view::npos && digits != std::string_view::npos &&
-              field.size() == std::max<std::size_t>(7, field.size() - digits) &&
+      valid = end != std::string_view::npos && digits != std::string_view::npos &&
+              field.size() == std::max(kCaseFieldWidth, field.size() - digits) &&
               ParseDouble(field.substr(digits), value);
       columns[t].push_back(value);
-      if (valid) text.remove_prefix(tab + 1);
+      if (valid) text.remove_prefix(end + 1);
     }
     double target = 0.0;
-    if (!valid || !text.starts_with("  ") || !ParseDouble(text.substr(2), target)) {
-      return Fail(line.number,
-                  "expected a fitness case: each terminal's value in 7 places and a tab, then "
-                  "two spaces and the target");
+    if (!valid || !text.starts_with(kTargetGap) ||
+        !ParseDouble(text.substr(kTargetGap.size()), target)) {
+      return Fail(line.number, "expected a fitness case: each terminal's value in " +
+                                   std::to_string(kCaseFieldWidth) +
+                                   " places and a tab, then two spaces and the target");
     }
     cases.targets.push_back(target);
   }
-  if (cases.targets.empty()) return Fail(lineNumber_, "expected a fitness case");
+  if (cases.targets.empty()) return Fail(lineNumber_ + 1, "expected a fitness case");
   for (const std::vector<double>& column : columns) {
     cases.inputs.insert(cases.inputs.end(), column.begin(), column.end());
   }
@@ -320,15 +337,16 @@ bool ReportParser::ParseCases(ReportHeader& header) {
 // "*  +  -  /  a  ": the functions, each once, then the terminals in the
 // order of the case table.
 bool ReportParser::ParseSymbols(ReportHeader& header) {
-  if (!ExpectLine("Function and terminal set: ")) return false;
+  if (!ExpectLine(kSymbolSetLabel)) return false;
   Line line;
   if (!TakeHeaderLine(line)) return false;
   const std::string& terminals = header.experiment.cases.terminals;
+  const std::size_t step = 1 + kSymbolGap.size();
   std::string symbols;
-  bool valid = line.text.size() % 3 == 0;
-  for (std::size_t position = 0; valid && position < line.text.size(); position += 3) {
+  bool valid = line.text.size() % step == 0;
+  for (std::size_t position = 0; valid && position < line.text.size(); position += step) {
     symbols += line.text[position];
-    valid = line.text.substr(position + 1, 2) == "  ";
+    valid = line.text.substr(position + 1, kSymbolGap.size()) == kSymbolGap;
   }
   const std::string functions =
       symbols.size() > terminals.size() ? symbols.substr(0, symbols.size() - terminals.size())
@@ -344,70 +362,100 @@ bool ReportParser::ParseSymbols(ReportHeader& header) {
   }
   header.symbols = std::move(symbols);
   header.experiment.functions = functions;
-  return ExpectLine("");
+  return true;
 }
 
-bool ReportParser::ParseSettings(ReportHeader& header) {
-  experiment::Experiment& experiment = header.experiment;
-  if (!TakeWhole("Population size: ", experiment.populationSize) ||
-      !TakeWhole("Number of generations: ", experiment.generations) ||
-      !TakeWhole("Head length: ", experiment.headLength) ||
-      !TakeWhole("Gene length: ", header.geneLength)) {
-    return false;
+// A key's line, read into the experiment's member as the key's kind is written.
+bool ReportParser::ParseKey(const experiment::KeyRow& row, experiment::Experiment& experiment) {
+  using experiment::Experiment;
+  using experiment::Kind;
+  switch (row.kind) {
+    case Kind::kCount:
+      return TakeWhole(row.headerLabel, experiment.*std::get<int Experiment::*>(row.member));
+    case Kind::kRate:
+    case Kind::kNumber:
+      return TakeDecimal(row.headerLabel, experiment.*std::get<double Experiment::*>(row.member));
+    case Kind::kLengths:
+      return TakeLengths(row.headerLabel,
+                         experiment.*std::get<std::vector<int> Experiment::*>(row.member));
+    case Kind::kLinkingCharacter:
+      return TakeLinkingFunction(row.headerLabel,
+                                 experiment.*std::get<char Experiment::*>(row.member));
+    default:
+      assert(false && "the header states no value of this kind");
+      return false;
   }
+}
+
+// The head length and the functions come before it in the header.
+bool ReportParser::ParseGeneLength(std::string_view label, ReportHeader& header) {
+  if (!TakeWhole(label, header.geneLength)) return false;
+  const experiment::Experiment& experiment = header.experiment;
   const long long geneLength =
       experiment.headLength + genome::TailLength(experiment.headLength, experiment.functions);
   if (header.geneLength != geneLength) {
-    return Fail(lineNumber_, "expected \"Gene length: " + std::to_string(geneLength) +
+    return Fail(lineNumber_, "expected \"" + std::string(label) + std::to_string(geneLength) +
                                  "\" for that head length and function set");
   }
-  if (!TakeWhole("Number of genes: ", experiment.genes)) return false;
-  std::string_view word;
-  if (!TakeValue("Linking function: ", word)) return false;
-  const auto linking = std::ranges::find(genome::kTwoArgumentFunctions, word, genome::LinkingWord);
-  if (linking == genome::kTwoArgumentFunctions.end()) {
-    return Fail(lineNumber_, "expected \"Linking function: \" and addition, subtraction, "
-                             "multiplication, division, remainder or power");
-  }
-  experiment.linkingFunction = *linking;
-  if (!TakeWhole("Chromosome length: ", header.chromosomeLength)) return false;
-  const long long chromosomeLength = geneLength * experiment.genes;
-  if (header.chromosomeLength != chromosomeLength) {
-    return Fail(lineNumber_, "expected \"Chromosome length: " +
-                                 std::to_string(chromosomeLength) + "\", the genes' length");
-  }
-  int caseCount = 0;
-  if (!ExpectLine("") || !TakeDecimal("Mutation rate: ", experiment.mutationRate) ||
-      !TakeDecimal("One-point recombination rate: ", experiment.onePointRate) ||
-      !TakeDecimal("Two-point recombination rate: ", experiment.twoPointRate) ||
-      !TakeDecimal("Gene recombination rate: ", experiment.geneRecombinationRate) ||
-      !TakeDecimal("Gene transposition rate: ", experiment.geneTranspositionRate) ||
-      !TakeDecimal("IS transposition rate: ", experiment.isRate) ||
-      !TakeLengths("Lengths of IS elements: ", experiment.isLengths) ||
-      !TakeDecimal("RIS transposition rate: ", experiment.risRate) ||
-      !TakeLengths("Lengths of RIS elements: ", experiment.risLengths) || !ExpectLine("") ||
-      !TakeWhole("Number of fitness cases: ", caseCount)) {
-    return false;
-  }
-  if (caseCount != experiment.cases.caseCount()) {
-    return Fail(lineNumber_, "expected \"Number of fitness cases: " +
-                                 std::to_string(experiment.cases.caseCount()) +
-                                 "\", the cases listed above");
-  }
-  if (!ExpectLine("Error type: absolute") ||
-      !TakeDecimal("Selection range: ", experiment.selectionRange) ||
-      !TakeDecimal("Precision: ", experiment.precision) ||
-      !TakeDecimal("Maximum fitness: ", header.maxFitness)) {
-    return false;
-  }
-  experiment.roulettePoints = 10 * experiment.populationSize;
-  return ExpectLine("");
+  return true;
 }
 
+// The gene length and the genes come before it in the header.
+bool ReportParser::ParseChromosomeLength(std::string_view label, ReportHeader& header) {
+  if (!TakeWhole(label, header.chromosomeLength)) return false;
+  const long long chromosomeLength =
+      static_cast<long long>(header.geneLength) * header.experiment.genes;
+  if (header.chromosomeLength != chromosomeLength) {
+    return Fail(lineNumber_, "expected \"" + std::string(label) +
+                                 std::to_string(chromosomeLength) + "\", the genes' length");
+  }
+  return true;
+}
+
+bool ReportParser::ParseFitnessCaseCount(std::string_view label, const ReportHeader& header) {
+  int caseCount = 0;
+  if (!TakeWhole(label, caseCount)) return false;
+  const int listed = header.experiment.cases.caseCount();
+  if (caseCount != listed) {
+    return Fail(lineNumber_, "expected \"" + std::string(label) + std::to_string(listed) +
+                                 "\", the cases listed above");
+  }
+  return true;
+}
+
+bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header) {
+  switch (line.item) {
+    case HeaderItem::kCaseTable:
+      return ParseTerminals(header) && ParseCases(header);
+    case HeaderItem::kSymbolSet:
+      return ParseSymbols(header);
+    case HeaderItem::kKey:
+      return ParseKey(line.Key(), header.experiment);
+    case HeaderItem::kGeneLength:
+      return ParseGeneLength(line.Label(), header);
+    case HeaderItem::kChromosomeLength:
+      return ParseChromosomeLength(line.Label(), header);
+    case HeaderItem::kFitnessCaseCount:
+      return ParseFitnessCaseCount(line.Label(), header);
+    case HeaderItem::kErrorType:
+      return ExpectLine(std::string(line.Label()) + std::string(kErrorTypeWord));
+    case HeaderItem::kMaxFitness:
+      return TakeDecimal(line.Label(), header.maxFitness);
+    case HeaderItem::kBlank:
+      return ExpectLine("");
+  }
+  return false;
+}
+
+// The run's first line, "Fitness cases: ", is known to be there; the rest
+// follows kHeaderLines.
 bool ReportParser::ParseHeader(ReportHeader& header) {
   headerFirstLine_ = Take().number;
-  return ParseTerminals(header) && ParseCases(header) && ParseSymbols(header) &&
-         ParseSettings(header);
+  for (const HeaderLine& line : kHeaderLines) {
+    if (!ParseHeaderLine(line, header)) return false;
+  }
+  header.experiment.roulettePoints = 10 * header.experiment.populationSize;
+  return true;
 }
 
 bool ReportParser::ParseListing(ReportRun& run) {
@@ -415,9 +463,10 @@ bool ReportParser::ParseListing(ReportRun& run) {
   GenerationListing listing;
   listing.firstLine = heading.number;
   const int expected = static_cast<int>(run.listings.size());
-  if (!ParseInteger(heading.text.substr(kGenerationPrefix.size()), listing.generation) ||
+  if (!ParseInteger(heading.text.substr(kGenerationLabel.size()), listing.generation) ||
       listing.generation != expected) {
-    return Fail(heading.number, "expected \"Generation N: " + std::to_string(expected) + "\"");
+    return Fail(heading.number,
+                "expected \"" + std::string(kGenerationLabel) + std::to_string(expected) + "\"");
   }
   const auto populationSize = static_cast<std::size_t>(run.header.experiment.populationSize);
   listing.chromosomes.resize(populationSize);
@@ -445,8 +494,10 @@ bool ReportParser::ParseListedChromosome(const ReportHeader& header, std::size_t
   const Line line = Take();
   const auto length = static_cast<std::size_t>(header.chromosomeLength);
   const std::string digits = std::to_string(index);
-  const std::size_t width = IndexWidth(header.experiment.populationSize);
-  const std::string field = "-[" + std::string(width - digits.size(), ' ') + digits + "] = ";
+  const std::size_t width =
+      IndexWidth(static_cast<std::size_t>(header.experiment.populationSize));
+  const std::string field = std::string(kIndexOpen) + std::string(width - digits.size(), ' ') +
+                            digits + std::string(kIndexClose);
   const std::string_view text = line.text;
   if (text.size() <= length + field.size() || !AreSymbols(text.substr(0, length), header.symbols) ||
       text.substr(length, field.size()) != field ||
@@ -469,29 +520,32 @@ bool ReportParser::ParseBestOfRun(ReportRun& run) {
   const std::string_view text = line.text;
   const auto geneLength = static_cast<std::size_t>(header.geneLength);
   const auto genes = static_cast<std::size_t>(header.experiment.genes);
-  const std::size_t symbolsWidth = genes * (geneLength + 2) - 2;  // two spaces between genes
-  const std::size_t indexEnd = text.find("] = ", symbolsWidth);
+  const std::size_t geneStep = geneLength + kGeneGap.size();
+  const std::size_t symbolsWidth = genes * geneStep - kGeneGap.size();
+  const std::size_t indexStart = symbolsWidth + kIndexOpen.size();
+  const std::size_t indexEnd = text.find(kIndexClose, symbolsWidth);
+  const std::size_t fitnessStart = indexEnd + kIndexClose.size();
   BestOfRun best;
-  bool valid = text.size() > symbolsWidth + 2 && indexEnd != std::string_view::npos &&
-               text.substr(symbolsWidth, 2) == "-[";
+  bool valid = text.size() > indexStart && indexEnd != std::string_view::npos &&
+               text.substr(symbolsWidth, kIndexOpen.size()) == kIndexOpen;
   for (std::size_t gene = 0; valid && gene < genes; ++gene) {
-    const std::string_view symbols = text.substr(gene * (geneLength + 2), geneLength);
+    const std::string_view symbols = text.substr(gene * geneStep, geneLength);
     valid = AreSymbols(symbols, header.symbols) &&
-            (gene == 0 || text.substr(gene * (geneLength + 2) - 2, 2) == "  ");
+            (gene == 0 || text.substr(gene * geneStep - kGeneGap.size(), kGeneGap.size()) == kGeneGap);
     best.symbols += symbols;
   }
-  valid = valid &&
-          ParseInteger(text.substr(symbolsWidth + 2, indexEnd - symbolsWidth - 2), best.index) &&
+  valid = valid && ParseInteger(text.substr(indexStart, indexEnd - indexStart), best.index) &&
           best.index >= 0 && best.index < header.experiment.populationSize &&
-          ParseFitness(text.substr(indexEnd + 4), header.maxFitness, best.fitness);
+          ParseFitness(text.substr(fitnessStart), header.maxFitness, best.fitness);
   if (!valid) {
     const std::string genesText = genes == 1 ? "one gene"
                                              : CountWord(header.experiment.genes) +
                                                    " genes two spaces apart";
-    return Fail(line.number, "expected the best chromosome: " + genesText +
-                                 ", \"-[\", its index, \"] = \" and its fitness");
+    return Fail(line.number, "expected the best chromosome: " + genesText + ", \"" +
+                                 std::string(kIndexOpen) + "\", its index, \"" +
+                                 std::string(kIndexClose) + "\" and its fitness");
   }
-  best.fitnessText = std::string(text.substr(indexEnd + 4));
+  best.fitnessText = std::string(text.substr(fitnessStart));
   if (run.listings.empty()) return Fail(line.number, "a best of run with no listing before it");
   run.best = std::move(best);
   run.ending = ReportEnding::kBestOfRun;
@@ -511,7 +565,9 @@ bool ReportParser::ParseExtinction(ReportRun& run) {
 
 }  // namespace
 
-ParsedReport ParseReport(std::string_view text) { return ReportParser(text).Parse(); }
+experiment::Expected<std::vector<ReportRun>> ParseReport(std::string_view text) {
+  return ReportParser(text).Parse();
+}
 
 std::vector<double> BestFitnessByGeneration(const ReportRun& run) {
   std::vector<double> best;
@@ -538,4 +594,96 @@ std::vector<double> AverageFitnessByGeneration(const ReportRun& run) {
   return averages;
 }
 
-}  // namespace gep::study
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+// A number as the header prints it.
+std::string AsPrinted(double value) {
+  std::string text;
+  AppendGeneral(text, value, kHeaderDigits);
+  return text;
+}
+
+// How a disagreement names a key: its header words without ": ", the first
+// letter lowered unless it begins a capitalised abbreviation ("IS").
+std::string KeyName(std::string_view label) {
+  std::string name(label.substr(0, label.find(": ")));
+  if (name.size() > 1 && name[0] >= 'A' && name[0] <= 'Z' && !(name[1] >= 'A' && name[1] <= 'Z')) {
+    name[0] = static_cast<char>(name[0] - 'A' + 'a');
+  }
+  return name;
+}
+
+// A key's value as the header prints it; the linking function as its character.
+std::string KeyValueText(const experiment::KeyRow& row, const experiment::Experiment& experiment) {
+  if (row.kind == experiment::Kind::kLinkingCharacter) {
+    return Quoted(std::string(1, experiment.*std::get<char experiment::Experiment::*>(row.member)));
+  }
+  std::string text;
+  AppendKeyValue(text, row.kind, experiment, row.member);
+  return text;
+}
+
+std::optional<std::string> Disagreement(std::string_view what, const std::string& report,
+                                        const std::string& ours) {
+  if (report == ours) return std::nullopt;
+  return std::string(what) + " " + report + " where the experiment has " + ours;
+}
+
+// What a header line states that the experiment does not; nothing for the
+// lines that follow from others. The cases' values are compared last.
+std::optional<std::string> LineDisagreement(const HeaderLine& line,
+                                            const experiment::Experiment& stated,
+                                            const experiment::Experiment& experiment) {
+  switch (line.item) {
+    case HeaderItem::kCaseTable:
+      if (auto terminals = Disagreement("terminals", Quoted(stated.cases.terminals),
+                                        Quoted(experiment.cases.terminals))) {
+        return terminals;
+      }
+      return Disagreement("number of fitness cases", std::to_string(stated.cases.caseCount()),
+                          std::to_string(experiment.cases.caseCount()));
+    case HeaderItem::kSymbolSet:
+      return Disagreement("functions", Quoted(stated.functions), Quoted(experiment.functions));
+    case HeaderItem::kKey:
+      return Disagreement(KeyName(line.Label()), KeyValueText(line.Key(), stated),
+                          KeyValueText(line.Key(), experiment));
+    default:
+      return std::nullopt;
+  }
+}
+
+// The values of case `k`, each terminal's then the target, as printed.
+std::string CaseText(const genome::CaseTable& cases, int k) {
+  std::string text;
+  for (int t = 0; t < cases.terminalCount(); ++t) text += AsPrinted(cases.Input(t, k)) + ", ";
+  return text + "target " + AsPrinted(cases.targets[static_cast<std::size_t>(k)]);
+}
+
+}  // namespace
+
+std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
+                                              const experiment::Experiment& experiment) {
+  const experiment::Experiment& stated = header.experiment;
+  for (const HeaderLine& line : kHeaderLines) {
+    if (auto disagreement = LineDisagreement(line, stated, experiment)) return disagreement;
+  }
+  // Same terminals and count: the cases line up one to one.
+  for (int k = 0; k < stated.cases.caseCount(); ++k) {
+    const std::string report = CaseText(stated.cases, k);
+    const std::string ours = CaseText(experiment.cases, k);
+    if (report != ours) {
+      return "fitness case " + std::to_string(k) + " (" + report + ") where the experiment has (" +
+             ours + ")";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace gep::report

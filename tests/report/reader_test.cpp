@@ -1,16 +1,19 @@
-#include "study/report_file.hpp"
+#include "report/reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "experiment/experiment.hpp"
+#include "support/refusal.hpp"
 #include "support/report_files.hpp"
 
-namespace gep::study {
+namespace gep::report {
 namespace {
 
 using test_support::Fixture;
@@ -26,12 +29,12 @@ std::string ReplaceFirst(std::string text, const std::string& from, const std::s
   return text.replace(text.find(from), from.size(), to);
 }
 
-TEST(ReportFileTest, ReadsAWholeRun) {
+TEST(ReportReaderTest, ReadsAWholeRun) {
   const std::string text = Fixture("seed_1_report.txt");
-  const ParsedReport report = ParseReport(text);
-  ASSERT_EQ(report.error, "");
-  ASSERT_EQ(report.runs.size(), 1U);
-  const ReportRun& run = report.runs[0];
+  const auto runs = ParseReport(text);
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  ASSERT_EQ(runs->size(), 1U);
+  const ReportRun& run = (*runs)[0];
   EXPECT_EQ(run.text, text);
   EXPECT_EQ(run.firstLine, 1);
   ASSERT_EQ(run.listings.size(), 34U);
@@ -50,32 +53,32 @@ TEST(ReportFileTest, ReadsAWholeRun) {
 }
 
 // Runs appended to one file split at each header, whatever way each ended.
-TEST(ReportFileTest, SplitsAppendedRunsByTheirEnding) {
+TEST(ReportReaderTest, SplitsAppendedRunsByTheirEnding) {
   test_support::UnreachableAt secondGeneration(1);
   const std::string finished = Fixture("seed_117_report.txt");
   const std::string extinct = test_support::ReportOf(1, {}, &secondGeneration);
   const std::string stopped = FirstLines(Fixture("seed_1_report.txt"), 40 + 32 * 3);
-  const ParsedReport report = ParseReport(finished + extinct + stopped);
-  ASSERT_EQ(report.error, "");
-  ASSERT_EQ(report.runs.size(), 3U);
-  EXPECT_EQ(report.runs[0].text, finished);
-  EXPECT_EQ(report.runs[0].ending, ReportEnding::kBestOfRun);
-  EXPECT_EQ(report.runs[0].listings.size(), 50U);
-  EXPECT_EQ(report.runs[1].text, extinct);
-  EXPECT_EQ(report.runs[1].ending, ReportEnding::kExtinction);
-  EXPECT_EQ(report.runs[1].listings.size(), 1U);
-  EXPECT_FALSE(report.runs[1].best.has_value());
-  EXPECT_EQ(report.runs[2].text, stopped);
-  EXPECT_EQ(report.runs[2].ending, ReportEnding::kUnfinished);
-  EXPECT_EQ(report.runs[2].listings.size(), 3U);
+  const auto runs = ParseReport(finished + extinct + stopped);
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  ASSERT_EQ(runs->size(), 3U);
+  EXPECT_EQ((*runs)[0].text, finished);
+  EXPECT_EQ((*runs)[0].ending, ReportEnding::kBestOfRun);
+  EXPECT_EQ((*runs)[0].listings.size(), 50U);
+  EXPECT_EQ((*runs)[1].text, extinct);
+  EXPECT_EQ((*runs)[1].ending, ReportEnding::kExtinction);
+  EXPECT_EQ((*runs)[1].listings.size(), 1U);
+  EXPECT_FALSE((*runs)[1].best.has_value());
+  EXPECT_EQ((*runs)[2].text, stopped);
+  EXPECT_EQ((*runs)[2].ending, ReportEnding::kUnfinished);
+  EXPECT_EQ((*runs)[2].listings.size(), 3U);
   const std::string before = finished + extinct;
-  EXPECT_EQ(report.runs[2].firstLine, 1 + std::count(before.begin(), before.end(), '\n'));
+  EXPECT_EQ((*runs)[2].firstLine, 1 + std::count(before.begin(), before.end(), '\n'));
 }
 
-TEST(ReportFileTest, GivesBestAndAverageFitnessByGeneration) {
-  const ParsedReport report = ParseReport(Fixture("seed_117_report.txt"));
-  ASSERT_EQ(report.error, "");
-  const ReportRun& run = report.runs[0];
+TEST(ReportReaderTest, GivesBestAndAverageFitnessByGeneration) {
+  const auto runs = ParseReport(Fixture("seed_117_report.txt"));
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  const ReportRun& run = (*runs)[0];
   const std::vector<double> best = BestFitnessByGeneration(run);
   const std::vector<double> average = AverageFitnessByGeneration(run);
   ASSERT_EQ(best.size(), 50U);
@@ -92,13 +95,14 @@ TEST(ReportFileTest, GivesBestAndAverageFitnessByGeneration) {
     EXPECT_LE(average[g], best[g]);
   }
   // Generation 0 of seed 1 lists fitnesses whose sum the test works out alone.
-  const ParsedReport seed1 = ParseReport(Fixture("seed_1_report.txt"));
+  const auto seed1 = ParseReport(Fixture("seed_1_report.txt"));
+  ASSERT_TRUE(seed1);
   double sum = 0.0;
-  for (const auto& chromosome : seed1.runs[0].listings[0].chromosomes) sum += chromosome.fitness;
-  EXPECT_DOUBLE_EQ(AverageFitnessByGeneration(seed1.runs[0])[0], sum / 30.0);
+  for (const auto& chromosome : (*seed1)[0].listings[0].chromosomes) sum += chromosome.fitness;
+  EXPECT_DOUBLE_EQ(AverageFitnessByGeneration((*seed1)[0])[0], sum / 30.0);
 }
 
-TEST(ReportFileTest, NamesTheFirstLineItCannotRead) {
+TEST(ReportReaderTest, NamesTheFirstLineItCannotRead) {
   const std::string text = Fixture("seed_1_report.txt");
   struct Case {
     const char* what;
@@ -137,9 +141,7 @@ TEST(ReportFileTest, NamesTheFirstLineItCannotRead) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    const ParsedReport report = ParseReport(c.text);
-    EXPECT_EQ(report.error, c.error);
-    EXPECT_TRUE(report.runs.empty());
+    test_support::ExpectRefusal(ParseReport(c.text), c.error);
   }
 }
 
@@ -193,12 +195,12 @@ std::string TwoTerminalRun() {
   return text + "\nBest of run: \n+abab  *Qbaa-[100] = 100\n";
 }
 
-TEST(ReportFileTest, ReadsTheHeaderOfAnyExperiment) {
+TEST(ReportReaderTest, ReadsTheHeaderOfAnyExperiment) {
   const std::string text = TwoTerminalRun();
-  const ParsedReport report = ParseReport(text);
-  ASSERT_EQ(report.error, "");
-  ASSERT_EQ(report.runs.size(), 1U);
-  const ReportRun& run = report.runs[0];
+  const auto runs = ParseReport(text);
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  ASSERT_EQ(runs->size(), 1U);
+  const ReportRun& run = (*runs)[0];
   const ReportHeader& header = run.header;
   const experiment::Experiment& experiment = header.experiment;
   EXPECT_EQ(experiment.cases.terminals, "ab");
@@ -238,10 +240,10 @@ TEST(ReportFileTest, ReadsTheHeaderOfAnyExperiment) {
 
 // The program's own report states the default experiment; only the targets
 // lose digits in print.
-TEST(ReportFileTest, ReadsTheDefaultExperimentFromTheProgramsHeader) {
-  const ParsedReport report = ParseReport(Fixture("seed_1_report.txt"));
-  ASSERT_EQ(report.error, "");
-  const ReportHeader& header = report.runs[0].header;
+TEST(ReportReaderTest, ReadsTheDefaultExperimentFromTheProgramsHeader) {
+  const auto runs = ParseReport(Fixture("seed_1_report.txt"));
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  const ReportHeader& header = (*runs)[0].header;
   const experiment::Experiment& read = header.experiment;
   const experiment::Experiment stated;
   EXPECT_EQ(read.cases.terminals, stated.cases.terminals);
@@ -276,7 +278,7 @@ TEST(ReportFileTest, ReadsTheDefaultExperimentFromTheProgramsHeader) {
   EXPECT_EQ(header.maxFitness, 1000.0);
 }
 
-TEST(ReportFileTest, RefusesAHeaderOrListingThatDisagreesWithItself) {
+TEST(ReportReaderTest, RefusesAHeaderOrListingThatDisagreesWithItself) {
   const std::string text = TwoTerminalRun();
   struct Case {
     const char* what;
@@ -327,14 +329,90 @@ TEST(ReportFileTest, RefusesAHeaderOrListingThatDisagreesWithItself) {
       {"best of run past the population", ReplaceFirst(text, "  *Qbaa-[100]", "  *Qbaa-[101]"),
        "line 138: expected the best chromosome: two genes two spaces apart, \"-[\", its index, "
        "\"] = \" and its fitness"},
+      {"no fitness case",
+       ReplaceFirst(text, "      1\t      2\t  5\n   -1.5\t    0.5\t  -0.25\n1.23457e+006\t      0\t  3\n",
+                    ""),
+       "line 3: expected a fitness case"},
+      {"wrong label", ReplaceFirst(text, "Number of generations: 5", "Generations: 5"),
+       "line 11: expected \"Number of generations: \" and its value"},
+      {"count that is not a number", ReplaceFirst(text, "Head length: 2", "Head length: two"),
+       "line 12: expected \"Head length: \" and a whole number from 1"},
+      {"count of zero", ReplaceFirst(text, "Population size: 101", "Population size: 0"),
+       "line 10: expected \"Population size: \" and a whole number from 1"},
+      {"rate with a stray character", ReplaceFirst(text, "Mutation rate: 0.05", "Mutation rate: 0.05x"),
+       "line 18: expected \"Mutation rate: \" and a number"},
+      {"number that is not finite", ReplaceFirst(text, "Precision: 0.5", "Precision: inf"),
+       "line 31: expected \"Precision: \" and a number"},
+      {"length of zero", ReplaceFirst(text, "Lengths of IS elements: 1", "Lengths of IS elements: 0"),
+       "line 24: expected \"Lengths of IS elements: \" and whole numbers from 1 separated by \", \""},
+      {"other error type", ReplaceFirst(text, "Error type: absolute", "Error type: relative"),
+       "line 29: expected \"Error type: absolute\""},
+      {"no empty line between groups", ReplaceFirst(text, "Chromosome length: 10\n\n", "Chromosome length: 10\n"),
+       "line 17: expected an empty line"},
+      {"header cut by a listing", FirstLines(text, 20) + "Generation N: 0\n",
+       "line 1: the run's header ends after 20 lines"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    const ParsedReport report = ParseReport(c.text);
-    EXPECT_EQ(report.error, c.error);
-    EXPECT_TRUE(report.runs.empty());
+    test_support::ExpectRefusal(ParseReport(c.text), c.error);
+  }
+}
+
+// The header comparison names the first line group that disagrees, in the
+// header's order, and compares numbers as the header prints them.
+TEST(HeaderDisagreementTest, NamesTheFirstDifferenceAsPrinted) {
+  const auto runs = ParseReport(Fixture("seed_1_report.txt"));
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  const ReportHeader& header = runs->at(0).header;
+  struct Case {
+    const char* what;
+    std::function<void(experiment::Experiment&)> change;
+    std::optional<std::string> states;
+  };
+  using experiment::Experiment;
+  const Case kCases[] = {
+      {"the same experiment", [](Experiment&) {}, std::nullopt},
+      {"a difference below the sixth digit", [](Experiment& e) { e.selectionRange = 100.0000001; },
+       std::nullopt},
+      {"terminals", [](Experiment& e) { e.cases.terminals = "x"; },
+       "terminals \"a\" where the experiment has \"x\""},
+      {"case count", [](Experiment& e) { e.cases.inputs.pop_back(); e.cases.targets.pop_back(); },
+       "number of fitness cases 10 where the experiment has 9"},
+      {"functions before population size",
+       [](Experiment& e) {
+         e.populationSize = 31;
+         e.functions = "+-*/";
+       },
+       "functions \"*+-/\" where the experiment has \"+-*/\""},
+      {"generations", [](Experiment& e) { e.generations = 49; },
+       "number of generations 50 where the experiment has 49"},
+      {"head length", [](Experiment& e) { e.headLength = 7; },
+       "head length 6 where the experiment has 7"},
+      {"linking function", [](Experiment& e) { e.linkingFunction = 'P'; },
+       "linking function \"+\" where the experiment has \"P\""},
+      {"an abbreviation keeps its capitals", [](Experiment& e) { e.isRate = 0.2; },
+       "IS transposition rate 0.1 where the experiment has 0.2"},
+      {"lengths", [](Experiment& e) { e.risLengths = {1, 2}; },
+       "lengths of RIS elements 1, 2, 3 where the experiment has 1, 2"},
+      {"precision", [](Experiment& e) { e.precision = 0.02; },
+       "precision 0.01 where the experiment has 0.02"},
+      {"a case's value after every key",
+       [](Experiment& e) {
+         e.cases.targets[3] += 1.0;
+         e.precision = 0.02;
+       },
+       "precision 0.01 where the experiment has 0.02"},
+      {"a case's value", [](Experiment& e) { e.cases.targets[3] += 1.0; },
+       "fitness case 3 (1.2794, target 7.68979) where the experiment has (1.2794, target "
+       "8.68979)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    experiment::Experiment experiment;
+    c.change(experiment);
+    EXPECT_EQ(HeaderDisagreement(header, experiment), c.states);
   }
 }
 
 }  // namespace
-}  // namespace gep::study
+}  // namespace gep::report

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "experiment/experiment.hpp"
+#include "experiment/refusal.hpp"
 
-namespace gep::study {
+namespace gep::report {
 
-// What a run's header states about its experiment, read back as printed:
-// the values of the cases carry their 6 significant digits, and so do the
-// rates, the selection range, the precision and the maximum fitness. A report
+// What a run's header states about its experiment, read back as printed: the
+// whole numbers, functions, terminals and linking function exactly; the
+// values of the cases, the rates, the selection range, the precision and the
+// maximum fitness to their 6 significant digits (kHeaderDigits). A report
 // does not state the roulette points: they keep 10 x the population size.
 struct ReportHeader {
   experiment::Experiment experiment;
@@ -59,17 +61,18 @@ struct ReportRun {
   std::optional<BestOfRun> best;
 };
 
-// A report file split into its runs, or the first reason it could not be.
-struct ParsedReport {
-  std::vector<ReportRun> runs;
-  std::string error;  // empty when the text parsed; otherwise "line N: reason"
-};
-
 // Splits a report's text into runs and each run into its header, listings and
 // ending. Every line must be one the program writes, in the order it writes
 // them, for the experiment that the run's own header states; a run may stop
-// early only after a complete line group.
-ParsedReport ParseReport(std::string_view text);
+// early only after a complete line group. The refusal names the first line
+// that is not ("line N: reason"); the caller names the file.
+experiment::Expected<std::vector<ReportRun>> ParseReport(std::string_view text);
+
+// The first thing the run's header states that `experiment` does not, as
+// "population size 30 where the experiment has 50", or nothing when the header
+// states exactly this experiment. Numbers are compared as the header prints them.
+std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
+                                              const experiment::Experiment& experiment);
 
 // The best fitness of each listed generation of a run, in generation order,
 // from the printed values.
@@ -79,4 +82,4 @@ std::vector<double> BestFitnessByGeneration(const ReportRun& run);
 // from the printed values (so within the rounding of 7 significant digits).
 std::vector<double> AverageFitnessByGeneration(const ReportRun& run);
 
-}  // namespace gep::study
+}  // namespace gep::report

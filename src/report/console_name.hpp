@@ -1,0 +1,12 @@
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+namespace gep::report {
+
+// Writes `name` for the console: control bytes as \xNN escapes, so that a name
+// cannot drive the terminal; every other byte as it is.
+void WriteNameForConsole(std::ostream& console, std::string_view name);
+
+}  // namespace gep::report

@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "experiment/keys.hpp"
+#include "report/number_format.hpp"
+
+// The report's format, for its writer and its reader alike: every label,
+// literal and width rule, and the layout of the header, live here once.
+namespace gep::report {
+
+// A run's first line, and the line before its symbols.
+inline constexpr std::string_view kFitnessCasesLabel = "Fitness cases: ";
+inline constexpr std::string_view kSymbolSetLabel = "Function and terminal set: ";
+// Line 2 of a run: "terminal a     terminal b     f(a,b)".
+inline constexpr std::string_view kTerminalPiece = "terminal ";
+inline constexpr std::string_view kTerminalGap = "     ";
+// After every symbol of the function and terminal set.
+inline constexpr std::string_view kSymbolGap = "  ";
+// A case line: each terminal's value right-aligned in kCaseFieldWidth and a
+// tab, then two spaces and the target.
+inline constexpr std::size_t kCaseFieldWidth = 7;
+inline constexpr char kCaseFieldEnd = '\t';
+inline constexpr std::string_view kTargetGap = "  ";
+// Between the lengths of "Lengths of IS elements: 1, 2, 3".
+inline constexpr std::string_view kLengthSeparator = ", ";
+inline constexpr std::string_view kErrorTypeWord = "absolute";
+
+inline constexpr std::string_view kGenerationLabel = "Generation N: ";
+inline constexpr std::string_view kBestOfRunLabel = "Best of run: ";
+// The best of run sets its genes apart by two spaces.
+inline constexpr std::string_view kGeneGap = "  ";
+// A listing row or the best of run: the symbols, "-[", the index, "] = ", the fitness.
+inline constexpr std::string_view kIndexOpen = "-[";
+inline constexpr std::string_view kIndexClose = "] = ";
+// Written in Latin-1, as the program always has: c-cedilla, a-tilde, i-acute;
+// split so that "da" is not read as part of the escape.
+inline constexpr std::string_view kExtinctionLine =
+    "Popula\xE7\xE3o exclu\xED"
+    "da!";
+
+// Significant digits of every number of the header (rates, cases, selection
+// range, precision, maximum fitness) and of every fitness in a listing.
+inline constexpr int kHeaderDigits = 6;
+inline constexpr int kListingDigits = 7;
+
+// The width of a listing's index field for `rowCount` rows: two places, or
+// as many as the last index has digits.
+constexpr std::size_t IndexWidth(std::size_t rowCount) {
+  std::size_t digits = 1;
+  for (std::size_t last = rowCount > 0 ? rowCount - 1 : 0; last >= 10; last /= 10) ++digits;
+  return digits > 2 ? digits : 2;
+}
+
+// What a line of the header holds, in the order the header writes them.
+enum class HeaderItem {
+  kCaseTable,         // "Fitness cases: ", the terminals line and a line per case
+  kSymbolSet,         // "Function and terminal set: " and the symbols line
+  kKey,               // a key's label from the key table and its value
+  kGeneLength,        // derived from the head length and the functions
+  kChromosomeLength,  // derived from the gene length and the genes
+  kFitnessCaseCount,  // the cases listed above
+  kErrorType,         // always kErrorTypeWord
+  kMaxFitness,        // selection range x cases
+  kBlank,
+};
+
+struct HeaderLine {
+  HeaderItem item;
+  std::size_t keyIndex;    // a kKey line's row of experiment::kKeys
+  std::string_view label;  // a derived line's words
+
+  // The row of a kKey line.
+  constexpr const experiment::KeyRow& Key() const { return experiment::kKeys[keyIndex]; }
+  // The words before the value.
+  constexpr std::string_view Label() const {
+    return item == HeaderItem::kKey ? Key().headerLabel : label;
+  }
+};
+
+namespace detail {
+
+inline constexpr std::size_t kKeyCount = std::size(experiment::kKeys);
+
+// The row of `key` in experiment::kKeys; kKeyCount for a key no experiment has.
+// (An index rather than FindKey's pointer: sanitizer builds do not take a
+// comparison of that pointer with null as a constant expression.)
+constexpr std::size_t KeyIndex(std::string_view key) {
+  std::size_t index = 0;
+  while (index < kKeyCount && experiment::kKeys[index].key != key) ++index;
+  return index;
+}
+
+constexpr HeaderLine Key(std::string_view key) { return {HeaderItem::kKey, KeyIndex(key), {}}; }
+constexpr HeaderLine Derived(HeaderItem item, std::string_view label) {
+  return {item, kKeyCount, label};
+}
+constexpr HeaderLine Blank() { return {HeaderItem::kBlank, kKeyCount, {}}; }
+
+}  // namespace detail
+
+// The header, line group by line group. Its writer and its reader loop over
+// this table; a key of the table with header words appears here once.
+inline constexpr HeaderLine kHeaderLines[] = {
+    detail::Derived(HeaderItem::kCaseTable, kFitnessCasesLabel),
+    detail::Blank(),
+    detail::Derived(HeaderItem::kSymbolSet, kSymbolSetLabel),
+    detail::Blank(),
+    detail::Key("population_size"),
+    detail::Key("generations"),
+    detail::Key("head_length"),
+    detail::Derived(HeaderItem::kGeneLength, "Gene length: "),
+    detail::Key("genes"),
+    detail::Key("linking_function"),
+    detail::Derived(HeaderItem::kChromosomeLength, "Chromosome length: "),
+    detail::Blank(),
+    detail::Key("mutation_rate"),
+    detail::Key("one_point_rate"),
+    detail::Key("two_point_rate"),
+    detail::Key("gene_recombination_rate"),
+    detail::Key("gene_transposition_rate"),
+    detail::Key("is_rate"),
+    detail::Key("is_lengths"),
+    detail::Key("ris_rate"),
+    detail::Key("ris_lengths"),
+    detail::Blank(),
+    detail::Derived(HeaderItem::kFitnessCaseCount, "Number of fitness cases: "),
+    detail::Derived(HeaderItem::kErrorType, "Error type: "),
+    detail::Key("selection_range"),
+    detail::Key("precision"),
+    detail::Derived(HeaderItem::kMaxFitness, "Maximum fitness: "),
+    detail::Blank(),
+};
+
+namespace detail {
+
+// Every key with header words is on exactly one line, and every key line
+// names such a key that a run parameter resolves.
+constexpr bool HeaderLinesAgreeWithKeys() {
+  for (const HeaderLine& line : kHeaderLines) {
+    if (line.item != HeaderItem::kKey) continue;
+    if (line.keyIndex >= kKeyCount || line.Key().headerLabel.empty() ||
+        line.Key().resolved.index() == 0) {
+      return false;
+    }
+  }
+  for (std::size_t index = 0; index < kKeyCount; ++index) {
+    int lines = 0;
+    for (const HeaderLine& line : kHeaderLines) {
+      lines += line.item == HeaderItem::kKey && line.keyIndex == index ? 1 : 0;
+    }
+    if (lines != (experiment::kKeys[index].headerLabel.empty() ? 0 : 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+static_assert(detail::HeaderLinesAgreeWithKeys(),
+              "the header's lines and the key table's header words disagree");
+
+// "f(a,b)": the target as a function of the terminals, closing line 2.
+void AppendTargetFunction(std::string& line, std::string_view terminals);
+
+// "1, 2, 3".
+void AppendLengths(std::string& line, const std::vector<int>& lengths);
+
+// The header's word for a linking function ("addition"); any character that
+// does not link genes is written as addition, the program's own link.
+std::string_view LinkingFunctionName(char linkingFunction);
+
+// Appends the value that a header key's row states, taken from `holder`
+// through `member`: an Experiment through KeyRow::member, or the
+// RunParameters it resolved to through KeyRow::resolved.
+template <typename Holder, typename MemberPointer>
+void AppendKeyValue(std::string& line, experiment::Kind kind, const Holder& holder,
+                    const MemberPointer& member) {
+  using experiment::Kind;
+  switch (kind) {
+    case Kind::kCount:
+      AppendInteger(line, holder.*std::get<int Holder::*>(member));
+      return;
+    case Kind::kRate:
+    case Kind::kNumber:
+      AppendGeneral(line, holder.*std::get<double Holder::*>(member), kHeaderDigits);
+      return;
+    case Kind::kLengths:
+      AppendLengths(line, holder.*std::get<std::vector<int> Holder::*>(member));
+      return;
+    case Kind::kLinkingCharacter:
+      line += LinkingFunctionName(holder.*std::get<char Holder::*>(member));
+      return;
+    default:
+      assert(false && "the header states no value of this kind");
+  }
+}
+
+}  // namespace gep::report

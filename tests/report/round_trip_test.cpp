@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
+#include "genome/functions.hpp"
+#include "report/reader.hpp"
+#include "report/writer.hpp"
+
+namespace gep::report {
+namespace {
+
+// `value` to 6 significant digits through the C library, apart from the
+// report's own number formatting.
+double Rounded(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return std::strtod(text, nullptr);
+}
+
+std::vector<double> Rounded(const std::vector<double>& values) {
+  std::vector<double> rounded;
+  for (const double value : values) rounded.push_back(Rounded(value));
+  return rounded;
+}
+
+// Experiments that vary every key the header states, over the whole range a
+// header can state: long and short sizes, any functions in any order, every
+// linking function, rates and numbers from tiny to huge (the exponent form
+// included), one to four terminals and up to 30 cases.
+class ExperimentDraw {
+ public:
+  experiment::Experiment Next() {
+    experiment::Experiment experiment;
+    experiment.populationSize = Between(1, 2000);
+    experiment.generations = Between(1, 100000);
+    experiment.headLength = Between(1, 40);
+    experiment.genes = Between(1, 12);
+    std::string functions(genome::kFunctionVocabulary);
+    std::shuffle(functions.begin(), functions.end(), engine_);
+    experiment.functions = functions.substr(0, static_cast<std::size_t>(Between(1, 11)));
+    experiment.linkingFunction = genome::kTwoArgumentFunctions[static_cast<std::size_t>(
+        Between(0, static_cast<int>(genome::kTwoArgumentFunctions.size()) - 1))];
+    for (double* rate : {&experiment.mutationRate, &experiment.onePointRate,
+                         &experiment.twoPointRate, &experiment.geneRecombinationRate,
+                         &experiment.geneTranspositionRate, &experiment.isRate,
+                         &experiment.risRate}) {
+      *rate = Rate();
+    }
+    experiment.isLengths = Lengths(experiment.headLength);
+    experiment.risLengths = Lengths(experiment.headLength);
+    experiment.selectionRange = Magnitude(-3.0, 7.0);
+    experiment.precision = Between(0, 4) == 0 ? 0.0 : Magnitude(-8.0, 2.0);
+    experiment.roulettePoints = 10 * experiment.populationSize;
+    experiment.cases = Cases();
+    return experiment;
+  }
+
+ private:
+  int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine_); }
+
+  double Magnitude(double lowestExponent, double highestExponent) {
+    return std::pow(10.0, std::uniform_real_distribution<double>(lowestExponent,
+                                                                 highestExponent)(engine_));
+  }
+
+  // The ends of the range, a short decimal, or any value between.
+  double Rate() {
+    switch (Between(0, 3)) {
+      case 0: return Between(0, 1);
+      case 1: return Between(0, 1000) / 1000.0;
+      default: return std::uniform_real_distribution<double>(0.0, 1.0)(engine_);
+    }
+  }
+
+  std::vector<int> Lengths(int headLength) {
+    std::vector<int> lengths(static_cast<std::size_t>(Between(1, 5)));
+    for (int& length : lengths) length = Between(1, headLength);
+    return lengths;
+  }
+
+  // Zero, or either sign from 1e-7 (exponent form) to 1e12 (wider than the field).
+  double CaseValue() {
+    if (Between(0, 9) == 0) return 0.0;
+    return (Between(0, 1) == 0 ? -1.0 : 1.0) * Magnitude(-7.0, 12.0);
+  }
+
+  genome::CaseTable Cases() {
+    std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    std::shuffle(letters.begin(), letters.end(), engine_);
+    genome::CaseTable cases;
+    cases.terminals = letters.substr(0, static_cast<std::size_t>(Between(1, 4)));
+    const auto caseCount = static_cast<std::size_t>(Between(1, 30));
+    for (std::size_t value = 0; value < caseCount * cases.terminals.size(); ++value) {
+      cases.inputs.push_back(CaseValue());
+    }
+    for (std::size_t k = 0; k < caseCount; ++k) cases.targets.push_back(CaseValue());
+    return cases;
+  }
+
+  std::mt19937 engine_{20260113};
+};
+
+std::string HeaderOf(const experiment::Experiment& experiment) {
+  std::ostringstream report;
+  std::ostringstream console;
+  ReportWriter writer(report, console, "round trip");
+  writer.WriteReportHeader(experiment.cases, experiment::MakeSymbolSet(experiment),
+                           experiment::ResolveRunParameters(experiment));
+  return std::move(report).str();
+}
+
+// The header read back states the experiment that wrote it: whole numbers,
+// functions, terminals and the link exactly, every other number to the 6
+// significant digits it was printed with.
+void ExpectStates(const ReportHeader& header, const experiment::Experiment& written) {
+  const experiment::Experiment& read = header.experiment;
+  EXPECT_EQ(read.populationSize, written.populationSize);
+  EXPECT_EQ(read.generations, written.generations);
+  EXPECT_EQ(read.headLength, written.headLength);
+  EXPECT_EQ(read.genes, written.genes);
+  EXPECT_EQ(read.functions, written.functions);
+  EXPECT_EQ(read.linkingFunction, written.linkingFunction);
+  EXPECT_EQ(read.mutationRate, Rounded(written.mutationRate));
+  EXPECT_EQ(read.onePointRate, Rounded(written.onePointRate));
+  EXPECT_EQ(read.twoPointRate, Rounded(written.twoPointRate));
+  EXPECT_EQ(read.geneRecombinationRate, Rounded(written.geneRecombinationRate));
+  EXPECT_EQ(read.geneTranspositionRate, Rounded(written.geneTranspositionRate));
+  EXPECT_EQ(read.isRate, Rounded(written.isRate));
+  EXPECT_EQ(read.isLengths, written.isLengths);
+  EXPECT_EQ(read.risRate, Rounded(written.risRate));
+  EXPECT_EQ(read.risLengths, written.risLengths);
+  EXPECT_EQ(read.selectionRange, Rounded(written.selectionRange));
+  EXPECT_EQ(read.precision, Rounded(written.precision));
+  EXPECT_EQ(read.roulettePoints, written.roulettePoints);
+  EXPECT_EQ(read.cases.terminals, written.cases.terminals);
+  EXPECT_EQ(read.cases.inputs, Rounded(written.cases.inputs));
+  EXPECT_EQ(read.cases.targets, Rounded(written.cases.targets));
+  EXPECT_EQ(header.symbols, written.functions + written.cases.terminals);
+  EXPECT_EQ(header.geneLength, experiment::ResolveRunParameters(written).geneLength);
+  EXPECT_EQ(header.chromosomeLength, experiment::ResolveRunParameters(written).chromosomeLength);
+  EXPECT_EQ(header.maxFitness,
+            Rounded(written.selectionRange * static_cast<double>(written.cases.caseCount())));
+}
+
+TEST(ReportHeaderRoundTripTest, ReadsBackTheExperimentThatWroteIt) {
+  ExperimentDraw draw;
+  for (int trial = 0; trial < 300; ++trial) {
+    const experiment::Experiment written = draw.Next();
+    const std::string text = HeaderOf(written);
+    SCOPED_TRACE(text);
+    const auto runs = ParseReport(text);
+    ASSERT_TRUE(runs) << runs.refusal().Text();
+    ASSERT_EQ(runs->size(), 1U);
+    const ReportRun& run = runs->front();
+    EXPECT_EQ(run.text, text);
+    EXPECT_TRUE(run.listings.empty());
+    ExpectStates(run.header, written);
+    EXPECT_EQ(HeaderDisagreement(run.header, written), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace gep::report
