@@ -49,8 +49,7 @@ void ScoreGeneration(benchmark::State& state, bool keepValues) {
   auto codes = genome::CreateBuffer<std::int32_t>(heap, genome::kPopulationCodes, "codes");
   auto symbols = genome::CreateBuffer<char>(heap, genome::kPopulationCodes, "symbols");
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment::Experiment{});
-  genome::GenerateInitialPopulation(rng, params, genome::SymbolSet{}, codes.span(),
-                                    symbols.span());
+  genome::GenerateInitialPopulation(rng, params, genome::SymbolSet{}, codes.span(), symbols.span());
   Score(state, params, genome::DefaultCaseTable(), std::string_view(symbols.data(), symbols.size()),
         keepValues);
 }
@@ -92,13 +91,12 @@ void BM_ScoreLargeGeneration(benchmark::State& state) {
   random::GeneratorState generator(117);
   random::RandomSource rng(generator);
   const auto pick = [&](const std::string& from) {
-    return from[static_cast<std::size_t>(
-        rng.DrawInRange(0, static_cast<int>(from.size()) - 1, 0))];
+    return from[static_cast<std::size_t>(rng.DrawInRange(0, static_cast<int>(from.size()) - 1, 0))];
   };
   std::string symbols;
   for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
     for (int position = 0; position < params.geneLength; ++position) {
-      symbols += position == 0                    ? pick(functions)
+      symbols += position == 0                  ? pick(functions)
                  : position < params.headLength ? pick(heads)
                                                 : pick(cases.terminals);
     }

@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   genome::CaseTable cases;
   cases.terminals = std::string(kTerminals.substr(0, terminalCount));
-  for (std::size_t i = 0; i < terminalCount * caseCount; ++i) cases.inputs.push_back(input.NextDouble());
+  for (std::size_t i = 0; i < terminalCount * caseCount; ++i)
+    cases.inputs.push_back(input.NextDouble());
   for (std::size_t k = 0; k < caseCount; ++k) cases.targets.push_back(input.NextDouble());
 
   const std::string heads =
@@ -129,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::int32_t> codes;
   for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
     for (int position = 0; position < params.geneLength; ++position) {
-      const std::string_view choices =
-          position < params.headLength ? std::string_view(heads) : std::string_view(cases.terminals);
+      const std::string_view choices = position < params.headLength
+                                           ? std::string_view(heads)
+                                           : std::string_view(cases.terminals);
       symbols += choices[input.Next() % choices.size()];
       codes.push_back(symbols.back());
     }
@@ -140,8 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double limit = genome::ComputeOverflowLimit();
   std::vector<char> parseTree(expression::ParseTreeCellCount(params));
   expression::Evaluation expected = test_support::reference::EvaluateParseTrees(
-      heap, parseTree, test_support::reference::TranslateToParseTree(heap, symbols, codes, parseTree, params),
-      cases, params, limit);
+      heap, parseTree,
+      test_support::reference::TranslateToParseTree(heap, symbols, codes, parseTree, params), cases,
+      params, limit);
   expression::GeneKeys geneKeys;
   auto cache = std::make_unique<expression::GeneValueCache>();
   // The second pass finds every tree in the cache.

@@ -42,8 +42,9 @@ int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& error
   }
   const run::ReportFile report{reportFile, reportName};
   // The default experiment is the program's own.
-  const run::ConsoleRun completed = run::RunWithConsole(
-      seed, experiment::Experiment{}, console, &report, {.allocation = &allocation, .errors = &errors});
+  const run::ConsoleRun completed =
+      run::RunWithConsole(seed, experiment::Experiment{}, console, &report,
+                          {.allocation = &allocation, .errors = &errors});
   reportFile.close();
   if (completed.summary.ending == run::Ending::kOutOfMemory) return 1;
   return completed.lostReportLines ? 2 : 0;

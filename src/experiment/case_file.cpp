@@ -80,17 +80,20 @@ class CaseReader {
   }
 
  private:
-  Refusal Refuse(std::string reason) const { return {where_, std::string(kKey), std::move(reason)}; }
+  Refusal Refuse(std::string reason) const {
+    return {where_, std::string(kKey), std::move(reason)};
+  }
 
   // The header names the terminals, then the target column.
   Verdict ReadHeader(std::string_view line) {
     const std::vector<std::string_view> cells = SplitCells(line);
-    if (cells.size() < 2) return Refuse(name_ + " line 1: expected input columns and a target column");
+    if (cells.size() < 2)
+      return Refuse(name_ + " line 1: expected input columns and a target column");
     for (std::size_t column = 0; column + 1 < cells.size(); ++column) {
       const Expected<char> terminal = TerminalNamed(cells[column]);
       if (!terminal) {
-        return Refuse(fmt::format("{} line 1: column {}: {}", name_, column + 1,
-                                  terminal.refusal().reason));
+        return Refuse(
+            fmt::format("{} line 1: column {}: {}", name_, column + 1, terminal.refusal().reason));
       }
       if (terminals_.find(*terminal) != std::string::npos) {
         return Refuse(

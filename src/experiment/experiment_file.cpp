@@ -1,7 +1,6 @@
 #include "experiment/experiment_file.hpp"
 
 #include <fmt/format.h>
-
 #include <toml++/toml.h>
 
 #include <cmath>
@@ -72,7 +71,8 @@ class Statements {
 };
 
 // toml++ reports a malformed text by exception; it becomes a refusal here.
-Expected<Table> ParseToml(std::string_view text, const std::string& source, const std::string& key) {
+Expected<Table> ParseToml(std::string_view text, const std::string& source,
+                          const std::string& key) {
   try {
     return std::make_unique<toml::table>(toml::parse(text, source));
   } catch (const toml::parse_error& error) {
@@ -166,7 +166,8 @@ Expected<std::string> ReadString(const Reader& reader, std::string_view key,
 Expected<std::vector<int>> ReadLengths(const Reader& reader, std::string_view key,
                                        const toml::node& node) {
   const toml::array* array = node.as_array();
-  if (!array) return reader.Refuse(key, "expected an array of whole numbers, not " + TypeName(node));
+  if (!array)
+    return reader.Refuse(key, "expected an array of whole numbers, not " + TypeName(node));
   if (array->empty()) return reader.Refuse(key, "the list of lengths is empty");
   std::vector<int> lengths;
   for (const toml::node& element : *array) {
@@ -217,8 +218,8 @@ Verdict CheckFunctions(const Reader& reader, const KeyRow& row, const std::strin
 Verdict CheckLinkingFunction(const Reader& reader, const KeyRow& row, const std::string& text) {
   if (text.size() != 1 || genome::FunctionArity(text[0]) != 2) {
     return reader.Refuse(row.key,
-                         fmt::format("\"{}\" is not one of the two-argument functions \"{}\"",
-                                     text, genome::kTwoArgumentFunctions));
+                         fmt::format("\"{}\" is not one of the two-argument functions \"{}\"", text,
+                                     genome::kTwoArgumentFunctions));
   }
   return std::nullopt;
 }
@@ -281,10 +282,10 @@ Verdict CheckLengthsFitTheHead(const Reader& reader, const Experiment& experimen
     if (row.check != Check::kOneToHeadLength) continue;
     for (const int length : experiment.*std::get<std::vector<int> Experiment::*>(row.member)) {
       if (length > experiment.headLength) {
-        return reader.Refuse(row.key,
-                             fmt::format("length {} is longer than the head ({})", length,
-                                         experiment.headLength),
-                             "head_length");
+        return reader.Refuse(
+            row.key,
+            fmt::format("length {} is longer than the head ({})", length, experiment.headLength),
+            "head_length");
       }
     }
   }
@@ -297,10 +298,10 @@ Verdict CheckPositions(const Reader& reader, const Experiment& experiment) {
   const double chromosomeLength = experiment.genes * (experiment.headLength + tail);
   const double positions = experiment.populationSize * chromosomeLength;
   if (positions > kLargestRange) {
-    return reader.Refuse("population_size",
-                         fmt::format("{} chromosomes of {} symbols make {} positions, more than {}",
-                                     experiment.populationSize, chromosomeLength, positions,
-                                     kLargestRange));
+    return reader.Refuse(
+        "population_size",
+        fmt::format("{} chromosomes of {} symbols make {} positions, more than {}",
+                    experiment.populationSize, chromosomeLength, positions, kLargestRange));
   }
   return std::nullopt;
 }
@@ -320,10 +321,10 @@ Verdict ReadDrawablePoints(const Reader& reader, const KeyRow& row, Experiment& 
   }
   const double perPopulation = 10.0 * experiment.populationSize;
   if (perPopulation > kLargestRange) {
-    return reader.Refuse(row.key,
-                         fmt::format("10 x population_size is {}, more than {}", perPopulation,
-                                     kLargestRange),
-                         "population_size");
+    return reader.Refuse(
+        row.key,
+        fmt::format("10 x population_size is {}, more than {}", perPopulation, kLargestRange),
+        "population_size");
   }
   points = static_cast<int>(perPopulation);
   return std::nullopt;
@@ -369,9 +370,9 @@ Expected<std::vector<std::vector<double>>> ReadPoints(const Reader& reader,
       points.emplace_back();
       for (const toml::node& value : *values) points.back().push_back(*value.value<double>());
     } else {
-      return reader.Refuse("points", fmt::format("point {} is not {} number{}, one per terminal",
-                                                 index + 1, terminalCount,
-                                                 terminalCount == 1 ? "" : "s"));
+      return reader.Refuse("points",
+                           fmt::format("point {} is not {} number{}, one per terminal", index + 1,
+                                       terminalCount, terminalCount == 1 ? "" : "s"));
     }
     for (const double value : points.back()) {
       if (!std::isfinite(value)) {
@@ -416,8 +417,8 @@ Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
   return std::nullopt;
 }
 
-Verdict ReadStatements(const std::optional<fs::path>& file,
-                       std::span<const std::string> overrides, Statements& statements) {
+Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std::string> overrides,
+                       Statements& statements) {
   if (file) {
     const std::string source = file->string();
     const Expected<std::string> text = ReadTextFile(*file, source, "", "cannot be read");

@@ -28,8 +28,8 @@ enum class Kind {
 // words each refusal.
 enum class Check {
   kNone,
-  kAtLeastOne,           // 1 to 2^31 - 1
-  kZeroToOne,            // a rate
+  kAtLeastOne,  // 1 to 2^31 - 1
+  kZeroToOne,   // a rate
   kAboveZero,
   kNotNegative,
   kEachFunctionOnce,     // not empty, each a function of the function table, none twice
@@ -40,16 +40,16 @@ enum class Check {
 
 // The member of Experiment a key states; none for the keys that state the
 // cases, which the digest and the record cover through the terminals and cases.
-using Member = std::variant<std::monostate, int Experiment::*, double Experiment::*,
-                            std::string Experiment::*, char Experiment::*,
-                            std::vector<int> Experiment::*>;
+using Member =
+    std::variant<std::monostate, int Experiment::*, double Experiment::*, std::string Experiment::*,
+                 char Experiment::*, std::vector<int> Experiment::*>;
 
 // The run parameter a key's value resolves to as it stands; none when the run
 // takes it otherwise (the functions through the symbol set, the cases).
-using RunMember = std::variant<std::monostate, int genome::RunParameters::*,
-                               double genome::RunParameters::*, std::string genome::RunParameters::*,
-                               char genome::RunParameters::*,
-                               std::vector<int> genome::RunParameters::*>;
+using RunMember =
+    std::variant<std::monostate, int genome::RunParameters::*, double genome::RunParameters::*,
+                 std::string genome::RunParameters::*, char genome::RunParameters::*,
+                 std::vector<int> genome::RunParameters::*>;
 
 // One row per key of an experiment. Reading a file or --set, checking, the
 // digest's canonical text, the JSON record and the resolution of a run's
@@ -62,14 +62,15 @@ struct KeyRow {
   RunMember resolved;
   Kind kind;
   Check check;
-  std::string_view headerLabel;  // the report header's words before the value; empty when not stated
+  std::string_view
+      headerLabel;  // the report header's words before the value; empty when not stated
 };
 
 inline constexpr KeyRow kKeys[] = {
     {"population_size", &Experiment::populationSize, &genome::RunParameters::populationSize,
      Kind::kCount, Check::kAtLeastOne, "Population size: "},
-    {"generations", &Experiment::generations, &genome::RunParameters::generationCount,
-     Kind::kCount, Check::kAtLeastOne, "Number of generations: "},
+    {"generations", &Experiment::generations, &genome::RunParameters::generationCount, Kind::kCount,
+     Check::kAtLeastOne, "Number of generations: "},
     {"head_length", &Experiment::headLength, &genome::RunParameters::headLength, Kind::kCount,
      Check::kAtLeastOne, "Head length: "},
     {"genes", &Experiment::genes, &genome::RunParameters::geneCount, Kind::kCount,
@@ -78,14 +79,12 @@ inline constexpr KeyRow kKeys[] = {
      Check::kEachFunctionOnce, ""},
     {"linking_function", &Experiment::linkingFunction, &genome::RunParameters::linkingFunction,
      Kind::kLinkingCharacter, Check::kTwoArgumentFunction, "Linking function: "},
-    {"mutation_rate", &Experiment::mutationRate, &genome::RunParameters::mutationRate,
-     Kind::kRate, Check::kZeroToOne, "Mutation rate: "},
-    {"one_point_rate", &Experiment::onePointRate,
-     &genome::RunParameters::onePointRecombinationRate, Kind::kRate, Check::kZeroToOne,
-     "One-point recombination rate: "},
-    {"two_point_rate", &Experiment::twoPointRate,
-     &genome::RunParameters::twoPointRecombinationRate, Kind::kRate, Check::kZeroToOne,
-     "Two-point recombination rate: "},
+    {"mutation_rate", &Experiment::mutationRate, &genome::RunParameters::mutationRate, Kind::kRate,
+     Check::kZeroToOne, "Mutation rate: "},
+    {"one_point_rate", &Experiment::onePointRate, &genome::RunParameters::onePointRecombinationRate,
+     Kind::kRate, Check::kZeroToOne, "One-point recombination rate: "},
+    {"two_point_rate", &Experiment::twoPointRate, &genome::RunParameters::twoPointRecombinationRate,
+     Kind::kRate, Check::kZeroToOne, "Two-point recombination rate: "},
     {"gene_recombination_rate", &Experiment::geneRecombinationRate,
      &genome::RunParameters::geneRecombinationRate, Kind::kRate, Check::kZeroToOne,
      "Gene recombination rate: "},
@@ -94,8 +93,8 @@ inline constexpr KeyRow kKeys[] = {
      "Gene transposition rate: "},
     {"is_rate", &Experiment::isRate, &genome::RunParameters::isTranspositionRate, Kind::kRate,
      Check::kZeroToOne, "IS transposition rate: "},
-    {"is_lengths", &Experiment::isLengths, &genome::RunParameters::isElementLengths,
-     Kind::kLengths, Check::kOneToHeadLength, "Lengths of IS elements: "},
+    {"is_lengths", &Experiment::isLengths, &genome::RunParameters::isElementLengths, Kind::kLengths,
+     Check::kOneToHeadLength, "Lengths of IS elements: "},
     {"ris_rate", &Experiment::risRate, &genome::RunParameters::risTranspositionRate, Kind::kRate,
      Check::kZeroToOne, "RIS transposition rate: "},
     {"ris_lengths", &Experiment::risLengths, &genome::RunParameters::risElementLengths,

@@ -211,8 +211,8 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
 void GeneValueCache::UseCases(const genome::CaseTable& cases, double overflowLimit,
                               const GeneKeys& geneKeys) {
   // Room for twice the population's genes, so that collisions stay rare.
-  const std::size_t slotCount = std::max(std::size_t{1} << kSmallestSlotBits,
-                                         std::bit_ceil(2 * geneKeys.geneCount()));
+  const std::size_t slotCount =
+      std::max(std::size_t{1} << kSmallestSlotBits, std::bit_ceil(2 * geneKeys.geneCount()));
   const std::size_t keyWords = geneKeys.keyBytes() / 8;
   const auto caseCount = static_cast<std::size_t>(cases.caseCount());
   if (slotCount != slotCount_ || keyWords != keyWords_ || caseCount != caseCount_ ||
@@ -323,8 +323,7 @@ const double* GeneValueCache::Find(Sizes sizes, const char* key) {
 }
 
 template <typename Sizes>
-void GeneValueCache::EvaluateAllAs(Sizes sizes, const GeneKeys& geneKeys,
-                                   Evaluation& evaluation) {
+void GeneValueCache::EvaluateAllAs(Sizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation) {
   const std::size_t genes = geneKeys.genesPerChromosome();
   const std::size_t caseCount = sizes.Cases().size();
   const std::size_t keyBytes = sizes.KeyWords() * sizeof(std::uint64_t);

@@ -60,7 +60,7 @@ std::size_t ParseTreeCellCount(const genome::RunParameters& params) {
 }
 
 void GeneKeys::Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome,
-                         std::size_t geneLength) {
+                       std::size_t geneLength) {
   if (chromosomeCount == chromosomeCount_ && genesPerChromosome == genesPerChromosome_ &&
       geneLength == geneLength_) {
     return;
@@ -79,8 +79,8 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
   auto values =
       genome::CreateBuffer<double>(allocation, ParseTreeCellCount(params), "pParseTreeNumerica");
   geneKeys.Prepare(static_cast<std::size_t>(params.populationSize),
-                 static_cast<std::size_t>(params.geneCount),
-                 static_cast<std::size_t>(params.geneLength));
+                   static_cast<std::size_t>(params.geneCount),
+                   static_cast<std::size_t>(params.geneLength));
   assert(symbols.size() == geneKeys.geneCount() * geneKeys.geneLength());
   CopyGeneKeys(symbols, geneKeys);
   return values;

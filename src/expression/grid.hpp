@@ -22,7 +22,8 @@ std::size_t ParseTreeCellCount(const genome::RunParameters& params);
 constexpr std::array<std::uint8_t, 256> MakeArityTable() {
   std::array<std::uint8_t, 256> arities{};
   for (const genome::FunctionRow& function : genome::kFunctions) {
-    arities[static_cast<unsigned char>(function.symbol)] = static_cast<std::uint8_t>(function.arity);
+    arities[static_cast<unsigned char>(function.symbol)] =
+        static_cast<std::uint8_t>(function.arity);
   }
   return arities;
 }
@@ -47,8 +48,7 @@ class GeneKeys {
   // Sizes the keys for `chromosomeCount` chromosomes of `genesPerChromosome`
   // genes of `geneLength` symbols; storage is kept when the sizes do not
   // change, so a run sizes it once.
-  void Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome,
-               std::size_t geneLength);
+  void Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome, std::size_t geneLength);
 
   std::size_t chromosomeCount() const { return chromosomeCount_; }
   std::size_t genesPerChromosome() const { return genesPerChromosome_; }

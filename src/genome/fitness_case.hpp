@@ -27,8 +27,9 @@ double ComputeOverflowLimit();
 // The fitness cases of an experiment: each case gives every terminal a value,
 // and a target that the chromosome's value should reach there.
 struct CaseTable {
-  std::string terminals;        // one lowercase letter per terminal, in column order
-  std::vector<double> inputs;   // terminal-major: terminal t at case k is inputs[t * caseCount() + k]
+  std::string terminals;  // one lowercase letter per terminal, in column order
+  std::vector<double>
+      inputs;  // terminal-major: terminal t at case k is inputs[t * caseCount() + k]
   std::vector<double> targets;  // one per case, case 0 first
 
   int caseCount() const { return static_cast<int>(targets.size()); }

@@ -78,8 +78,8 @@ inline constexpr std::string_view kFunctionVocabulary{detail::kEveryFunction.sym
                                                       detail::kEveryFunction.count};
 
 // The functions that may link genes: those of two arguments.
-inline constexpr std::string_view kTwoArgumentFunctions{
-    detail::kTwoArgumentFunction.symbols.data(), detail::kTwoArgumentFunction.count};
+inline constexpr std::string_view kTwoArgumentFunctions{detail::kTwoArgumentFunction.symbols.data(),
+                                                        detail::kTwoArgumentFunction.count};
 
 // The word a report's header names a linking function by ("addition"); empty
 // for a character that is not a two-argument function.

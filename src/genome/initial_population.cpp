@@ -13,7 +13,8 @@ namespace {
 
 // All roots of the batch are drawn before any other head position. Returns the
 // last value drawn, which the head draws chain on from.
-int DrawRoots(random::RandomSource& rng, const RunParameters& params, std::span<std::int32_t> batch) {
+int DrawRoots(random::RandomSource& rng, const RunParameters& params,
+              std::span<std::int32_t> batch) {
   const auto geneLength = static_cast<std::size_t>(params.geneLength);
   int previous = 0;
   for (std::size_t gene = 0; gene < static_cast<std::size_t>(params.populationSize); ++gene) {

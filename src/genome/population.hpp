@@ -24,7 +24,8 @@ void WithRowLength(std::size_t rowLength, Body&& body) {
   }
 }
 
-// The `rowLength` elements of chromosome `chromosome` in a buffer laid out as the population, row by row.
+// The `rowLength` elements of chromosome `chromosome` in a buffer laid out as the population, row
+// by row.
 template <typename T>
 std::span<T> Row(std::span<T> population, std::size_t chromosome, std::size_t rowLength) {
   return population.subspan(chromosome * rowLength, rowLength);

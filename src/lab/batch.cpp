@@ -93,9 +93,9 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
     }
     return {study::MakeRunResult(seed, summary, seedRun.withFormula), std::nullopt};
   } catch (const genome::OutOfMemory& failure) {
-    return {unfinished, BatchFailure{fmt::format("seed {}: Error! No memory for {}!!", seed,
-                                                 failure.bufferName()),
-                                     1}};
+    return {unfinished,
+            BatchFailure{
+                fmt::format("seed {}: Error! No memory for {}!!", seed, failure.bufferName()), 1}};
   }
 }
 
@@ -110,10 +110,7 @@ using ResultTaker = std::function<void(const study::RunResult&)>;
 class SeedPipeline {
  public:
   SeedPipeline(const SeedRange& seeds, const SeedRun& seedRun, std::size_t tokens)
-      : next_(seeds.first),
-        end_(seeds.first + seeds.count),
-        seedRun_(seedRun),
-        slots_(tokens) {}
+      : next_(seeds.first), end_(seeds.first + seeds.count), seedRun_(seedRun), slots_(tokens) {}
 
   // Returns the failure of the first run, in seed order, that has no result;
   // no later result is taken then.

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <memory>
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -57,15 +57,14 @@ experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
   for (std::size_t position = 0; position < symbols.size(); ++position) {
     const char symbol = symbols[position];
     if (layout.symbols.find(symbol) == std::string::npos) {
-      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"", symbol,
-                                position, layout.symbols));
+      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"", symbol, position,
+                                layout.symbols));
     }
     if (position % layout.geneLength() >= headLength &&
         layout.terminals().find(symbol) == std::string::npos) {
-      return refuse(
-          fmt::format("position {} is in the tail of gene {}, which holds only {}, not '{}'",
-                      position, position / layout.geneLength(), TerminalsText(layout.terminals()),
-                      symbol));
+      return refuse(fmt::format(
+          "position {} is in the tail of gene {}, which holds only {}, not '{}'", position,
+          position / layout.geneLength(), TerminalsText(layout.terminals()), symbol));
     }
   }
   return std::nullopt;
@@ -122,16 +121,12 @@ void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score
       study::SimplifyChromosome(symbols, geneLengthValue, link);
   switch (simplified.kind) {
     case study::SimplifiedKind::kPolynomial:
-    case study::SimplifiedKind::kRational:
-      out << "Simplified: " << simplified.text << '\n';
-      break;
+    case study::SimplifiedKind::kRational: out << "Simplified: " << simplified.text << '\n'; break;
     case study::SimplifiedKind::kDividesByZero:
       out << "Simplified: none, a divisor is zero for every " << EveryValueOf(layout.terminals())
           << '\n';
       break;
-    case study::SimplifiedKind::kNotRational:
-      out << "Simplified: none\n";
-      break;
+    case study::SimplifiedKind::kNotRational: out << "Simplified: none\n"; break;
   }
 }
 
@@ -148,9 +143,10 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
     const double error = std::fabs(target - score.linkedValues[index]);
     const bool hit = !(error > layout.experiment.precision);
     out << fmt::format("{:>4}  ", k);
-    for (int t = 0; t < cases.terminalCount(); ++t) out << fmt::format("{:>8}  ", cases.Input(t, k));
-    out << fmt::format("{:>18.12g}  {:>18.12g}  {:>12.6g}  {}\n", target,
-                       score.linkedValues[index], error, hit ? "yes" : "no");
+    for (int t = 0; t < cases.terminalCount(); ++t)
+      out << fmt::format("{:>8}  ", cases.Input(t, k));
+    out << fmt::format("{:>18.12g}  {:>18.12g}  {:>12.6g}  {}\n", target, score.linkedValues[index],
+                       error, hit ? "yes" : "no");
   }
   out << '\n';
 }
@@ -179,10 +175,12 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
 
 void AddDecodeCommand(CLI::App& app, int& status) {
   auto* command = app.add_subcommand(
-      "decode", "Show a chromosome's formula, its simplified form, its value at each fitness "
-                "case and its fitness");
+      "decode",
+      "Show a chromosome's formula, its simplified form, its value at each fitness "
+      "case and its fitness");
   auto chromosome = std::make_shared<std::string>();
-  command->add_option("CHROMOSOME", *chromosome, "The chromosome's symbols, 39 of \"*+-/a\" in the program's own "
+  command->add_option("CHROMOSOME", *chromosome,
+                      "The chromosome's symbols, 39 of \"*+-/a\" in the program's own "
                       "experiment; spaces are ignored");
   // Many chromosomes begin with '-', which the command line takes for an
   // option and may split in two ("-a" and the rest): such pieces are kept

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <iterator>
-#include <system_error>
+#include <memory>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -64,7 +64,8 @@ std::optional<std::uint32_t> ParseDateTime(std::string_view text) {
   const auto minute = Digits(text, 14, 2);
   const auto second = Digits(text, 17, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  const chrono::year_month_day date{chrono::year{*year}, chrono::month{static_cast<unsigned>(*month)},
+  const chrono::year_month_day date{chrono::year{*year},
+                                    chrono::month{static_cast<unsigned>(*month)},
                                     chrono::day{static_cast<unsigned>(*day)}};
   if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
   const auto seconds = chrono::sys_days{date}.time_since_epoch() / chrono::seconds{1} +
@@ -91,9 +92,8 @@ struct Input {
 std::string SystemReason() { return std::error_code(errno, std::generic_category()).message(); }
 
 // The window the options ask for; the centre stays empty when --around is not given.
-experiment::Verdict ReadWindow(const FindSeedOptions& options,
-                                      std::optional<std::uint32_t>& centre,
-                                      std::uint32_t& window) {
+experiment::Verdict ReadWindow(const FindSeedOptions& options, std::optional<std::uint32_t>& centre,
+                               std::uint32_t& window) {
   window = kDefaultWindowSeconds;
   if (options.window) {
     const auto seconds = ParseSeconds(*options.window);
@@ -119,7 +119,7 @@ experiment::Verdict ReadWindow(const FindSeedOptions& options,
 
 // The report's text and, when no centre was given, its modification time as the centre.
 experiment::Verdict ReadReport(const std::string& path, std::string& text,
-                                      std::optional<std::uint32_t>& centre) {
+                               std::optional<std::uint32_t>& centre) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     return experiment::Refusal{path, "", "cannot read the report: " + SystemReason()};
@@ -207,18 +207,19 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
 }
 
 void AddFindSeedCommand(CLI::App& app, int& status) {
-  auto* command = app.add_subcommand(
-      "find-seed", "Find the seed of each run in a report file, searched around the file's "
-                   "modification time; exit status 1 when a run is not found");
+  auto* command =
+      app.add_subcommand("find-seed",
+                         "Find the seed of each run in a report file, searched around the file's "
+                         "modification time; exit status 1 when a run is not found");
   auto options = std::make_shared<FindSeedOptions>();
   command->add_option("REPORT", options->report, "A report file written by gep")->required();
   command->add_option_function<std::string>(
       "--around", [options](const std::string& value) { options->around = value; },
-                      "Centre of the search: seconds since 1970 or a UTC time "
-                      "YYYY-MM-DDTHH:MM:SS (default: the file's modification time)");
+      "Centre of the search: seconds since 1970 or a UTC time "
+      "YYYY-MM-DDTHH:MM:SS (default: the file's modification time)");
   command->add_option_function<std::string>(
       "--window", [options](const std::string& value) { options->window = value; },
-                      "Seconds searched either way of the centre (default: 172800, two days)");
+      "Seconds searched either way of the centre (default: 172800, two days)");
   auto experiment = std::make_shared<ExperimentOptions>();
   AddExperimentOptions(*command, *experiment);
   command->callback([&status, options, experiment] {

@@ -1,6 +1,7 @@
 #include "lab/gnuplot.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,8 +13,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-
-#include <fmt/format.h>
 
 extern char** environ;
 
@@ -70,13 +69,14 @@ std::string GnuplotScript(const Chart& chart, ImageFormat format) {
                            ? "set terminal svg size 800,480 dynamic background rgb 'white'\n"
                            : "set terminal pngcairo size 800,480\n";
   // Plain text: a file name's underscores must not turn into subscripts.
-  script += "set termoption noenhanced\nset output\n";  // standard output: the caller writes the file
+  script +=
+      "set termoption noenhanced\nset output\n";  // standard output: the caller writes the file
   script += fmt::format("set title {}\nset xlabel {}\nset ylabel {}\n", Quoted(chart.title),
                         Quoted(chart.xLabel), Quoted(chart.yLabel));
   script += "set key outside bottom center horizontal\nset grid\n";
   if (!chart.rightLabel.empty()) {
-    script += fmt::format("set y2label {}\nset y2tics\nset ytics nomirror\n",
-                          Quoted(chart.rightLabel));
+    script +=
+        fmt::format("set y2label {}\nset y2tics\nset ytics nomirror\n", Quoted(chart.rightLabel));
   }
   for (std::size_t i = 0; i < chart.series.size(); ++i) AppendDataBlock(script, i, chart.series[i]);
   script += "plot ";
@@ -190,8 +190,7 @@ experiment::Expected<std::string> RunGnuplot(const std::string& script) {
   posix_spawn_file_actions_adddup2(&actions, errors.ends[1], STDERR_FILENO);
   std::array<char*, 2> arguments{const_cast<char*>("gnuplot"), nullptr};
   pid_t child = 0;
-  const int spawned =
-      posix_spawnp(&child, "gnuplot", &actions, nullptr, arguments.data(), environ);
+  const int spawned = posix_spawnp(&child, "gnuplot", &actions, nullptr, arguments.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     return refuse(fmt::format("cannot start gnuplot: {}", std::strerror(spawned)));

@@ -1,12 +1,12 @@
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "lab/command.hpp"
 
 int main(int argc, char** argv) {
-  CLI::App app{"gep-lab: seeded runs, batches, statistics, formulas, plots and seed recovery "
-               "for the gep search"};
+  CLI::App app{
+      "gep-lab: seeded runs, batches, statistics, formulas, plots and seed recovery "
+      "for the gep search"};
   app.set_version_flag("--version", "gep-lab 0.1");
   app.require_subcommand(1);
   int status = 0;

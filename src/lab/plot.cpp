@@ -76,9 +76,9 @@ experiment::Expected<Chart> RunChart(const std::string& name,
   average.style = "linespoints pointtype 7 pointsize 0.5 linecolor rgb '#d94801'";
   // The run's own maximum, which ends the run when a chromosome reaches it.
   const double maxFitness = run.header.maxFitness;
-  ChartSeries maximum = Series(fmt::format("maximum fitness {}", maxFitness),
-                               {generations.front(), std::max(generations.back(), 1.0)},
-                               {maxFitness, maxFitness});
+  ChartSeries maximum =
+      Series(fmt::format("maximum fitness {}", maxFitness),
+             {generations.front(), std::max(generations.back(), 1.0)}, {maxFitness, maxFitness});
   maximum.style = "lines dashtype 2 linecolor rgb '#636363'";
   chart.series.push_back(std::move(maximum));
   chart.series.push_back(std::move(best));
@@ -183,8 +183,9 @@ void AddPlotCommand(CLI::App& app, int& status) {
   command->add_option("-o,--output", options->output, "The image to write: .svg or .png")
       ->type_name("FILE")
       ->required();
-  command->add_option("--run", options->run,
-                      "Which run of the report, counting from 1 (default: the last)")
+  command
+      ->add_option("--run", options->run,
+                   "Which run of the report, counting from 1 (default: the last)")
       ->type_name("K");
   command->callback([&status, options] { status = Plot(*options, std::cerr); });
 }

@@ -19,9 +19,9 @@ experiment::Verdict FoldFile(const std::string& name, FoldedResults& folded) {
     ++lineNumber;
     const auto result = study::ParseResultLine(line);
     if (!result) {
-      return experiment::Refusal{name, "",
-                                 "line " + std::to_string(lineNumber) +
-                                     " is not a result: " + result.refusal().Text()};
+      return experiment::Refusal{
+          name, "",
+          "line " + std::to_string(lineNumber) + " is not a result: " + result.refusal().Text()};
     }
     if (!folded.experimentFile) {
       folded.summary = study::StudySummary::For(result->experiment.populationSize,

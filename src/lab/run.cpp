@@ -6,8 +6,8 @@
 #include "experiment/experiment.hpp"
 #include "lab/command.hpp"
 #include "lab/study_commands.hpp"
-#include "study/formula.hpp"
 #include "run/start.hpp"
+#include "study/formula.hpp"
 #include "study/result.hpp"
 
 namespace gep::lab {

@@ -11,7 +11,8 @@ namespace gep::lab {
 
 int Summarize(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   FoldedResults folded;
-  if (const auto refusal = FoldResultFiles(files, folded)) return Refuse("summarize", *refusal, err);
+  if (const auto refusal = FoldResultFiles(files, folded))
+    return Refuse("summarize", *refusal, err);
   const auto gaps = folded.coverage.Gaps();
   const auto repeated = folded.repeated.Ranges();
   if (!repeated.empty()) {

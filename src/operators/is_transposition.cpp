@@ -23,8 +23,7 @@ struct IsRanges {
 
 IsRanges RangesOf(const genome::RunParameters& params) {
   const int longest = *std::ranges::max_element(params.isElementLengths);
-  return {params.chromosomeLength - 1 - longest,
-          std::max(1, params.headLength - 1 - longest)};
+  return {params.chromosomeLength - 1 - longest, std::max(1, params.headLength - 1 - longest)};
 }
 
 }  // namespace
@@ -46,8 +45,9 @@ void TransposeIsElements(random::RandomSource& rng, genome::AllocationPolicy& al
         const int geneStart = params.geneLength * rng.DrawInRange(0, params.geneCount - 1, 0);
         const int elementStart = rng.DrawInRange(0, ranges.lastElementStart, 0);
         const int site = rng.DrawInRange(geneStart + 1, geneStart + ranges.lastSiteOffset, 0);
-        const int length = params.isElementLengths[static_cast<std::size_t>(
-            rng.DrawInRange(1, lengthCount, 0) - 1)];
+        const int length =
+            params
+                .isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, lengthCount, 0) - 1)];
         ApplyIsTransposition(source, target, geneStart, params.headLength, elementStart, site,
                              length);
       });

@@ -183,9 +183,7 @@ void AppendKeyValue(std::string& line, experiment::Kind kind, const Holder& hold
                     const MemberPointer& member) {
   using experiment::Kind;
   switch (kind) {
-    case Kind::kCount:
-      AppendInteger(line, holder.*std::get<int Holder::*>(member));
-      return;
+    case Kind::kCount: AppendInteger(line, holder.*std::get<int Holder::*>(member)); return;
     case Kind::kRate:
     case Kind::kNumber:
       AppendGeneral(line, holder.*std::get<double Holder::*>(member), kHeaderDigits);
@@ -196,8 +194,7 @@ void AppendKeyValue(std::string& line, experiment::Kind kind, const Holder& hold
     case Kind::kLinkingCharacter:
       line += LinkingFunctionName(holder.*std::get<char Holder::*>(member));
       return;
-    default:
-      assert(false && "the header states no value of this kind");
+    default: assert(false && "the header states no value of this kind");
   }
 }
 

@@ -29,7 +29,7 @@ inline constexpr std::array<std::uint64_t, 14> kPowersOfTen = {
 // The smallest doubles at or above 10^-4 ... 10^9. Each negative power rounds
 // up to its double, so `value >= bound` tells exactly whether value >= 10^X.
 inline constexpr std::array<double, 14> kDecadeBounds = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
-                                                  1e3,  1e4,  1e5,  1e6,  1e7, 1e8, 1e9};
+                                                         1e3,  1e4,  1e5,  1e6,  1e7, 1e8, 1e9};
 
 // The values the report prints nearly always (every fitness, every fitness
 // case) take the plain decimal form: 10^-4 <= |value| < 10^digits. For them the

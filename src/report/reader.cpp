@@ -130,8 +130,8 @@ Line ReportParser::Take() {
 }
 
 bool ReportParser::Fail(int lineNumber, const std::string& reason) {
-  refusal_ = experiment::Refusal{std::nullopt, "",
-                                 "line " + std::to_string(lineNumber) + ": " + reason};
+  refusal_ =
+      experiment::Refusal{std::nullopt, "", "line " + std::to_string(lineNumber) + ": " + reason};
   return false;
 }
 
@@ -167,8 +167,8 @@ bool ReportParser::ParseRun() {
     } else if (line.text == kExtinctionLine) {
       parsed = ParseExtinction(run);
     } else {
-      return Fail(line.number, "expected a generation listing, \"" +
-                                   std::string(kBestOfRunLabel) + "\" or the end of the population");
+      return Fail(line.number, "expected a generation listing, \"" + std::string(kBestOfRunLabel) +
+                                   "\" or the end of the population");
     }
     if (!parsed) return false;
     if (run.ending != ReportEnding::kUnfinished && !AtEnd() && !AtRunHeader()) {
@@ -200,8 +200,8 @@ bool ReportParser::ExpectLine(std::string_view text) {
   Line line;
   if (!TakeHeaderLine(line)) return false;
   if (line.text != text) {
-    return Fail(line.number, text.empty() ? "expected an empty line"
-                                          : "expected \"" + std::string(text) + "\"");
+    return Fail(line.number,
+                text.empty() ? "expected an empty line" : "expected \"" + std::string(text) + "\"");
   }
   return true;
 }
@@ -349,8 +349,7 @@ bool ReportParser::ParseSymbols(ReportHeader& header) {
     valid = line.text.substr(position + 1, kSymbolGap.size()) == kSymbolGap;
   }
   const std::string functions =
-      symbols.size() > terminals.size() ? symbols.substr(0, symbols.size() - terminals.size())
-                                        : "";
+      symbols.size() > terminals.size() ? symbols.substr(0, symbols.size() - terminals.size()) : "";
   valid = valid && !functions.empty() && symbols.ends_with(terminals) &&
           std::ranges::all_of(functions, [&functions](char c) {
             return genome::kFunctionVocabulary.find(c) != std::string_view::npos &&
@@ -381,9 +380,7 @@ bool ReportParser::ParseKey(const experiment::KeyRow& row, experiment::Experimen
     case Kind::kLinkingCharacter:
       return TakeLinkingFunction(row.headerLabel,
                                  experiment.*std::get<char Experiment::*>(row.member));
-    default:
-      assert(false && "the header states no value of this kind");
-      return false;
+    default: assert(false && "the header states no value of this kind"); return false;
   }
 }
 
@@ -406,8 +403,8 @@ bool ReportParser::ParseChromosomeLength(std::string_view label, ReportHeader& h
   const long long chromosomeLength =
       static_cast<long long>(header.geneLength) * header.experiment.genes;
   if (header.chromosomeLength != chromosomeLength) {
-    return Fail(lineNumber_, "expected \"" + std::string(label) +
-                                 std::to_string(chromosomeLength) + "\", the genes' length");
+    return Fail(lineNumber_, "expected \"" + std::string(label) + std::to_string(chromosomeLength) +
+                                 "\", the genes' length");
   }
   return true;
 }
@@ -425,24 +422,16 @@ bool ReportParser::ParseFitnessCaseCount(std::string_view label, const ReportHea
 
 bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header) {
   switch (line.item) {
-    case HeaderItem::kCaseTable:
-      return ParseTerminals(header) && ParseCases(header);
-    case HeaderItem::kSymbolSet:
-      return ParseSymbols(header);
-    case HeaderItem::kKey:
-      return ParseKey(line.Key(), header.experiment);
-    case HeaderItem::kGeneLength:
-      return ParseGeneLength(line.Label(), header);
-    case HeaderItem::kChromosomeLength:
-      return ParseChromosomeLength(line.Label(), header);
-    case HeaderItem::kFitnessCaseCount:
-      return ParseFitnessCaseCount(line.Label(), header);
+    case HeaderItem::kCaseTable: return ParseTerminals(header) && ParseCases(header);
+    case HeaderItem::kSymbolSet: return ParseSymbols(header);
+    case HeaderItem::kKey: return ParseKey(line.Key(), header.experiment);
+    case HeaderItem::kGeneLength: return ParseGeneLength(line.Label(), header);
+    case HeaderItem::kChromosomeLength: return ParseChromosomeLength(line.Label(), header);
+    case HeaderItem::kFitnessCaseCount: return ParseFitnessCaseCount(line.Label(), header);
     case HeaderItem::kErrorType:
       return ExpectLine(std::string(line.Label()) + std::string(kErrorTypeWord));
-    case HeaderItem::kMaxFitness:
-      return TakeDecimal(line.Label(), header.maxFitness);
-    case HeaderItem::kBlank:
-      return ExpectLine("");
+    case HeaderItem::kMaxFitness: return TakeDecimal(line.Label(), header.maxFitness);
+    case HeaderItem::kBlank: return ExpectLine("");
   }
   return false;
 }
@@ -494,8 +483,7 @@ bool ReportParser::ParseListedChromosome(const ReportHeader& header, std::size_t
   const Line line = Take();
   const auto length = static_cast<std::size_t>(header.chromosomeLength);
   const std::string digits = std::to_string(index);
-  const std::size_t width =
-      IndexWidth(static_cast<std::size_t>(header.experiment.populationSize));
+  const std::size_t width = IndexWidth(static_cast<std::size_t>(header.experiment.populationSize));
   const std::string field = std::string(kIndexOpen) + std::string(width - digits.size(), ' ') +
                             digits + std::string(kIndexClose);
   const std::string_view text = line.text;
@@ -530,17 +518,17 @@ bool ReportParser::ParseBestOfRun(ReportRun& run) {
                text.substr(symbolsWidth, kIndexOpen.size()) == kIndexOpen;
   for (std::size_t gene = 0; valid && gene < genes; ++gene) {
     const std::string_view symbols = text.substr(gene * geneStep, geneLength);
-    valid = AreSymbols(symbols, header.symbols) &&
-            (gene == 0 || text.substr(gene * geneStep - kGeneGap.size(), kGeneGap.size()) == kGeneGap);
+    valid =
+        AreSymbols(symbols, header.symbols) &&
+        (gene == 0 || text.substr(gene * geneStep - kGeneGap.size(), kGeneGap.size()) == kGeneGap);
     best.symbols += symbols;
   }
   valid = valid && ParseInteger(text.substr(indexStart, indexEnd - indexStart), best.index) &&
           best.index >= 0 && best.index < header.experiment.populationSize &&
           ParseFitness(text.substr(fitnessStart), header.maxFitness, best.fitness);
   if (!valid) {
-    const std::string genesText = genes == 1 ? "one gene"
-                                             : CountWord(header.experiment.genes) +
-                                                   " genes two spaces apart";
+    const std::string genesText =
+        genes == 1 ? "one gene" : CountWord(header.experiment.genes) + " genes two spaces apart";
     return Fail(line.number, "expected the best chromosome: " + genesText + ", \"" +
                                  std::string(kIndexOpen) + "\", its index, \"" +
                                  std::string(kIndexClose) + "\" and its fitness");
@@ -654,8 +642,7 @@ std::optional<std::string> LineDisagreement(const HeaderLine& line,
     case HeaderItem::kKey:
       return Disagreement(KeyName(line.Label()), KeyValueText(line.Key(), stated),
                           KeyValueText(line.Key(), experiment));
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

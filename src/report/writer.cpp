@@ -74,14 +74,9 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
   if (!report_.good()) return;
   for (const HeaderLine& line : kHeaderLines) {
     switch (line.item) {
-      case HeaderItem::kCaseTable:
-        WriteCaseTable(cases);
-        continue;
-      case HeaderItem::kSymbolSet:
-        WriteSymbolSet(symbolSet);
-        continue;
-      case HeaderItem::kBlank:
-        break;
+      case HeaderItem::kCaseTable: WriteCaseTable(cases); continue;
+      case HeaderItem::kSymbolSet: WriteSymbolSet(symbolSet); continue;
+      case HeaderItem::kBlank: break;
       case HeaderItem::kKey:
         line_ += line.Label();
         AppendKeyValue(line_, line.Key().kind, params, line.Key().resolved);

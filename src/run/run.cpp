@@ -117,10 +117,9 @@ selection::FitnessResult Run::Score() {
                                        ? cases_
                                        : context_.scoringCases->CasesFor(evaluations_, cases_);
   ++evaluations_;
-  auto values =
-      expression::TranslateToParseTree(allocation_, symbols_.span(), params_, geneKeys_);
-  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), geneKeys_,
-                                                   cases, overflowLimit_, geneValueCache_);
+  auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), params_, geneKeys_);
+  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), geneKeys_, cases,
+                                                   overflowLimit_, geneValueCache_);
   return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
                                    overflowLimit_);
 }

@@ -28,8 +28,8 @@ RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experime
   return run.Execute();
 }
 
-RunSummary Replay(std::uint32_t seed, const experiment::Experiment& experiment, std::ostream& report,
-                  RunContext options) {
+RunSummary Replay(std::uint32_t seed, const experiment::Experiment& experiment,
+                  std::ostream& report, RunContext options) {
   // A stream with no buffer is failed from the start: a lost line, which a
   // replay cannot have, would be told to nobody.
   std::ostream noConsole(nullptr);

@@ -52,7 +52,7 @@ RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experime
 // report is set here; `options` may add the rest (tests watch the console or
 // substitute scoring cases). Never throws for lack of memory: see
 // RunToCompletion.
-RunSummary Replay(std::uint32_t seed, const experiment::Experiment& experiment, std::ostream& report,
-                  RunContext options = {});
+RunSummary Replay(std::uint32_t seed, const experiment::Experiment& experiment,
+                  std::ostream& report, RunContext options = {});
 
 }  // namespace gep::run

@@ -88,8 +88,7 @@ double Score(const double* linkedOutputs, const double* targets, double selectio
     Vector distance = Load<Vector>(targets + k) - Load<Vector>(linkedOutputs + k);
     distance = distance < zero ? -distance : distance;
     // "Not above" the precision, so an unordered distance is a hit.
-    distance = distance > range ? range
-                                : (distance > Splat<Vector>(precision) ? distance : zero);
+    distance = distance > range ? range : (distance > Splat<Vector>(precision) ? distance : zero);
     const Vector contribution = range - distance;
     // The contributions are added in case order, as one case at a time would.
     for (std::size_t lane = 0; lane < LaneCount<Vector>(); ++lane) fitness += contribution[lane];
@@ -164,8 +163,8 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
   FitnessResult result;
   result.fitnesses = genome::CreateBuffer<double>(allocation, populationSize, "pArrayFitnesses");
   // Linking writes every output that scoring reads, so the buffer is not cleared.
-  auto linkedOutputs = genome::CreateBuffer<double>(allocation, populationSize * caseCount,
-                                                    "pResultadosMultigene");
+  auto linkedOutputs =
+      genome::CreateBuffer<double>(allocation, populationSize * caseCount, "pResultadosMultigene");
   // So do its three genes when they are linked by addition.
   withCases([&](auto count) {
     const auto link = [&](auto geneCount) {

@@ -26,8 +26,7 @@ void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness
   const auto points = static_cast<double>(roulettePoints);
   std::int32_t previous = 0;
   for (std::size_t chromosome = 0; chromosome < fitnesses.size(); ++chromosome) {
-    const double share =
-        (fitnesses[chromosome] * points) / (viabilitySum * averageFitness);
+    const double share = (fitnesses[chromosome] * points) / (viabilitySum * averageFitness);
     // Each slice drops its own fraction; nothing carries to the next one.
     previous = static_cast<std::int32_t>(static_cast<double>(previous) + share);
     bounds[chromosome] = previous;
@@ -54,12 +53,12 @@ void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& alloc
   auto spins =
       genome::CreateBuffer<std::int32_t>(allocation, chromosomes, "pArrayResultadosRoleta");
   auto selected = genome::CreateBuffer<std::int32_t>(allocation, chromosomes, "pIndicesCromSort");
-  auto drawn = genome::CreateWorkCopy<std::uint16_t>(allocation, codes.size(), "pCromossomaSorteado");
+  auto drawn =
+      genome::CreateWorkCopy<std::uint16_t>(allocation, codes.size(), "pCromossomaSorteado");
   ComputeSliceBounds(fitness.fitnesses.span(), fitness.averageFitness, fitness.viabilitySum,
                      params.roulettePoints, bounds.span());
   Spin(rng, bounds[chromosomes - 1], spins.span());
-  for (std::size_t k = 0; k < chromosomes; ++k)
-    selected[k] = SelectBySpin(bounds.span(), spins[k]);
+  for (std::size_t k = 0; k < chromosomes; ++k) selected[k] = SelectBySpin(bounds.span(), spins[k]);
   bounds = {};
   spins = {};
   genome::WithRowLength(rowLength, [&](auto length) {

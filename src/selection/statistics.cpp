@@ -41,9 +41,8 @@ void RecordGenerationStatistics(int generation, int bestIndex, double bestFitnes
 }
 
 std::span<const char> BestProgram(const RunStatistics& statistics, int generation) {
-  return statistics.bestPrograms.span().subspan(Row(statistics, generation) *
-                                                    statistics.chromosomeLength,
-                                                statistics.chromosomeLength);
+  return statistics.bestPrograms.span().subspan(
+      Row(statistics, generation) * statistics.chromosomeLength, statistics.chromosomeLength);
 }
 
 }  // namespace gep::selection

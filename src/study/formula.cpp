@@ -1,14 +1,13 @@
 #include "study/formula.hpp"
 
 #include <algorithm>
+#include <boost/multiprecision/cpp_int.hpp>
 #include <cassert>
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <boost/multiprecision/cpp_int.hpp>
 
 #include "expression/grid.hpp"
 #include "genome/functions.hpp"
@@ -334,20 +333,18 @@ AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
     case '+':
     case '-': {
       const int sign = function == '+' ? 1 : -1;
-      return {Algebra::kDefined,
-              Reduce(Add(Multiply(x.numerator, y.denominator),
-                         Multiply(y.numerator, x.denominator), sign),
-                     Multiply(x.denominator, y.denominator))};
+      return {Algebra::kDefined, Reduce(Add(Multiply(x.numerator, y.denominator),
+                                            Multiply(y.numerator, x.denominator), sign),
+                                        Multiply(x.denominator, y.denominator))};
     }
     case '*':
-      return {Algebra::kDefined, Reduce(Multiply(x.numerator, y.numerator),
-                                        Multiply(x.denominator, y.denominator))};
+      return {Algebra::kDefined,
+              Reduce(Multiply(x.numerator, y.numerator), Multiply(x.denominator, y.denominator))};
     case '/':
       if (y.numerator.empty()) return {Algebra::kDividesByZero, {}};
-      return {Algebra::kDefined, Reduce(Multiply(x.numerator, y.denominator),
-                                        Multiply(x.denominator, y.numerator))};
-    default:
-      return {Algebra::kNotRational, {}};
+      return {Algebra::kDefined,
+              Reduce(Multiply(x.numerator, y.denominator), Multiply(x.denominator, y.numerator))};
+    default: return {Algebra::kNotRational, {}};
   }
 }
 
@@ -414,8 +411,8 @@ std::string PolynomialText(const Polynomial& p, const Integer& divisor,
     } else {
       text += negative ? " - " : " + ";
     }
-    const std::string coefficient = FractionText(boost::multiprecision::abs(value),
-                                                 boost::multiprecision::abs(divisor));
+    const std::string coefficient =
+        FractionText(boost::multiprecision::abs(value), boost::multiprecision::abs(divisor));
     const std::string power = PowersText(powers, variables);
     if (power.empty()) {
       text += coefficient;

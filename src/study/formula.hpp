@@ -20,10 +20,10 @@ std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength
 
 // What a formula reduces to when its genes are linked and like terms collected.
 enum class SimplifiedKind {
-  kPolynomial,      // "a^4 + a^3 + a^2 + a", "3/2*a^2 - 1", "a*b - b^2", "0"
-  kRational,        // a quotient of polynomials in lowest terms: "(a^2 + 1)/(2*a)"
-  kDividesByZero,   // some divisor is identically zero: no value anywhere
-  kNotRational,     // uses a function other than + - * /, or a terminal that is not a letter
+  kPolynomial,     // "a^4 + a^3 + a^2 + a", "3/2*a^2 - 1", "a*b - b^2", "0"
+  kRational,       // a quotient of polynomials in lowest terms: "(a^2 + 1)/(2*a)"
+  kDividesByZero,  // some divisor is identically zero: no value anywhere
+  kNotRational,    // uses a function other than + - * /, or a terminal that is not a letter
 };
 
 struct SimplifiedFormula {

@@ -121,7 +121,8 @@ struct ResultSizes {
   std::string symbols = genome::SymbolSet{}.symbols;
 };
 
-bool ReadExperimentCount(const Json& record, const char* key, std::int64_t& value, std::string& error) {
+bool ReadExperimentCount(const Json& record, const char* key, std::int64_t& value,
+                         std::string& error) {
   if (ReadInteger(record, key, 1, std::numeric_limits<int>::max(), value, error)) return true;
   error = "experiment " + error;
   return false;

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "genome/parameters.hpp"
-#include "run/run.hpp"
 #include "experiment/digest.hpp"
 #include "experiment/refusal.hpp"
+#include "genome/parameters.hpp"
+#include "run/run.hpp"
 
 namespace gep::study {
 

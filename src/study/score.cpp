@@ -67,8 +67,7 @@ bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
     next = 1;
   }
   for (; next < evaluation.geneCount; ++next) {
-    if (!expression::ApplyAtEveryCase(linkingFunction, linked, gene(next), overflowLimit,
-                                      linked)) {
+    if (!expression::ApplyAtEveryCase(linkingFunction, linked, gene(next), overflowLimit, linked)) {
       return false;
     }
   }
@@ -77,7 +76,8 @@ bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
 
 }  // namespace
 
-ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Experiment& experiment) {
+ChromosomeScore ScoreChromosome(std::string_view symbols,
+                                const experiment::Experiment& experiment) {
   genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   assert(symbols.size() == static_cast<std::size_t>(params.chromosomeLength));
   params.populationSize = 1 + params.geneCount;
@@ -101,8 +101,7 @@ ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Expe
   ReadGenesAlone(evaluation, score);
   // Linking can still reject a chromosome whose genes all evaluated.
   score.viable = evaluation.marks[0] == expression::kViable &&
-                 LinkRowZero(evaluation, params.linkingFunction, overflowLimit,
-                             score.linkedValues);
+                 LinkRowZero(evaluation, params.linkingFunction, overflowLimit, score.linkedValues);
   score.fitness =
       selection::ComputeFitness(heap, std::move(evaluation), cases, params, overflowLimit)
           .fitnesses[0];

@@ -25,7 +25,7 @@ struct ChromosomeScore {
 // Scores one well-formed chromosome of `experiment` (its chromosome length,
 // symbols of its set, terminals only in the tails) with the program's own
 // translation, evaluation and fitness, against the experiment's cases.
-ChromosomeScore ScoreChromosome(std::string_view symbols,
-                                const experiment::Experiment& experiment = experiment::Experiment{});
+ChromosomeScore ScoreChromosome(
+    std::string_view symbols, const experiment::Experiment& experiment = experiment::Experiment{});
 
 }  // namespace gep::study

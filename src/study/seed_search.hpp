@@ -51,8 +51,7 @@ bool DrawsFirstBatch(std::uint32_t state, const FirstBatch& batch,
                      const genome::RunParameters& params);
 
 // The generator state after one whole initial population is drawn from `state`.
-std::uint32_t StateAfterPopulation(std::uint32_t state,
-                                   const genome::RunParameters& params);
+std::uint32_t StateAfterPopulation(std::uint32_t state, const genome::RunParameters& params);
 
 // The report that the program writes for `seed` in `experiment`, header to last line.
 std::string ReplayReport(std::uint32_t seed,

@@ -67,10 +67,9 @@ class AllocationFailureTest : public testing::Test {
  protected:
   void SetUp() override {
     path_ = fs::temp_directory_path() /
-            ("gep_allocation_" + std::string(testing::UnitTest::GetInstance()
-                                                 ->current_test_info()
-                                                 ->name()) +
-             "_" + std::to_string(::getpid()) + ".txt");
+            ("gep_allocation_" +
+             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(::getpid()) + ".txt");
     fs::remove(path_);
   }
   void TearDown() override { fs::remove(path_); }
@@ -139,12 +138,12 @@ class AllocationFailureTest : public testing::Test {
 // generation, so no heap failure can reach them; the allocation policy still
 // refuses each of them with its own message (the run tests).
 const std::set<std::string> kBuffersFromTheHeap = {
-    "pCromossomaNumerico", "pCromossomaSimbolico",   "pArrayMelhorFitness",
-    "pArrayAverageFitness", "pArrayMelhorPrograma",  "pParseTree",
-    "pParseTreeNumerica",  "pResultadosModelo",      "pResultadosSimbolicos",
-    "pArrayFitnesses",     "pResultadosMultigene",   "pViability",
-    "pFatiaRoleta",        "pArrayResultadosRoleta", "pIndicesCromSort",
-    "pCromossomaSorteado", "pCromossomaPosTransp"};
+    "pCromossomaNumerico",  "pCromossomaSimbolico",   "pArrayMelhorFitness",
+    "pArrayAverageFitness", "pArrayMelhorPrograma",   "pParseTree",
+    "pParseTreeNumerica",   "pResultadosModelo",      "pResultadosSimbolicos",
+    "pArrayFitnesses",      "pResultadosMultigene",   "pViability",
+    "pFatiaRoleta",         "pArrayResultadosRoleta", "pIndicesCromSort",
+    "pCromossomaSorteado",  "pCromossomaPosTransp"};
 
 // Every named buffer that reaches the heap is refused at its first creation by
 // some K, and says so.

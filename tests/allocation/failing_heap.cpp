@@ -18,12 +18,9 @@ bool Refuses() {
   if (!armed.load(std::memory_order_relaxed)) return false;
   const std::size_t request = requests.fetch_add(1, std::memory_order_relaxed) + 1;
   switch (mode.load(std::memory_order_relaxed)) {
-    case Refusal::kNone:
-      return false;
-    case Refusal::kOnlyTheKth:
-      return request == failing.load(std::memory_order_relaxed);
-    case Refusal::kFromTheKth:
-      return request >= failing.load(std::memory_order_relaxed);
+    case Refusal::kNone: return false;
+    case Refusal::kOnlyTheKth: return request == failing.load(std::memory_order_relaxed);
+    case Refusal::kFromTheKth: return request >= failing.load(std::memory_order_relaxed);
   }
   return false;
 }
@@ -79,8 +76,7 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return AllocateAligned(size, alignment);
 }
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return AllocateAligned(size, alignment);
 }
 

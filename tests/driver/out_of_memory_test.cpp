@@ -39,7 +39,8 @@ selection::FitnessResult Score(genome::AllocationPolicy& allocation, const Popul
   expression::GeneValueCache cache;
   const genome::CaseTable cases = genome::DefaultCaseTable();
   const double overflowLimit = genome::ComputeOverflowLimit();
-  auto values = expression::TranslateToParseTree(allocation, symbols, DefaultParameters(), geneKeys);
+  auto values =
+      expression::TranslateToParseTree(allocation, symbols, DefaultParameters(), geneKeys);
   auto evaluation = expression::EvaluateParseTrees(allocation, std::move(values), geneKeys, cases,
                                                    overflowLimit, cache);
   return selection::ComputeFitness(allocation, std::move(evaluation), cases, DefaultParameters(),

@@ -1,5 +1,7 @@
 // Starts the built program as a user would: arguments, standard input and a
 // console that may go away.
+#include "driver/program.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,9 +19,8 @@
 #include <vector>
 
 #include "driver/command_line.hpp"
-#include "driver/program.hpp"
-#include "support/report_files.hpp"
 #include "genome/buffer.hpp"
+#include "support/report_files.hpp"
 
 extern char** environ;
 
@@ -188,7 +189,8 @@ TEST_F(ProgramProcessTest, HelpAndVersionPrintTheUsageAndRunNothing) {
   }
   // The usage says where the name comes from, what the statuses mean and where
   // the study tool is.
-  for (const char* piece : {"standard input", "Exit status: 0", "1 when memory ran out", "gep-lab"}) {
+  for (const char* piece :
+       {"standard input", "Exit status: 0", "1 when memory ran out", "gep-lab"}) {
     EXPECT_NE(Usage().find(piece), std::string::npos) << piece;
   }
 }
@@ -260,8 +262,7 @@ TEST_F(ProgramProcessTest, PrintableOrNotANameThatOpensIsUsedAsItStands) {
 
 TEST_F(ProgramProcessTest, AConsoleWhoseReaderHasGoneDoesNotStopTheReport) {
   const std::string name = Path("run.txt");
-  const ProcessResult result =
-      StartGep({}, name + "\n", ConsoleReader::kLeavesAfterThePrompt);
+  const ProcessResult result = StartGep({}, name + "\n", ConsoleReader::kLeavesAfterThePrompt);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "Enter file name: ");
   EXPECT_EQ(result.err, "");

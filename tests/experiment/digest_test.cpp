@@ -44,9 +44,13 @@ TEST(ExperimentDigestTest, DiffersWhenAnyValueOrCaseDiffers) {
       [](Experiment& e) { e.geneRecombinationRate = 0.2; },
       [](Experiment& e) { e.geneTranspositionRate = 0.2; },
       [](Experiment& e) { e.isRate = 0.2; },
-      [](Experiment& e) { e.isLengths = {1, 2}; },
+      [](Experiment& e) {
+        e.isLengths = {1, 2};
+      },
       [](Experiment& e) { e.risRate = 0.2; },
-      [](Experiment& e) { e.risLengths = {1, 2, 4}; },
+      [](Experiment& e) {
+        e.risLengths = {1, 2, 4};
+      },
       [](Experiment& e) { e.selectionRange = 101; },
       [](Experiment& e) { e.precision = 0.001; },
       [](Experiment& e) { e.roulettePoints = 301; },

@@ -18,7 +18,9 @@
 namespace gep::experiment {
 namespace {
 
-bool StatesAMember(const KeyRow& row) { return !std::holds_alternative<std::monostate>(row.member); }
+bool StatesAMember(const KeyRow& row) {
+  return !std::holds_alternative<std::monostate>(row.member);
+}
 
 // A value of each kind other than the program's, as --set states it and as
 // the canonical text writes it back.
@@ -55,8 +57,7 @@ TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
     ASSERT_TRUE(loaded) << loaded.refusal().Text();
     for (const KeyRow& other : kKeys) {
       if (!StatesAMember(other)) continue;
-      const std::string expected =
-          &other == &row ? sample.canonical : KeyValueText(other, program);
+      const std::string expected = &other == &row ? sample.canonical : KeyValueText(other, program);
       EXPECT_EQ(KeyValueText(other, *loaded), expected) << other.key;
     }
     const std::string line = std::string(row.key) + "=" + sample.canonical + "\n";
@@ -110,15 +111,24 @@ TEST(KeyTableTest, TextAndRecordHoldEveryKeyOnceInTableOrder) {
 
 TEST(KeyTableTest, DefaultsAreTheProgramsOwnExperiment) {
   const std::map<std::string_view, std::string> kProgram = {
-      {"population_size", "30"},       {"generations", "50"},
-      {"head_length", "6"},            {"genes", "3"},
-      {"functions", "*+-/"},           {"linking_function", "+"},
-      {"mutation_rate", "0.044"},      {"one_point_rate", "0.3"},
-      {"two_point_rate", "0.3"},       {"gene_recombination_rate", "0.1"},
-      {"gene_transposition_rate", "0.1"}, {"is_rate", "0.1"},
-      {"is_lengths", "1,2,3"},         {"ris_rate", "0.1"},
-      {"ris_lengths", "1,2,3"},        {"selection_range", "100"},
-      {"precision", "0.01"},           {"roulette_points", "300"},
+      {"population_size", "30"},
+      {"generations", "50"},
+      {"head_length", "6"},
+      {"genes", "3"},
+      {"functions", "*+-/"},
+      {"linking_function", "+"},
+      {"mutation_rate", "0.044"},
+      {"one_point_rate", "0.3"},
+      {"two_point_rate", "0.3"},
+      {"gene_recombination_rate", "0.1"},
+      {"gene_transposition_rate", "0.1"},
+      {"is_rate", "0.1"},
+      {"is_lengths", "1,2,3"},
+      {"ris_rate", "0.1"},
+      {"ris_lengths", "1,2,3"},
+      {"selection_range", "100"},
+      {"precision", "0.01"},
+      {"roulette_points", "300"},
   };
   std::map<std::string_view, std::string> defaults;
   for (const KeyRow& row : kKeys) {
@@ -131,7 +141,8 @@ TEST(KeyTableTest, DefaultsAreTheProgramsOwnExperiment) {
 // The labels are the words the program's own report writes before each value.
 TEST(KeyTableTest, HeaderLabelsAreThoseOfTheProgramsReport) {
   std::ifstream file(std::filesystem::path(GEP_FIXTURE_DIR) / "seed_1_report.txt");
-  const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string report((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
   const std::string header = report.substr(0, report.find("Generation N: "));
   ASSERT_FALSE(header.empty());
   for (const KeyRow& row : kKeys) {

@@ -53,17 +53,12 @@ TEST(CountFromRateTest, TruncatesAndPairsRoundDownToEven) {
     int pairedCount;
   };
   constexpr Case kCases[] = {
-      {0.044, 1170, 51, 50},
-      {0.3, 30, 9, 8},
-      {0.1, 30, 3, 2},
+      {0.044, 1170, 51, 50}, {0.3, 30, 9, 8},         {0.1, 30, 3, 2},
       {0.29, 100, 29, 28},  // the double product lies just below 29
       {0.57, 100, 57, 56},  // and this one just below 57
       {0.14, 100, 14, 14},  // just above a whole number: no change
-      {0.0, 30, 0, 0},
-      {1.0, 30, 30, 30},
-      {1.0, 7, 7, 6},
-      {0.5, 1, 0, 0},
-      {0.999, 1000, 999, 998},
+      {0.0, 30, 0, 0},       {1.0, 30, 30, 30},       {1.0, 7, 7, 6},
+      {0.5, 1, 0, 0},        {0.999, 1000, 999, 998},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.rate << " x " << c.n);

@@ -115,12 +115,12 @@ void ExpectSameEvaluation(const Trial& trial, GeneValueCache& cache, Tally& tall
   const std::vector<std::int32_t> codes(trial.symbols.begin(), trial.symbols.end());
   const Evaluation expected = test_support::reference::EvaluateParseTrees(
       heap, parseTree,
-      test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params), trial.cases,
-      params, limit);
+      test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params),
+      trial.cases, params, limit);
   GeneKeys geneKeys;
-  const Evaluation actual = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, trial.symbols, params, geneKeys), geneKeys, trial.cases, limit,
-      cache);
+  const Evaluation actual =
+      EvaluateParseTrees(heap, TranslateToParseTree(heap, trial.symbols, params, geneKeys),
+                         geneKeys, trial.cases, limit, cache);
   ASSERT_EQ(actual.geneValues.size(), expected.geneValues.size());
   const auto chromosomeLength = static_cast<std::size_t>(params.geneCount * params.geneLength);
   for (std::size_t i = 0; i < static_cast<std::size_t>(params.populationSize); ++i) {
@@ -158,8 +158,9 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheWholeVocabulary) {
     for (std::size_t set = 0; set < caseSets.size(); ++set) {
       SCOPED_TRACE(testing::Message() << "round " << round << ", case set " << set);
       for (int generation = 0; generation < 25; ++generation) {
-        const Trial trial{test_support::DefaultParameters(), caseSets[set],
-                          RandomPopulation(rng, test_support::DefaultParameters(), kVocabulary, "a")};
+        const Trial trial{
+            test_support::DefaultParameters(), caseSets[set],
+            RandomPopulation(rng, test_support::DefaultParameters(), kVocabulary, "a")};
         ExpectSameEvaluation(trial, *cache, tallies[set]);
         if (HasFatalFailure()) return;
       }
@@ -194,9 +195,9 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheRunsSymbols) {
 // An input of a random experiment: mostly ordinary values, sometimes one that
 // provokes a rejection.
 double DrawInput(random::RandomSource& rng) {
-  constexpr double kSpecial[] = {0.0,     -0.0,     1.0,          -1.0,          2147483647.0,
-                                 1e308,   -1e308,   5e-324,       kInf,          -kInf,
-                                 kNaN,    710.0,    -2147483648.0, 2147483648.0, 0.5};
+  constexpr double kSpecial[] = {0.0,   -0.0,   1.0,           -1.0,         2147483647.0,
+                                 1e308, -1e308, 5e-324,        kInf,         -kInf,
+                                 kNaN,  710.0,  -2147483648.0, 2147483648.0, 0.5};
   if (Draw(rng, 8) == 0) return kSpecial[Draw(rng, std::size(kSpecial))];
   const double whole = static_cast<double>(rng.DrawInRange(0, 20, 0)) - 10.0;
   return Draw(rng, 2) == 0 ? whole : whole * 0.37 + 0.25;
@@ -222,7 +223,8 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceForRandomExperiments) {
         std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + std::string(terminals);
     Trial trial{ParametersOf(rng.DrawInRange(1, 12, 0), kGenes[Draw(rng, std::size(kGenes))],
                              kHeads[Draw(rng, std::size(kHeads))], oneArgument ? 1 : 2),
-                {}, {}};
+                {},
+                {}};
     const int caseCount = kCaseCounts[Draw(rng, std::size(kCaseCounts))];
     trial.cases.terminals = std::string(terminals);
     for (std::size_t i = 0; i < terminals.size() * static_cast<std::size_t>(caseCount); ++i) {
@@ -232,8 +234,7 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceForRandomExperiments) {
     trial.symbols = RandomPopulation(rng, trial.params, heads, terminals);
     SCOPED_TRACE(testing::Message()
                  << "round " << round << ": head " << trial.params.headLength << ", "
-                 << trial.params.geneCount << " genes, " << caseCount << " cases of "
-                 << terminals);
+                 << trial.params.geneCount << " genes, " << caseCount << " cases of " << terminals);
     // The second pass finds every tree in the cache.
     for (int pass = 0; pass < 2; ++pass) {
       ExpectSameEvaluation(trial, *cache, tally);

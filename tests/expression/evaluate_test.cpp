@@ -20,9 +20,9 @@
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
-#include "support/default_experiment.hpp"
-#include "support/chromosomes.hpp"
 #include "support/allocation.hpp"
+#include "support/chromosomes.hpp"
+#include "support/default_experiment.hpp"
 #include "support/reference_grid.hpp"
 
 namespace gep::expression {
@@ -230,9 +230,9 @@ TEST(GeneValueIndexTest, CasesOfAGeneAreConsecutive) {
   struct Case {
     std::size_t geneCount, caseCount, chromosome, gene, fitnessCase, index;
   };
-  constexpr Case kTable[] = {{3, 10, 0, 0, 0, 0},   {3, 10, 0, 1, 0, 10},  {3, 10, 0, 2, 9, 29},
-                             {3, 10, 1, 0, 0, 30},  {3, 10, 7, 1, 3, 223}, {3, 10, 29, 2, 9, 899},
-                             {1, 1, 5, 0, 0, 5},    {5, 100, 2, 4, 99, 1499}};
+  constexpr Case kTable[] = {{3, 10, 0, 0, 0, 0},  {3, 10, 0, 1, 0, 10},    {3, 10, 0, 2, 9, 29},
+                             {3, 10, 1, 0, 0, 30}, {3, 10, 7, 1, 3, 223},   {3, 10, 29, 2, 9, 899},
+                             {1, 1, 5, 0, 0, 5},   {5, 100, 2, 4, 99, 1499}};
   for (const Case& c : kTable) {
     SCOPED_TRACE(testing::Message() << c.chromosome << "," << c.gene << "," << c.fitnessCase);
     const Evaluation evaluation{{}, {}, c.geneCount, c.caseCount};
@@ -244,7 +244,8 @@ class EvaluateParseTreesTest : public testing::Test {
  protected:
   genome::Buffer<double> Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    return TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(), geneKeys_);
+    return TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(),
+                                geneKeys_);
   }
   Evaluation EvaluateTranslated(genome::Buffer<double> values,
                                 genome::AllocationPolicy& allocation) {
@@ -391,7 +392,8 @@ TEST_F(EvaluateParseTreesTest, MarksStartOverEveryGeneration) {
   const Evaluation secondEvaluation = Evaluate(second);
   EXPECT_EQ(secondEvaluation.marks[3], kViable);
   for (std::size_t j = 0; j < kCases; ++j) {
-    EXPECT_EQ(secondEvaluation.geneValues[secondEvaluation.GeneValueIndex(3, 0, j)], A(j) + A(j)) << j;
+    EXPECT_EQ(secondEvaluation.geneValues[secondEvaluation.GeneValueIndex(3, 0, j)], A(j) + A(j))
+        << j;
   }
 }
 
@@ -401,14 +403,14 @@ TEST(ReferenceEvaluationTest, ChromosomeWithoutRootIsNotViable) {
   const genome::RunParameters& params = test_support::DefaultParameters();
   std::vector<char> parseTree(ParseTreeCellCount(params));
   genome::HeapAllocation heap;
-  auto values = test_support::reference::TranslateToParseTree(heap, population.symbols, population.codes,
-                                                parseTree, params);
+  auto values = test_support::reference::TranslateToParseTree(heap, population.symbols,
+                                                              population.codes, parseTree, params);
   const GridLayout layout = MakeGridLayout(params);
   std::fill_n(parseTree.begin() + static_cast<std::ptrdiff_t>(layout.CellIndex(4, 0, 0, 0)),
               layout.cellsPerGrid(), kEmptyCell);
-  const Evaluation evaluation =
-      test_support::reference::EvaluateParseTrees(heap, parseTree, std::move(values), genome::DefaultCaseTable(),
-                                    params, genome::ComputeOverflowLimit());
+  const Evaluation evaluation = test_support::reference::EvaluateParseTrees(
+      heap, parseTree, std::move(values), genome::DefaultCaseTable(), params,
+      genome::ComputeOverflowLimit());
   EXPECT_EQ(evaluation.marks[4], kNonViable);
   EXPECT_EQ(evaluation.marks[3], kViable);
   EXPECT_EQ(evaluation.marks[5], kViable);
@@ -437,16 +439,21 @@ TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
   cases.terminals = "yx";
   cases.inputs = {1.0, 2.0, 3.0, 10.0, 20.0, 30.0};  // y, then x
   cases.targets = {0.0, 0.0, 0.0};
-  const std::string symbols = "-xyxx"  "yxxxx"    // x - y, y
-                              "*x+yx"  "xyyyy"    // x * (y + x), x
-                              "+xayy"  "xxxxx"    // a is no terminal here
-                              "+yyyy"  "-xayy";   // a in the second gene
+  const std::string symbols =
+      "-xyxx"
+      "yxxxx"  // x - y, y
+      "*x+yx"
+      "xyyyy"  // x * (y + x), x
+      "+xayy"
+      "xxxxx"  // a is no terminal here
+      "+yyyy"
+      "-xayy";  // a in the second gene
   genome::HeapAllocation heap;
   GeneKeys geneKeys;
   GeneValueCache cache;
-  const Evaluation evaluation = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, symbols, params, geneKeys), geneKeys, cases,
-      genome::ComputeOverflowLimit(), cache);
+  const Evaluation evaluation =
+      EvaluateParseTrees(heap, TranslateToParseTree(heap, symbols, params, geneKeys), geneKeys,
+                         cases, genome::ComputeOverflowLimit(), cache);
   ASSERT_EQ(evaluation.geneValues.size(), 4U * 2U * 3U);
   EXPECT_EQ(std::string(evaluation.marks.data(), 4), "TTEE");
   const double x[] = {10.0, 20.0, 30.0};

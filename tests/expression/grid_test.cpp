@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/default_experiment.hpp"
-#include "support/chromosomes.hpp"
 #include "support/allocation.hpp"
+#include "support/chromosomes.hpp"
+#include "support/default_experiment.hpp"
 #include "support/reference_grid.hpp"
 
 namespace gep::expression {
@@ -48,8 +48,8 @@ struct Translation {
   }
   void Translate(const LiteralPopulation& population) {
     genome::HeapAllocation heap;
-    values = test_support::reference::TranslateToParseTree(heap, population.symbols, population.codes, parseTree,
-                                             test_support::DefaultParameters());
+    values = test_support::reference::TranslateToParseTree(
+        heap, population.symbols, population.codes, parseTree, test_support::DefaultParameters());
   }
   // The non-empty prefix of every row of a grid, up to the first empty row.
   Rows RowsOf(std::size_t chromosome, std::size_t gene) const {
@@ -82,8 +82,9 @@ struct Translation {
     for (std::size_t row = 0; row < kLayout.rows; ++row) {
       const auto first =
           parseTree.begin() + static_cast<std::ptrdiff_t>(CellIndex(chromosome, gene, row, 0));
-      lengths.push_back(static_cast<int>(std::count_if(
-          first, first + static_cast<std::ptrdiff_t>(kLayout.columns), [](char symbol) { return symbol != kEmptyCell; })));
+      lengths.push_back(static_cast<int>(
+          std::count_if(first, first + static_cast<std::ptrdiff_t>(kLayout.columns),
+                        [](char symbol) { return symbol != kEmptyCell; })));
     }
     return lengths;
   }
@@ -115,11 +116,11 @@ TEST(ParseTreeCellCountTest, SizesTheGridsFromTheExperiment) {
     std::size_t cells;
   };
   constexpr Case kCases[] = {
-      {30, 3, 6, 7, 4410},         // the program's own: 90 grids of 7 x 7
-      {1, 1, 1, 2, 4},             // the smallest two-argument gene
-      {1, 1, 1, 1, 2},             // one-argument functions only: a column
-      {500, 5, 10, 11, 302500},    // 2500 grids of 11 x 11
-      {7, 2, 4, 1, 70},            // 14 grids of 5 x 1
+      {30, 3, 6, 7, 4410},       // the program's own: 90 grids of 7 x 7
+      {1, 1, 1, 2, 4},           // the smallest two-argument gene
+      {1, 1, 1, 1, 2},           // one-argument functions only: a column
+      {500, 5, 10, 11, 302500},  // 2500 grids of 11 x 11
+      {7, 2, 4, 1, 70},          // 14 grids of 5 x 1
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.cells);
@@ -306,11 +307,12 @@ TEST(TranslateToParseTreeTest, TakesEveryGene) {
   GeneKeys geneKeys;
   test_support::RecordingAllocation recording;
   // Whatever the last translation left is overwritten.
-  TranslateToParseTree(recording, LiteralPopulation().symbols, test_support::DefaultParameters(), geneKeys);
+  TranslateToParseTree(recording, LiteralPopulation().symbols, test_support::DefaultParameters(),
+                       geneKeys);
   std::fill_n(geneKeys.Key(1), geneKeys.keyBytes(), '?');
   recording.names.clear();
-  const auto values =
-      TranslateToParseTree(recording, population.symbols, test_support::DefaultParameters(), geneKeys);
+  const auto values = TranslateToParseTree(recording, population.symbols,
+                                           test_support::DefaultParameters(), geneKeys);
   EXPECT_EQ(recording.names, (std::vector<std::string>{"pParseTreeNumerica"}));
   EXPECT_EQ(values.size(), kParseTreeCells);
   ASSERT_EQ(geneKeys.keyBytes(), 16U);

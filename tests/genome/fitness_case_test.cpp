@@ -41,10 +41,10 @@ TEST(FitnessCaseTest, CasesAreTheFixedTableInOrder) {
 // from the right changes cases 2, 3 and 6; multiplying instead of the library's
 // pow changes cases 0 and 2.
 TEST(FitnessCaseTest, TargetsAreExactToTheLastBit) {
-  constexpr double kTargets[] = {0x1.dcd3c448af466p+5,  0x1.bf4a5f1c80b8ep+12, 0x1.b00893586d11bp+10,
-                                 0x1.ec2593de2af11p+2,  0x1.5ddc727d8cb2dp+7,  0x1.9e289aa65ff76p+3,
-                                 0x1.1996675949a6dp+10, 0x1.f78b90cc9be85p+6,  0x1.7cd98895d342p+10,
-                                 0x1.20fa60bd2b9e4p+4};
+  constexpr double kTargets[] = {
+      0x1.dcd3c448af466p+5, 0x1.bf4a5f1c80b8ep+12, 0x1.b00893586d11bp+10, 0x1.ec2593de2af11p+2,
+      0x1.5ddc727d8cb2dp+7, 0x1.9e289aa65ff76p+3,  0x1.1996675949a6dp+10, 0x1.f78b90cc9be85p+6,
+      0x1.7cd98895d342p+10, 0x1.20fa60bd2b9e4p+4};
   const FitnessCases cases = MakeFitnessCases();
   for (std::size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE(k);

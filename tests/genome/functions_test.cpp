@@ -14,11 +14,21 @@ TEST(FunctionTableTest, ArityAndLinkingWordOfEveryCharacter) {
     std::string_view linkingWord;
   };
   constexpr Case kCases[] = {
-      {'+', 2, "addition"}, {'-', 2, "subtraction"}, {'*', 2, "multiplication"},
-      {'/', 2, "division"}, {'%', 2, "remainder"},   {'P', 2, "power"},
-      {'Q', 1, ""},         {'L', 1, ""},            {'F', 1, ""},
-      {'T', 1, ""},         {'E', 1, ""},            {'a', 0, ""},
-      {'x', 0, ""},         {'#', 0, ""},            {'\0', 0, ""},
+      {'+', 2, "addition"},
+      {'-', 2, "subtraction"},
+      {'*', 2, "multiplication"},
+      {'/', 2, "division"},
+      {'%', 2, "remainder"},
+      {'P', 2, "power"},
+      {'Q', 1, ""},
+      {'L', 1, ""},
+      {'F', 1, ""},
+      {'T', 1, ""},
+      {'E', 1, ""},
+      {'a', 0, ""},
+      {'x', 0, ""},
+      {'#', 0, ""},
+      {'\0', 0, ""},
       {'p', 0, ""},
   };
   for (const Case& c : kCases) {
@@ -39,11 +49,10 @@ TEST(FunctionTableTest, TailLetsTheFullestHeadClose) {
     std::int64_t tail;
   };
   constexpr Case kCases[] = {
-      {6, "*+-/", 7},       // the program's own genes of 13
-      {6, "QLFTE", 1},      // one argument: a head is one chain
-      {10, "+-*/QE", 11},   // the largest arity decides
-      {1, "Q", 1},
-      {2147483647, "+", 2147483648},  // a file's largest head does not overflow
+      {6, "*+-/", 7},                                     // the program's own genes of 13
+      {6, "QLFTE", 1},                                    // one argument: a head is one chain
+      {10, "+-*/QE", 11},                                 // the largest arity decides
+      {1, "Q", 1},        {2147483647, "+", 2147483648},  // a file's largest head does not overflow
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.functions);

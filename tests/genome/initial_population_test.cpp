@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "genome/population.hpp"
-#include "support/default_experiment.hpp"
 #include "support/chromosomes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::genome {
 namespace {
@@ -31,7 +31,8 @@ struct Outputs {
 
 void Generate(random::GeneratorState& state, Outputs& outputs) {
   random::RandomSource rng(state);
-  GenerateInitialPopulation(rng, test_support::DefaultParameters(), SymbolSet{}, outputs.codes, outputs.symbols);
+  GenerateInitialPopulation(rng, test_support::DefaultParameters(), SymbolSet{}, outputs.codes,
+                            outputs.symbols);
 }
 
 // A function at every root, any symbol in the rest of each head, `a` in every

@@ -55,8 +55,9 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
       {"decode --frob aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
        "gep-lab decode: unknown option --frob\n"},
       {"find-seed " + dir + "/missing.txt",
-       "gep-lab find-seed: " + dir + "/missing.txt: cannot read the report: No such file or "
-       "directory\n"},
+       "gep-lab find-seed: " + dir +
+           "/missing.txt: cannot read the report: No such file or "
+           "directory\n"},
       {"find-seed " + dir,
        "gep-lab find-seed: " + dir + ": cannot read the report: not a regular file\n"},
       {"find-seed " + dir + "/empty.txt",
@@ -64,12 +65,15 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
       {"find-seed " + dir + "/header.txt",
        "gep-lab find-seed: " + dir + "/header.txt: no generation listing to search with\n"},
       {"find-seed " + dir + "/cut.txt",
-       "gep-lab find-seed: " + dir + "/cut.txt: line 45: expected chromosome 3: 39 symbols of "
-       "\"*+-/a\", \"-[ 3] = \" and a fitness\n"},
+       "gep-lab find-seed: " + dir +
+           "/cut.txt: line 45: expected chromosome 3: 39 symbols of "
+           "\"*+-/a\", \"-[ 3] = \" and a fitness\n"},
       {"find-seed " + dir + "/good.txt --set population_size=31",
-       "gep-lab find-seed: " + dir + "/good.txt: run 1 is not of the experiment searched: its "
-       "header states population size 30 where the experiment has 31; give the run's experiment "
-       "with --experiment and --set\n"},
+       "gep-lab find-seed: " + dir +
+           "/good.txt: run 1 is not of the experiment searched: its "
+           "header states population size 30 where the experiment has 31; give the run's "
+           "experiment "
+           "with --experiment and --set\n"},
       {"find-seed " + dir + "/good.txt --window abc",
        "gep-lab find-seed: --window abc: expected a whole number of seconds from 0 to "
        "4294967295\n"},
@@ -99,8 +103,9 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
   // A chromosome may begin with '-' although options do too.
   const Outcome leadingMinus = GepLab("decode '-a*aaaaaaaaaa  aaaaaaaaaaaaa  aaaaaaaaaaaaa'");
   EXPECT_EQ(leadingMinus.status, 0);
-  EXPECT_TRUE(leadingMinus.out.starts_with("Chromosome: -a*aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
-                                           "Gene 0: a-a*a\n"));
+  EXPECT_TRUE(
+      leadingMinus.out.starts_with("Chromosome: -a*aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"
+                                   "Gene 0: a-a*a\n"));
   // Options the tool does not know are refused by the command line itself.
   const Outcome unknown = GepLab("find-seed " + dir + "/good.txt --fast");
   EXPECT_EQ(unknown.status, 2);

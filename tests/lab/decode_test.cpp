@@ -86,10 +86,9 @@ TEST(DecodeTest, NamesFormulasOfKnownChromosomes) {
 // b*(b/b) times a-a is 0 (-0 where b is negative), and every case's error is
 // its target's size, so the fitness is 1200 less their sum.
 TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
-  const experiment::Experiment experiment =
-      *experiment::LoadExperiment(std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml",
-                            std::vector<std::string>{"genes=2", "head_length=3",
-                                                     "linking_function=*"});
+  const experiment::Experiment experiment = *experiment::LoadExperiment(
+      std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml",
+      std::vector<std::string>{"genes=2", "head_length=3", "linking_function=*"});
   const Decoded decoded = DecodeText("*b/bbab -aabbab", experiment);
   EXPECT_EQ(decoded.status, 0);
   EXPECT_EQ(decoded.errors, "");

@@ -26,7 +26,7 @@ struct Found {
 };
 
 Found Search(const FindSeedOptions& options,
-            const experiment::Experiment& experiment = experiment::Experiment{}) {
+             const experiment::Experiment& experiment = experiment::Experiment{}) {
   std::ostringstream out;
   std::ostringstream errors;
   const int status = FindSeed(options, out, errors, experiment);
@@ -113,19 +113,23 @@ TEST_F(FindSeedTest, FindsARunOfAnotherExperimentAndRefusesAnyOther) {
       {file, {"population_size=30"}, "population size 50 where the experiment has 30"},
       {file, {"linking_function=*"}, "linking function \"+\" where the experiment has \"*\""},
       {file, {"mutation_rate=0.0441"}, "mutation rate 0.044 where the experiment has 0.0441"},
-      {file, {"ris_lengths=[1, 3]"},
+      {file,
+       {"ris_lengths=[1, 3]"},
        "lengths of RIS elements 1, 2, 3 where the experiment has 1, 3"},
-      {file, {"cases=" + changedCases.string()},
+      {file,
+       {"cases=" + changedCases.string()},
        "fitness case 11 (2.5, -4, target -7.5) where the experiment has (2.5, -4, target -7.4)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.states);
-    const Found refused = Search({path.string(), {}, {}}, *experiment::LoadExperiment(c.file, c.overrides));
+    const Found refused =
+        Search({path.string(), {}, {}}, *experiment::LoadExperiment(c.file, c.overrides));
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.errors, "gep-lab find-seed: " + path.string() +
                                   ": run 1 is not of the experiment searched: its header states " +
-                                  c.states + "; give the run's experiment with --experiment and "
+                                  c.states +
+                                  "; give the run's experiment with --experiment and "
                                   "--set\n");
   }
 }

@@ -191,9 +191,9 @@ TEST_F(StudyCommandsTest, ResultsRecordTheirExperimentAndOnlyOneExperimentIsSumm
   const std::string changedDigest = experiment::ExperimentDigest(changedExperiment);
   const std::string ownDigest = experiment::DefaultExperimentDigest();
   const std::string ownLines = ReadFile(Path("own.jsonl"));
-  EXPECT_NE(ownLines.find(",\"experiment\":{\"digest\":\"" + ownDigest +
-                          "\",\"population_size\":30,"),
-            std::string::npos)
+  EXPECT_NE(
+      ownLines.find(",\"experiment\":{\"digest\":\"" + ownDigest + "\",\"population_size\":30,"),
+      std::string::npos)
       << ownLines;
   EXPECT_NE(ReadFile(Path("changed.jsonl")).find("\"digest\":\"" + changedDigest + "\""),
             std::string::npos);
@@ -296,7 +296,8 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
       // Every root is a logarithm of a negative number: no chromosome can score,
       // and generation 0 is made anew until the tool gives up.
       {"batch --runs 5 --first-seed 7 --set functions=L --set target=a --set 'points=[-1, -2]' "
-       "--out " + fresh,
+       "--out " +
+           fresh,
        "gep-lab batch: seed 7: generation 0 scored nothing 1001 times in a row; "},
       {"summarize", "files is required"},
       {"summarize " + Path("missing.jsonl"),
@@ -321,8 +322,10 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
 // A run in which nothing can score shows each attempt at generation 0, then
 // gives up instead of making populations for ever.
 TEST_F(StudyCommandsTest, RunGivesUpWhenNothingCanScore) {
-  const Output result = RunTool("run --seed 1 --set functions=L --set target=a "
-                                "--set 'points=[-1, -2]' --report " + Path("r.txt"));
+  const Output result = RunTool(
+      "run --seed 1 --set functions=L --set target=a "
+      "--set 'points=[-1, -2]' --report " +
+      Path("r.txt"));
   EXPECT_EQ(result.status, 2);
   std::string attempts;
   for (int attempt = 0; attempt < 1001; ++attempt) attempts += "Gen. N: 0\n";

@@ -58,7 +58,8 @@ TEST(ApplyGeneTranspositionTest, MatchesTheLiteralMoveForEveryGeneCountAndLength
       std::vector<std::int32_t> source(static_cast<std::size_t>(genes * geneLength));
       for (std::int32_t& value : source) value = code(engine);
       for (int gene = 1; gene < genes; ++gene) {
-        SCOPED_TRACE(testing::Message() << genes << " genes of " << geneLength << ", gene " << gene);
+        SCOPED_TRACE(testing::Message()
+                     << genes << " genes of " << geneLength << ", gene " << gene);
         std::vector<std::uint16_t> fast(source.size());
         std::vector<std::uint16_t> literal(source.size());
         ApplyGeneTransposition(source, fast, geneLength, gene);

@@ -71,9 +71,9 @@ testing::AssertionResult WellFormed(std::span<const std::int32_t> codes,
     const std::int32_t code = codes[index];
     const int lowest = inTail ? params.functionCount + 1 : 1;
     if (code < lowest || code > params.symbolCount()) {
-      return testing::AssertionFailure() << "code " << code << " at chromosome "
-                                         << index / rowLength << ", position " << position
-                                         << (inTail ? " (tail)" : " (head)");
+      return testing::AssertionFailure()
+             << "code " << code << " at chromosome " << index / rowLength << ", position "
+             << position << (inTail ? " (tail)" : " (head)");
     }
   }
   return testing::AssertionSuccess();
@@ -109,8 +109,8 @@ TEST(OperatorInvariantsTest, HoldsForExperimentsOfOtherSizes) {
     experiment::Experiment experiment;
   };
   std::vector<Case> cases;
-  cases.push_back({"head 10, 5 genes, 2 terminals, 500 chromosomes",
-                   test_support::LargerExperiment()});
+  cases.push_back(
+      {"head 10, 5 genes, 2 terminals, 500 chromosomes", test_support::LargerExperiment()});
   {
     // One-argument functions only: a tail of one position, and elements of
     // RIS that would run past the chromosome's end.

@@ -21,8 +21,8 @@ namespace gep::operators {
 namespace {
 
 using test_support::Codes;
-using test_support::Symbols;
 using test_support::PopulationCodes;
+using test_support::Symbols;
 
 constexpr const char* kOnes = "************* ************* *************";
 constexpr const char* kTwos = "+++++++++++++ +++++++++++++ +++++++++++++";

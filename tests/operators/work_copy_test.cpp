@@ -20,9 +20,9 @@
 #include "operators/recombination.hpp"
 #include "operators/ris_transposition.hpp"
 #include "random/generator.hpp"
-#include "support/default_experiment.hpp"
-#include "support/chromosomes.hpp"
 #include "support/allocation.hpp"
+#include "support/chromosomes.hpp"
+#include "support/default_experiment.hpp"
 #include "support/reference_work_copy.hpp"
 
 namespace gep::operators {
@@ -37,8 +37,7 @@ Population RandomPopulation(std::mt19937& engine) {
   for (std::size_t index = 0; index < codes.size(); ++index) {
     const auto position =
         index % genome::kRowLength % static_cast<std::size_t>(genome::kGeneLength);
-    codes[index] = position < static_cast<std::size_t>(genome::kHeadLength) ? code(engine)
-                                                                            : 5;
+    codes[index] = position < static_cast<std::size_t>(genome::kHeadLength) ? code(engine) : 5;
   }
   return codes;
 }
@@ -48,14 +47,16 @@ Population RandomPopulation(std::mt19937& engine) {
 void LiteralTransposeRis(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                          std::span<std::int32_t> codes) {
   test_support::reference::RewriteDrawnRows<std::int32_t>(
-      rng, allocation, codes, "pCromossomaPosTransp", test_support::DefaultParameters().risTranspositionCount,
+      rng, allocation, codes, "pCromossomaPosTransp",
+      test_support::DefaultParameters().risTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
         const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
         const int start = rng.DrawInRange(geneStart + 1, geneStart + 4, 0);
         const std::optional<int> root = FindRisRoot(source, geneStart, 6, 4, start);
         if (!root) return;
         const int length =
-            test_support::DefaultParameters().risElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
+            test_support::DefaultParameters()
+                .risElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
         ApplyRisTransposition(source, target, geneStart, 6, *root, length);
       });
 }
@@ -63,13 +64,15 @@ void LiteralTransposeRis(random::RandomSource& rng, genome::AllocationPolicy& al
 void LiteralTransposeIs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                         std::span<std::int32_t> codes) {
   test_support::reference::RewriteDrawnRows<std::int32_t>(
-      rng, allocation, codes, "pCromossomaPosInser", test_support::DefaultParameters().isTranspositionCount,
+      rng, allocation, codes, "pCromossomaPosInser",
+      test_support::DefaultParameters().isTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
         const int geneStart = genome::kGeneLength * rng.DrawInRange(0, genome::kGeneCount - 1, 0);
         const int elementStart = rng.DrawInRange(0, genome::kChromosomeLength - 4, 0);
         const int site = rng.DrawInRange(geneStart + 1, geneStart + 2, 0);
         const int length =
-            test_support::DefaultParameters().isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
+            test_support::DefaultParameters()
+                .isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, 3, 0) - 1)];
         ApplyIsTransposition(source, target, geneStart, 6, elementStart, site, length);
       });
 }
@@ -77,7 +80,8 @@ void LiteralTransposeIs(random::RandomSource& rng, genome::AllocationPolicy& all
 void LiteralTransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                           std::span<std::int32_t> codes) {
   test_support::reference::RewriteDrawnRows<std::uint16_t>(
-      rng, allocation, codes, "pCromPosGenTransp", test_support::DefaultParameters().geneTranspositionCount,
+      rng, allocation, codes, "pCromPosGenTransp",
+      test_support::DefaultParameters().geneTranspositionCount,
       [&rng](std::span<const std::int32_t> source, std::span<std::uint16_t> target) {
         test_support::reference::ApplyGeneTransposition(
             source, target, 13, rng.DrawInRange(1, genome::kGeneCount - 1, 0));
@@ -122,8 +126,8 @@ void LiteralRecombineTwoPoint(random::RandomSource& rng, genome::AllocationPolic
 void LiteralRecombineGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                           std::span<std::int32_t> codes) {
   LiteralRecombine(
-      rng, allocation, codes, "pCromPosGeneRec", test_support::DefaultParameters().geneRecombinationCount,
-      [&] {
+      rng, allocation, codes, "pCromPosGeneRec",
+      test_support::DefaultParameters().geneRecombinationCount, [&] {
         const int gene = rng.DrawInRange(0, genome::kGeneCount - 1, 0);
         return std::array<int, 2>{gene * genome::kGeneLength, (gene + 1) * genome::kGeneLength};
       });
@@ -194,7 +198,8 @@ TEST(OperatorReplayTest, EveryOperatorMatchesItsReference) {
         ASSERT_EQ(fastCodes, literalCodes);
         for (std::size_t position = 0; op.keepsColumns && position < genome::kRowLength;
              ++position) {
-          ASSERT_EQ(Column(fastCodes, position), Column(before, position)) << "position " << position;
+          ASSERT_EQ(Column(fastCodes, position), Column(before, position))
+              << "position " << position;
         }
         ASSERT_EQ(fastState.value(), literalState.value());
         ASSERT_EQ(fastAllocation.names, literalAllocation.names);

@@ -198,7 +198,8 @@ TEST(DrawInRangeTest, MatchesTheLiteralDrawStepForStep) {
     int previous = 7;
     for (int i = 0; i < 3000; ++i) {
       for (const Range& range : kRanges) {
-        const int expected = test_support::reference::DrawInRange(literal, range.lo, range.hi, previous);
+        const int expected =
+            test_support::reference::DrawInRange(literal, range.lo, range.hi, previous);
         previous = fast.DrawInRange(range.lo, range.hi, previous);
         ASSERT_EQ(previous, expected);
         ASSERT_EQ(fastState.value(), literalState.value());

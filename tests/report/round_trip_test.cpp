@@ -49,10 +49,10 @@ class ExperimentDraw {
     experiment.functions = functions.substr(0, static_cast<std::size_t>(Between(1, 11)));
     experiment.linkingFunction = genome::kTwoArgumentFunctions[static_cast<std::size_t>(
         Between(0, static_cast<int>(genome::kTwoArgumentFunctions.size()) - 1))];
-    for (double* rate : {&experiment.mutationRate, &experiment.onePointRate,
-                         &experiment.twoPointRate, &experiment.geneRecombinationRate,
-                         &experiment.geneTranspositionRate, &experiment.isRate,
-                         &experiment.risRate}) {
+    for (double* rate :
+         {&experiment.mutationRate, &experiment.onePointRate, &experiment.twoPointRate,
+          &experiment.geneRecombinationRate, &experiment.geneTranspositionRate, &experiment.isRate,
+          &experiment.risRate}) {
       *rate = Rate();
     }
     experiment.isLengths = Lengths(experiment.headLength);
@@ -68,8 +68,8 @@ class ExperimentDraw {
   int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine_); }
 
   double Magnitude(double lowestExponent, double highestExponent) {
-    return std::pow(10.0, std::uniform_real_distribution<double>(lowestExponent,
-                                                                 highestExponent)(engine_));
+    return std::pow(
+        10.0, std::uniform_real_distribution<double>(lowestExponent, highestExponent)(engine_));
   }
 
   // The ends of the range, a short decimal, or any value between.

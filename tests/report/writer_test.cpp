@@ -161,12 +161,10 @@ TEST(ReportHeaderTest, NamesEveryLinkingFunction) {
     char function;
     const char* line;
   };
-  constexpr Case kCases[] = {{'+', "Linking function: addition"},
-                             {'-', "Linking function: subtraction"},
-                             {'*', "Linking function: multiplication"},
-                             {'/', "Linking function: division"},
-                             {'%', "Linking function: remainder"},
-                             {'P', "Linking function: power"}};
+  constexpr Case kCases[] = {
+      {'+', "Linking function: addition"},       {'-', "Linking function: subtraction"},
+      {'*', "Linking function: multiplication"}, {'/', "Linking function: division"},
+      {'%', "Linking function: remainder"},      {'P', "Linking function: power"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.function);
     std::ostringstream report;
@@ -244,7 +242,8 @@ TEST(ReportWriterFailureTest, AnnouncesTheFirstLostLineOnce) {
   std::ostream report(&disk);
   std::ostringstream console;
   ReportWriter writer(report, console, "full.txt");
-  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, test_support::DefaultParameters());
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{},
+                           test_support::DefaultParameters());
   writer.WriteExtinctionLine();
   EXPECT_TRUE(writer.lostOutput());
   EXPECT_EQ(console.str(), "Unable to write to full.txt.\n");
@@ -255,7 +254,8 @@ TEST(ReportWriterFailureTest, AStreamThatNeverOpenedDropsLinesSilently) {
   std::ostream report(nullptr);  // failed from the start, like a file that could not be opened
   std::ostringstream console;
   ReportWriter writer(report, console, "missing/run.txt");
-  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{}, test_support::DefaultParameters());
+  writer.WriteReportHeader(genome::DefaultCaseTable(), genome::SymbolSet{},
+                           test_support::DefaultParameters());
   EXPECT_FALSE(writer.lostOutput());
   EXPECT_EQ(console.str(), "");
 }

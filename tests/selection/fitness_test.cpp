@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +19,9 @@
 #include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
 #include "random/generator.hpp"
-#include "support/default_experiment.hpp"
-#include "support/chromosomes.hpp"
 #include "support/allocation.hpp"
+#include "support/chromosomes.hpp"
+#include "support/default_experiment.hpp"
 #include "support/evaluations.hpp"
 #include "support/reference_fitness.hpp"
 
@@ -246,11 +246,15 @@ TEST_F(ComputeFitnessTest, OtherLinkingFunctionsFoldTheGenesInOrder) {
     double output;  // NaN: linking rejects the chromosome
   };
   const Case kTable[] = {
-      {'+', 2.0, 9.0},          {'-', 2.0, -5.0},         {'*', 2.0, 24.0},
-      {'/', 2.0, 2.0 / 3.0 / 4.0}, {'%', 2.0, 2.0},       {'P', 2.0, 4096.0},
-      {'%', 7.5, kNaN},         // a remainder of a fraction
+      {'+', 2.0, 9.0},
+      {'-', 2.0, -5.0},
+      {'*', 2.0, 24.0},
+      {'/', 2.0, 2.0 / 3.0 / 4.0},
+      {'%', 2.0, 2.0},
+      {'P', 2.0, 4096.0},
+      {'%', 7.5, kNaN},  // a remainder of a fraction
       {'/', 1e308, 1e308 / 3.0 / 4.0},
-      {'*', 1e308, kNaN},       // overflow to +infinity
+      {'*', 1e308, kNaN},          // overflow to +infinity
       {'P', -8.0, 68719476736.0},  // (-8^3)^4
   };
   params_.selectionRange = 10000.0;
@@ -276,8 +280,8 @@ TEST_F(ComputeFitnessTest, OtherLinkingFunctionsFoldTheGenesInOrder) {
 
 TEST_F(ComputeFitnessTest, CreatesItsBuffersInOrder) {
   test_support::RecordingAllocation recording;
-  const FitnessResult result =
-      ComputeFitness(recording, std::move(evaluation_), cases_, params_, genome::ComputeOverflowLimit());
+  const FitnessResult result = ComputeFitness(recording, std::move(evaluation_), cases_, params_,
+                                              genome::ComputeOverflowLimit());
   EXPECT_EQ(recording.names,
             (std::vector<std::string>{"pArrayFitnesses", "pResultadosMultigene", "pViability"}));
 }
@@ -304,12 +308,12 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
   genome::HeapAllocation heap;
   expression::GeneKeys geneKeys;
   expression::GeneValueCache cache;
-  auto values = expression::TranslateToParseTree(heap, population.symbols, test_support::DefaultParameters(),
-                                                 geneKeys);
+  auto values = expression::TranslateToParseTree(heap, population.symbols,
+                                                 test_support::DefaultParameters(), geneKeys);
   const double overflowLimit = genome::ComputeOverflowLimit();
   const genome::CaseTable cases = genome::DefaultCaseTable();
-  auto evaluation =
-      expression::EvaluateParseTrees(heap, std::move(values), geneKeys, cases, overflowLimit, cache);
+  auto evaluation = expression::EvaluateParseTrees(heap, std::move(values), geneKeys, cases,
+                                                   overflowLimit, cache);
   const FitnessResult result = ComputeFitness(heap, std::move(evaluation), cases,
                                               test_support::DefaultParameters(), overflowLimit);
   for (std::size_t i = 0; i < kChromosomeCount; ++i) {
@@ -325,8 +329,14 @@ TEST(FitnessPipelineTest, SeedOnePopulationScoresAsReported) {
 // reject or pass.
 double DrawGeneValue(random::RandomSource& rng, double target, double range, double precision) {
   constexpr double kSpecial[] = {kInf, -kInf, kNaN, -0.0, 0.0, 1e308, -1e308, 5e-324, 2.0, 3.0};
-  const double offsets[] = {0.0,   precision, -precision, std::nextafter(precision, 1e300),
-                            range, -range,    std::nextafter(range, 1e300), 3.5};
+  const double offsets[] = {0.0,
+                            precision,
+                            -precision,
+                            std::nextafter(precision, 1e300),
+                            range,
+                            -range,
+                            std::nextafter(range, 1e300),
+                            3.5};
   const int kind = rng.DrawInRange(0, 9, 0);
   if (kind < 4) return kSpecial[static_cast<std::size_t>(rng.DrawInRange(0, 9, 0))];
   if (kind < 8) return target + offsets[static_cast<std::size_t>(rng.DrawInRange(0, 7, 0))];
@@ -368,9 +378,8 @@ Experiment DrawExperiment(random::RandomSource& rng, int round) {
   experiment.cases.inputs.assign(caseCount, 1.0);
   experiment.cases.targets.clear();
   for (std::size_t k = 0; k < caseCount; ++k) {
-    experiment.cases.targets.push_back(rng.DrawInRange(0, 3, 0) == 0
-                                           ? 0.0
-                                           : (rng.DrawInRange(0, 2000, 0) - 1000) * 0.125);
+    experiment.cases.targets.push_back(
+        rng.DrawInRange(0, 3, 0) == 0 ? 0.0 : (rng.DrawInRange(0, 2000, 0) - 1000) * 0.125);
   }
   return experiment;
 }
@@ -420,8 +429,8 @@ TEST(FitnessDifferentialTest, MatchesTheReference) {
     std::ranges::copy(expected.marks.span(), actual.marks.span().begin());
     const int marked = static_cast<int>(std::ranges::count(expected.marks.span(), 'E'));
     genome::HeapAllocation heap;
-    const FitnessResult want = test_support::reference::ComputeFitness(heap, std::move(expected),
-                                                         experiment.cases, params, overflowLimit);
+    const FitnessResult want = test_support::reference::ComputeFitness(
+        heap, std::move(expected), experiment.cases, params, overflowLimit);
     const FitnessResult got =
         ComputeFitness(heap, std::move(actual), experiment.cases, params, overflowLimit);
     SCOPED_TRACE(testing::Message() << "round " << round << ", linking " << params.linkingFunction

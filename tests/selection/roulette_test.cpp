@@ -12,9 +12,9 @@
 
 #include "genome/fitness_case.hpp"
 #include "selection/fitness.hpp"
-#include "support/default_experiment.hpp"
-#include "support/chromosomes.hpp"
 #include "support/allocation.hpp"
+#include "support/chromosomes.hpp"
+#include "support/default_experiment.hpp"
 #include "support/evaluations.hpp"
 #include "support/reference_roulette.hpp"
 

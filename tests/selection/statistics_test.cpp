@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "genome/parameters.hpp"
-#include "support/default_experiment.hpp"
-#include "support/chromosomes.hpp"
 #include "support/allocation.hpp"
+#include "support/chromosomes.hpp"
+#include "support/default_experiment.hpp"
 
 namespace gep::selection {
 namespace {
@@ -33,7 +33,8 @@ RunStatistics CreateFilledStatistics() {
 
 TEST(RunStatisticsTest, CreatesThreeArraysInOrder) {
   test_support::RecordingAllocation recording;
-  const RunStatistics statistics = CreateRunStatistics(recording, test_support::DefaultParameters());
+  const RunStatistics statistics =
+      CreateRunStatistics(recording, test_support::DefaultParameters());
   EXPECT_EQ(recording.names,
             (std::vector<std::string>{"pArrayMelhorFitness", "pArrayAverageFitness",
                                       "pArrayMelhorPrograma"}));

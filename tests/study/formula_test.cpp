@@ -49,13 +49,9 @@ TEST(FormulaTest, WritesEveryFunctionAndAnyTerminals) {
     const char* formula;
   };
   constexpr Case kCases[] = {
-      {"+QPabab", "sqrt(a)+b^a"},
-      {"P-Pabcd", "(a-b)^c^d"},  // powers group from the right
-      {"PPcab", "(a^b)^c"},
-      {"%a*bc", "a%(b*c)"},
-      {"*%cab", "a%b*c"},
-      {"-FTxyz", "floor(x)-ceil(y)"},
-      {"LEz", "ln(exp(z))"},
+      {"+QPabab", "sqrt(a)+b^a"},     {"P-Pabcd", "(a-b)^c^d"},  // powers group from the right
+      {"PPcab", "(a^b)^c"},           {"%a*bc", "a%(b*c)"},     {"*%cab", "a%b*c"},
+      {"-FTxyz", "floor(x)-ceil(y)"}, {"LEz", "ln(exp(z))"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.gene);
@@ -228,8 +224,8 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
     random::RandomSource rng(generator);
     std::array<std::int32_t, genome::kPopulationCodeCount> codes{};
     std::array<char, genome::kPopulationCodeCount> symbols{};
-    genome::GenerateInitialPopulation(rng, test_support::DefaultParameters(), genome::SymbolSet{}, codes,
-                                      symbols);
+    genome::GenerateInitialPopulation(rng, test_support::DefaultParameters(), genome::SymbolSet{},
+                                      codes, symbols);
     for (std::size_t row = 0; row < static_cast<std::size_t>(genome::kPopulationSize); ++row) {
       const std::string chromosome(symbols.data() + row * genome::kChromosomeLength,
                                    genome::kChromosomeLength);
@@ -258,12 +254,9 @@ TEST(FormulaTest, SimplifiedFormAgreesWithTheEvaluation) {
 // x f y for f one of + - * /; nothing for a divisor of exactly zero.
 std::optional<long double> Apply(char function, long double x, long double y) {
   switch (function) {
-    case '+':
-      return x + y;
-    case '-':
-      return x - y;
-    case '*':
-      return x * y;
+    case '+': return x + y;
+    case '-': return x - y;
+    case '*': return x * y;
     default:
       if (y == 0) return std::nullopt;
       return x / y;

@@ -105,8 +105,9 @@ TEST(ResultLineTest, ExtinctRunsListOneGenerationFewerThanTheyBegan) {
   ASSERT_TRUE(read) << read.refusal().Text();
   EXPECT_EQ(read->outcome, run::Ending::kExtinct);
   result.lastGeneration = 2;
-  test_support::ExpectRefusal(ParseResultLine(FormatResultLine(result)),
-                              "field \"best_by_generation\" has 3 values where the run listed 2 generations");
+  test_support::ExpectRefusal(
+      ParseResultLine(FormatResultLine(result)),
+      "field \"best_by_generation\" has 3 values where the run listed 2 generations");
 }
 
 // The line of `decode` that links the genes: "Sum: ..." or "Linked by ...: ...".

@@ -34,13 +34,14 @@ std::uint32_t StateAfterDrawingPopulation(std::uint32_t state,
   random::RandomSource rng(generator);
   std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
   std::vector<char> symbols(codes.size());
-  genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes, symbols);
+  genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes,
+                                    symbols);
   return generator.value();
 }
 
 // An experiment of `terminals` with one case, the rest as given.
 experiment::Experiment Sized(int populationSize, int genes, int headLength, std::string functions,
-                          std::string terminals) {
+                             std::string terminals) {
   experiment::Experiment experiment;
   experiment.populationSize = populationSize;
   experiment.genes = genes;
@@ -64,7 +65,9 @@ report::ReportRun OnlyRun(const std::string& text) {
 
 TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
   for (std::uint32_t seed : {0U, 1U, 117U, 0xFFFFFFFFU}) {
-    EXPECT_EQ(StateAfterPopulation(seed, test_support::DefaultParameters()), StateAfterDrawingPopulation(seed)) << seed;
+    EXPECT_EQ(StateAfterPopulation(seed, test_support::DefaultParameters()),
+              StateAfterDrawingPopulation(seed))
+        << seed;
   }
   std::uint32_t state = 20261212;
   for (int candidate = 0; candidate < 2000; ++candidate) {
@@ -78,8 +81,8 @@ TEST(SeedSearchTest, SkipsAPopulationExactlyAsDrawingItDoes) {
 // (draws that keep two digits), one function, heads of a single root.
 TEST(SeedSearchTest, SkipsAPopulationOfAnyExperimentAsDrawingItDoes) {
   const experiment::Experiment kExperiments[] = {
-      Sized(50, 4, 6, "*+-/", "ab"),      Sized(7, 2, 10, "+-*/%PQFTEL", "xyz"),
-      Sized(13, 1, 1, "+", "a"),          Sized(30, 3, 4, "Q", "ab"),
+      Sized(50, 4, 6, "*+-/", "ab"),       Sized(7, 2, 10, "+-*/%PQFTEL", "xyz"),
+      Sized(13, 1, 1, "+", "a"),           Sized(30, 3, 4, "Q", "ab"),
       Sized(101, 5, 3, "+-*/%PQFTE", "a"),
   };
   for (const experiment::Experiment& experiment : kExperiments) {
@@ -173,7 +176,8 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
   EXPECT_TRUE(ReproducesRun(1, genuine));
   text.replace(text.rfind("= 1000"), 6, "= 999");
   const report::ReportRun altered = OnlyRun(text);
-  EXPECT_TRUE(DrawsFirstBatch(1, *FirstBatchOfListing(altered.listings.at(0), {}), test_support::DefaultParameters()));
+  EXPECT_TRUE(DrawsFirstBatch(1, *FirstBatchOfListing(altered.listings.at(0), {}),
+                              test_support::DefaultParameters()));
   EXPECT_FALSE(ReproducesRun(1, altered));
   EXPECT_FALSE(FindSeed(altered, {1, 10}).has_value());
   // A run the program did not finish need only be the beginning of the replay.
@@ -189,7 +193,8 @@ TEST(SeedSearchTest, FollowsARecreatedFirstGeneration) {
   const auto batch = FirstBatchOfListing(run.listings.at(0), {});
   ASSERT_TRUE(batch.has_value());
   EXPECT_FALSE(DrawsFirstBatch(1, *batch, test_support::DefaultParameters()));
-  EXPECT_TRUE(DrawsFirstBatch(StateAfterPopulation(1, test_support::DefaultParameters()), *batch, test_support::DefaultParameters()));
+  EXPECT_TRUE(DrawsFirstBatch(StateAfterPopulation(1, test_support::DefaultParameters()), *batch,
+                              test_support::DefaultParameters()));
 }
 
 }  // namespace

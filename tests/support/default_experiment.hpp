@@ -21,7 +21,8 @@ namespace gep::test_support {
 
 // The program's own experiment as a run resolves it.
 inline const genome::RunParameters& DefaultParameters() {
-  static const genome::RunParameters params = experiment::ResolveRunParameters(experiment::Experiment{});
+  static const genome::RunParameters params =
+      experiment::ResolveRunParameters(experiment::Experiment{});
   return params;
 }
 
@@ -58,7 +59,8 @@ inline std::vector<std::int32_t> InitialPopulationOf(const experiment::Experimen
   random::RandomSource rng(state);
   std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
   std::string symbols(codes.size(), '#');
-  genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes, symbols);
+  genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes,
+                                    symbols);
   return codes;
 }
 

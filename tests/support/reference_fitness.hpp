@@ -77,9 +77,8 @@ inline selection::FitnessResult ComputeFitness(genome::AllocationPolicy& allocat
   std::ranges::fill(linkedOutputs.span(), 0.0);
   for (std::size_t chromosome = 0; chromosome < chromosomes; ++chromosome) {
     if (evaluation.marks[chromosome] != expression::kViable) continue;
-    if (!detail::LinkChromosome(
-            evaluation, chromosome, params.linkingFunction, overflowLimit,
-            linkedOutputs.span().subspan(chromosome * caseCount, caseCount))) {
+    if (!detail::LinkChromosome(evaluation, chromosome, params.linkingFunction, overflowLimit,
+                                linkedOutputs.span().subspan(chromosome * caseCount, caseCount))) {
       evaluation.marks[chromosome] = expression::kNonViable;
     }
   }

@@ -10,7 +10,6 @@ namespace gep::test_support::reference {
 
 namespace {
 
-
 constexpr double kRemainderBound = 2147483647.0;
 
 bool Overflows(double value, double overflowLimit) {
@@ -55,11 +54,9 @@ void ReadGene(std::span<const char> symbols, std::span<const std::int32_t> codes
 // One grid for the current case, row pairs from the bottom; false at a rejection.
 // Parents that are terminals take no arguments and are stepped over.
 bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values,
-                  const GridLayout& layout, const std::string& terminals,
-                  std::size_t chromosome, std::size_t gene, double overflowLimit) {
-  const auto isTerminal = [&](char symbol) {
-    return terminals.find(symbol) != std::string::npos;
-  };
+                  const GridLayout& layout, const std::string& terminals, std::size_t chromosome,
+                  std::size_t gene, double overflowLimit) {
+  const auto isTerminal = [&](char symbol) { return terminals.find(symbol) != std::string::npos; };
   for (std::size_t row = layout.rows - 1; row >= 1; --row) {
     const auto cell = [&](std::size_t r, std::size_t column) {
       return layout.CellIndex(chromosome, gene, r, column);
