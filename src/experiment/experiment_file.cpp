@@ -299,7 +299,7 @@ Verdict CheckPositions(const Reader& reader, const Experiment& experiment) {
   const double positions = experiment.populationSize * chromosomeLength;
   if (positions > kLargestRange) {
     return reader.Refuse(
-        "population_size",
+        KeyOf(&Experiment::populationSize),
         fmt::format("{} chromosomes of {} symbols make {} positions, more than {}",
                     experiment.populationSize, chromosomeLength, positions, kLargestRange));
   }
@@ -323,8 +323,9 @@ Verdict ReadDrawablePoints(const Reader& reader, const KeyRow& row, Experiment& 
   if (perPopulation > kLargestRange) {
     return reader.Refuse(
         row.key,
-        fmt::format("10 x population_size is {}, more than {}", perPopulation, kLargestRange),
-        "population_size");
+        fmt::format("10 x {} is {}, more than {}", KeyOf(&Experiment::populationSize),
+                    perPopulation, kLargestRange),
+        KeyOf(&Experiment::populationSize));
   }
   points = static_cast<int>(perPopulation);
   return std::nullopt;

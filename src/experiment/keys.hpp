@@ -118,6 +118,16 @@ constexpr const KeyRow* FindKey(std::string_view key) {
   return nullptr;
 }
 
+// The key that states `member`, e.g. "population_size" for &Experiment::populationSize.
+template <typename T>
+constexpr std::string_view KeyOf(T Experiment::*member) {
+  for (const KeyRow& row : kKeys) {
+    const auto* stated = std::get_if<T Experiment::*>(&row.member);
+    if (stated != nullptr && *stated == member) return row.key;
+  }
+  return {};
+}
+
 // True for the keys whose value --set also takes as unquoted text.
 constexpr bool TakesText(Kind kind) {
   return kind == Kind::kFunctionString || kind == Kind::kLinkingCharacter ||

@@ -97,7 +97,10 @@ constexpr std::size_t KeyIndex(std::string_view key) {
   return index;
 }
 
-constexpr HeaderLine Key(std::string_view key) { return {HeaderItem::kKey, KeyIndex(key), {}}; }
+template <typename T>
+constexpr HeaderLine Key(T experiment::Experiment::*member) {
+  return {HeaderItem::kKey, KeyIndex(experiment::KeyOf(member)), {}};
+}
 constexpr HeaderLine Derived(HeaderItem item, std::string_view label) {
   return {item, kKeyCount, label};
 }
@@ -112,28 +115,28 @@ inline constexpr HeaderLine kHeaderLines[] = {
     detail::Blank(),
     detail::Derived(HeaderItem::kSymbolSet, kSymbolSetLabel),
     detail::Blank(),
-    detail::Key("population_size"),
-    detail::Key("generations"),
-    detail::Key("head_length"),
+    detail::Key(&experiment::Experiment::populationSize),
+    detail::Key(&experiment::Experiment::generations),
+    detail::Key(&experiment::Experiment::headLength),
     detail::Derived(HeaderItem::kGeneLength, "Gene length: "),
-    detail::Key("genes"),
-    detail::Key("linking_function"),
+    detail::Key(&experiment::Experiment::genes),
+    detail::Key(&experiment::Experiment::linkingFunction),
     detail::Derived(HeaderItem::kChromosomeLength, "Chromosome length: "),
     detail::Blank(),
-    detail::Key("mutation_rate"),
-    detail::Key("one_point_rate"),
-    detail::Key("two_point_rate"),
-    detail::Key("gene_recombination_rate"),
-    detail::Key("gene_transposition_rate"),
-    detail::Key("is_rate"),
-    detail::Key("is_lengths"),
-    detail::Key("ris_rate"),
-    detail::Key("ris_lengths"),
+    detail::Key(&experiment::Experiment::mutationRate),
+    detail::Key(&experiment::Experiment::onePointRate),
+    detail::Key(&experiment::Experiment::twoPointRate),
+    detail::Key(&experiment::Experiment::geneRecombinationRate),
+    detail::Key(&experiment::Experiment::geneTranspositionRate),
+    detail::Key(&experiment::Experiment::isRate),
+    detail::Key(&experiment::Experiment::isLengths),
+    detail::Key(&experiment::Experiment::risRate),
+    detail::Key(&experiment::Experiment::risLengths),
     detail::Blank(),
     detail::Derived(HeaderItem::kFitnessCaseCount, "Number of fitness cases: "),
     detail::Derived(HeaderItem::kErrorType, "Error type: "),
-    detail::Key("selection_range"),
-    detail::Key("precision"),
+    detail::Key(&experiment::Experiment::selectionRange),
+    detail::Key(&experiment::Experiment::precision),
     detail::Derived(HeaderItem::kMaxFitness, "Maximum fitness: "),
     detail::Blank(),
 };

@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "experiment/keys.hpp"
 #include "genome/parameters.hpp"
 #include "study/formula.hpp"
 
@@ -48,7 +49,7 @@ void AppendDoubles(std::string& line, const std::vector<double>& values) {
 
 // Each reader returns false with the reason set when the field is absent or
 // has the wrong type or range.
-bool ReadInteger(const Json& object, const char* key, std::int64_t low, std::int64_t high,
+bool ReadInteger(const Json& object, std::string_view key, std::int64_t low, std::int64_t high,
                  std::int64_t& value, std::string& error) {
   const auto field = object.find(key);
   if (field == object.end()) {
@@ -73,7 +74,7 @@ bool ReadInteger(const Json& object, const char* key, std::int64_t low, std::int
   return true;
 }
 
-bool ReadString(const Json& object, const char* key, std::string& value, std::string& error) {
+bool ReadString(const Json& object, std::string_view key, std::string& value, std::string& error) {
   const auto field = object.find(key);
   if (field == object.end() || !field->is_string()) {
     error = field == object.end() ? fmt::format("no field \"{}\"", key)
@@ -84,7 +85,7 @@ bool ReadString(const Json& object, const char* key, std::string& value, std::st
   return true;
 }
 
-bool ReadDoubles(const Json& object, const char* key, std::size_t count,
+bool ReadDoubles(const Json& object, std::string_view key, std::size_t count,
                  std::vector<double>& values, std::string& error) {
   const auto field = object.find(key);
   if (field == object.end() || !field->is_array()) {
@@ -121,7 +122,7 @@ struct ResultSizes {
   std::string symbols = genome::SymbolSet{}.symbols;
 };
 
-bool ReadExperimentCount(const Json& record, const char* key, std::int64_t& value,
+bool ReadExperimentCount(const Json& record, std::string_view key, std::int64_t& value,
                          std::string& error) {
   if (ReadInteger(record, key, 1, std::numeric_limits<int>::max(), value, error)) return true;
   error = "experiment " + error;
@@ -139,11 +140,16 @@ bool ReadExperiment(const Json& object, ResultSizes& sizes, std::string& error) 
   std::int64_t population = 0, generations = 0, head = 0, genes = 0;
   std::string functions, terminals;
   if (!ReadString(*field, "digest", sizes.experiment.digest, error) ||
-      !ReadExperimentCount(*field, "population_size", population, error) ||
-      !ReadExperimentCount(*field, "generations", generations, error) ||
-      !ReadExperimentCount(*field, "head_length", head, error) ||
-      !ReadExperimentCount(*field, "genes", genes, error) ||
-      !ReadString(*field, "functions", functions, error) ||
+      !ReadExperimentCount(*field, experiment::KeyOf(&experiment::Experiment::populationSize),
+                           population, error) ||
+      !ReadExperimentCount(*field, experiment::KeyOf(&experiment::Experiment::generations),
+                           generations, error) ||
+      !ReadExperimentCount(*field, experiment::KeyOf(&experiment::Experiment::headLength), head,
+                           error) ||
+      !ReadExperimentCount(*field, experiment::KeyOf(&experiment::Experiment::genes), genes,
+                           error) ||
+      !ReadString(*field, experiment::KeyOf(&experiment::Experiment::functions), functions,
+                  error) ||
       !ReadString(*field, "terminals", terminals, error)) {
     return false;
   }
