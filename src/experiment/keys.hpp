@@ -122,8 +122,12 @@ constexpr const KeyRow* FindKey(std::string_view key) {
 template <typename T>
 constexpr std::string_view KeyOf(T Experiment::*member) {
   for (const KeyRow& row : kKeys) {
-    const auto* stated = std::get_if<T Experiment::*>(&row.member);
-    if (stated != nullptr && *stated == member) return row.key;
+    // By alternative, not get_if: sanitizer builds refuse its pointer test in a constant
+    // expression.
+    if (std::holds_alternative<T Experiment::*>(row.member) &&
+        std::get<T Experiment::*>(row.member) == member) {
+      return row.key;
+    }
   }
   return {};
 }
