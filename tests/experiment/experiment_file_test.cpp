@@ -64,6 +64,73 @@ TEST_F(ExperimentFileTest, SetOverridesTheFileAndALaterSetWins) {
             7);
 }
 
+// Names give the same symbol string as symbols do, so the same experiment and digest.
+TEST_F(ExperimentFileTest, FunctionsAndTheLinkingFunctionByName) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> overrides;
+    std::string functions;
+    char linking;
+  };
+  const Case kCases[] = {
+      {"functions = [\"+\", \"*\", \"sin\", \"sq\"]\n", {}, "+*SR", '+'},
+      {"functions = \"+*SR\"\n", {}, "+*SR", '+'},
+      {"functions = \"sin, +,mod\"\nlinking_function = \"mod\"\n", {}, "S+%", '%'},
+      {"", {"functions=+,*,sin,sq"}, "+*SR", '+'},
+      {"", {"functions=logistic", "linking_function=*"}, "G", '*'},
+      {"", {"functions=[\"min\", \"max\"]", "linking_function=max"}, "MX", 'X'},
+      {"", {"functions=+-*/Q", "linking_function=pow"}, "+-*/Q", 'P'},
+      {"", {"linking_function=+"}, "*+-/", '+'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text + " / " + (c.overrides.empty() ? "" : c.overrides.front()));
+    const Experiment experiment = Load(c.text, c.overrides);
+    EXPECT_EQ(experiment.functions, c.functions);
+    EXPECT_EQ(experiment.linkingFunction, c.linking);
+  }
+  Experiment symbols;
+  symbols.functions = "+*SR";
+  EXPECT_EQ(ExperimentDigest(Load("functions = [\"+\", \"*\", \"sin\", \"sq\"]\n")),
+            ExperimentDigest(symbols));
+}
+
+TEST_F(ExperimentFileTest, UnknownOrRepeatedFunctionNamesAreRefused) {
+  const std::string file = Path("experiment.toml");
+  const std::string names =
+      " is not one of the function names +, -, *, /, sqrt, ln, floor, ceil, exp, mod, pow, sin, "
+      "cos, tan, tanh, abs, sq, cube, cbrt, inv, neg, min, max, logistic";
+  struct Case {
+    std::string text;
+    std::vector<std::string> overrides;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"functions = [\"+\", \"sinx\"]\n", {}, file + ": functions: \"sinx\"" + names},
+      {"functions = [\"S\"]\n", {}, file + ": functions: \"S\"" + names},  // a symbol, not a name
+      {"functions = [\"sin\", \"sq\", \"sin\"]\n", {}, file + ": functions: \"sin\" comes more than once"},
+      {"functions = []\n", {}, file + ": functions: the function set is empty"},
+      {"functions = [\"+\", 3]\n", {}, file + ": functions: expected function names, not a whole number"},
+      {"functions = 3\n", {}, file + ": functions: expected a string, not a whole number"},
+      {"functions = \"sin,,cos\"\n", {}, file + ": functions: \"\"" + names},
+      {"", {"functions=sin,cosine"}, "--set: functions: \"cosine\"" + names},
+      {"", {"functions=sin,"}, "--set: functions: \"\"" + names},
+      {"", {"functions=Sin"}, "--set: functions: 'i' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
+      {"linking_function = \"sin\"\n",
+       {},
+       file + ": linking_function: \"sin\" is not one of the two-argument functions \"+-*/%PMX\" "
+              "(+, -, *, /, mod, pow, min, max)"},
+      {"",
+       {"linking_function=minimum"},
+       "--set: linking_function: \"minimum\" is not one of the two-argument functions "
+       "\"+-*/%PMX\" (+, -, *, /, mod, pow, min, max)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text + " / " + (c.overrides.empty() ? "" : c.overrides.front()));
+    WriteFile(file, c.text);
+    ExpectRefusal(LoadExperiment(file, c.overrides), c.message);
+  }
+}
+
 TEST_F(ExperimentFileTest, CasesFromACsvBesideTheFileOrFromAFormulaOfSeveralTerminals) {
   std::filesystem::create_directory(Path("sub"));
   WriteFile(Path("sub/cases.csv"), "x, y ,z_target\r\n1,2,3\r\n\r\n-4.5,+5,6e1\r\n\n");
@@ -83,7 +150,7 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
   WriteFile(Path("empty.csv"), "a,y\n\n");
   WriteFile(Path("ragged.csv"), "a,b,y\n1,2,3\n4,5\n");
   WriteFile(Path("text.csv"), "a,y\n1,two\n");
-  WriteFile(Path("upper.csv"), "A,y\n1,2\n");
+  WriteFile(Path("upper.csv"), "B,y\n1,2\n");
   WriteFile(Path("clash.csv"), "a,Q,y\n1,2,3\n");
   WriteFile(Path("twice.csv"), "a,a,y\n1,2,3\n");
   WriteFile(Path("target.csv"), "y\n1\n");
@@ -115,12 +182,13 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"is_lengths = []\n", {}, file + ": is_lengths: the list of lengths is empty"},
       {"functions = \"+-x\"\n",
        {},
-       file + ": functions: 'x' is not one of the functions \"+-*/QLFTE%P\""},
+       file + ": functions: 'x' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
       {"functions = \"\"\n", {}, file + ": functions: the function set is empty"},
       {"functions = \"+-+\"\n", {}, file + ": functions: '+' comes more than once"},
       {"linking_function = \"Q\"\n",
        {},
-       file + ": linking_function: \"Q\" is not one of the two-argument functions \"+-*/%P\""},
+       file + ": linking_function: \"Q\" is not one of the two-argument functions \"+-*/%PMX\" "
+              "(+, -, *, /, mod, pow, min, max)"},
       {"population_size = 0\n", {}, file + ": population_size: 0 is not from 1 to 2147483647"},
       {"generations = -1\n", {}, file + ": generations: -1 is not from 1 to 2147483647"},
       {"genes = 0\n", {}, file + ": genes: 0 is not from 1 to 2147483647"},
@@ -150,7 +218,7 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"cases = \"upper.csv\"\n",
        {},
        file + ": cases: " + Path("upper.csv") +
-           " line 1: column 1: \"A\" is not one lowercase letter"},
+           " line 1: column 1: \"B\" is not one lowercase letter"},
       {"cases = \"clash.csv\"\n",
        {},
        file + ": cases: " + Path("clash.csv") + " line 1: column 2: \"Q\" is a function character"},
