@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "experiment/digest.hpp"
+#include "expression/evaluate.hpp"
+#include "genome/fitness_case.hpp"
+#include "genome/functions.hpp"
 #include "support/refusal.hpp"
 #include "support/report_files.hpp"
 
@@ -129,6 +134,40 @@ TEST_F(ExperimentFileTest, UnknownOrRepeatedFunctionNamesAreRefused) {
     WriteFile(file, c.text);
     ExpectRefusal(LoadExperiment(file, c.overrides), c.message);
   }
+}
+
+// A target's calls are the evaluator's own functions, bit for bit, and what the
+// evaluator rejects is not a finite target.
+TEST_F(ExperimentFileTest, TargetFormulasCallTheFunctionsByName) {
+  // Where the C library's sin, tanh and cbrt differ from the evaluator's in the last bit.
+  const std::vector<double> as = {12.5, 0.259, 0.007, 0.002};
+  const std::vector<double> bs = {2.0, 4.0, 0.5, 3.0};
+  for (const genome::FunctionRow& function : genome::kFunctions) {
+    if (function.name[0] < 'a' || function.name[0] > 'z') continue;
+    SCOPED_TRACE(function.name);
+    const bool two = function.arity == 2;
+    const std::string target = std::string(function.name) + (two ? "(a, b)" : "(a)");
+    // mod needs whole numbers and pow a base that takes any exponent.
+    const bool whole = function.symbol == '%' || function.symbol == 'P';
+    const std::vector<double> x = whole ? std::vector<double>{7.0, -9.0, 5.0, 3.0} : as;
+    const std::vector<double> y = whole ? std::vector<double>{2.0, 4.0, 3.0, 3.0} : bs;
+    std::string points;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      points += (k > 0 ? ", " : "") + (two ? fmt::format("[{}, {}]", x[k], y[k])
+                                          : fmt::format("{}", x[k]));
+    }
+    const Experiment experiment =
+        Load(fmt::format("target = \"{}\"\npoints = [{}]\n", target, points));
+    std::vector<double> expected(x.size());
+    ASSERT_TRUE(expression::ApplyAtEveryCase(function.symbol, x, two ? y : x,
+                                             genome::ComputeOverflowLimit(), expected));
+    EXPECT_EQ(Bits(experiment.cases.targets), Bits(expected));
+  }
+  const std::string file = Path("experiment.toml");
+  WriteFile(file, "target = \"a + inv(a)\"\npoints = [1, 0]\n");
+  ExpectRefusal(LoadExperiment(file, {}), file + ": target: not a finite number at point 2");
+  WriteFile(file, "target = \"sqrt(a) + mod(a, 2)\"\npoints = [4, 2.5]\n");
+  ExpectRefusal(LoadExperiment(file, {}), file + ": target: not a finite number at point 2");
 }
 
 TEST_F(ExperimentFileTest, CasesFromACsvBesideTheFileOrFromAFormulaOfSeveralTerminals) {
