@@ -63,8 +63,7 @@ BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicro
 // The function sets of the larger experiment: the first eleven functions, the
 // four arithmetic ones, the thirteen added later, and the arithmetic ones with
 // the trigonometric and logistic calls that data fitting asks for.
-constexpr std::string_view kFunctionSets[] = {"QFTEL*/%P+-", "+-*/", "SCNHARKUI~MXG",
-                                              "+-*/SCG"};
+constexpr std::string_view kFunctionSets[] = {"QFTEL*/%P+-", "+-*/", "SCNHARKUI~MXG", "+-*/SCG"};
 
 // A larger experiment: 500 chromosomes of 5 genes with heads of 10, one of the
 // function sets, 100 cases of one terminal (a^4 + a^3 + a^2 + a) or of two

@@ -118,8 +118,7 @@ bool Exponential(const double* x, double overflowLimit, double* result, Cases ca
 template <typename Cases>
 bool Reciprocal(const double* x, double overflowLimit, double* result, Cases cases) {
   if (AnyOutside(x, cases, [](double v) { return v == 0.0 || std::isnan(v); })) return false;
-  return CheckedEach(x, x, overflowLimit, result, cases,
-                     [](double u, double) { return 1.0 / u; });
+  return CheckedEach(x, x, overflowLimit, result, cases, [](double u, double) { return 1.0 / u; });
 }
 
 // A NaN argument is rejected, so that neither argument's NaN can vanish in the choice.

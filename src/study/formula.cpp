@@ -422,8 +422,8 @@ AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
   const std::size_t variableCount = variables.size();
   const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
   if (const std::string name = VariableOf(nodes, index); !name.empty()) {
-    const auto variable = static_cast<std::size_t>(std::ranges::find(variables, name) -
-                                                   variables.begin());
+    const auto variable =
+        static_cast<std::size_t>(std::ranges::find(variables, name) - variables.begin());
     Powers powers(variableCount, 0);
     powers[variable] = 1;
     return {Algebra::kDefined, {{{powers, 1}}, Constant(1, variableCount)}};

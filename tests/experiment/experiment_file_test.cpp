@@ -1,13 +1,12 @@
 #include "experiment/experiment_file.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "experiment/digest.hpp"
 #include "expression/evaluate.hpp"
@@ -112,14 +111,20 @@ TEST_F(ExperimentFileTest, UnknownOrRepeatedFunctionNamesAreRefused) {
   const Case kCases[] = {
       {"functions = [\"+\", \"sinx\"]\n", {}, file + ": functions: \"sinx\"" + names},
       {"functions = [\"S\"]\n", {}, file + ": functions: \"S\"" + names},  // a symbol, not a name
-      {"functions = [\"sin\", \"sq\", \"sin\"]\n", {}, file + ": functions: \"sin\" comes more than once"},
+      {"functions = [\"sin\", \"sq\", \"sin\"]\n",
+       {},
+       file + ": functions: \"sin\" comes more than once"},
       {"functions = []\n", {}, file + ": functions: the function set is empty"},
-      {"functions = [\"+\", 3]\n", {}, file + ": functions: expected function names, not a whole number"},
+      {"functions = [\"+\", 3]\n",
+       {},
+       file + ": functions: expected function names, not a whole number"},
       {"functions = 3\n", {}, file + ": functions: expected a string, not a whole number"},
       {"functions = \"sin,,cos\"\n", {}, file + ": functions: \"\"" + names},
       {"", {"functions=sin,cosine"}, "--set: functions: \"cosine\"" + names},
       {"", {"functions=sin,"}, "--set: functions: \"\"" + names},
-      {"", {"functions=Sin"}, "--set: functions: 'i' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
+      {"",
+       {"functions=Sin"},
+       "--set: functions: 'i' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
       {"linking_function = \"sin\"\n",
        {},
        file + ": linking_function: \"sin\" is not one of the two-argument functions \"+-*/%PMX\" "
@@ -153,8 +158,8 @@ TEST_F(ExperimentFileTest, TargetFormulasCallTheFunctionsByName) {
     const std::vector<double> y = whole ? std::vector<double>{2.0, 4.0, 3.0, 3.0} : bs;
     std::string points;
     for (std::size_t k = 0; k < x.size(); ++k) {
-      points += (k > 0 ? ", " : "") + (two ? fmt::format("[{}, {}]", x[k], y[k])
-                                          : fmt::format("{}", x[k]));
+      points += (k > 0 ? ", " : "") +
+                (two ? fmt::format("[{}, {}]", x[k], y[k]) : fmt::format("{}", x[k]));
     }
     const Experiment experiment =
         Load(fmt::format("target = \"{}\"\npoints = [{}]\n", target, points));

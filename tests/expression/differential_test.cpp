@@ -65,8 +65,8 @@ std::vector<genome::CaseTable> ProvokingCaseSets() {
       CasesOf({2147483647.0, -2147483647.0, -2147483648.0, 2147483648.0, 46341.0, -46341.0, 7.0,
                -7.0, 65536.0, 1e10}),
       CasesOf({2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 0.0}),
-      CasesOf({1e22, 1.5707963267948966, -1e300, 3.141592653589793, 1e103, -1e103, 1e-310,
-               -1e-310, 40.0, -40.0}),
+      CasesOf({1e22, 1.5707963267948966, -1e300, 3.141592653589793, 1e103, -1e103, 1e-310, -1e-310,
+               40.0, -40.0}),
       CasesOf({-9.4326, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}),
   };
 }
@@ -223,10 +223,9 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheRunsSymbols) {
 // An input of a random experiment: mostly ordinary values, sometimes one that
 // provokes a rejection.
 double DrawInput(random::RandomSource& rng) {
-  constexpr double kSpecial[] = {0.0,   -0.0,   1.0,           -1.0,         2147483647.0,
-                                 1e308, -1e308, 5e-324,        kInf,         -kInf,
-                                 kNaN,  710.0,  -2147483648.0, 2147483648.0, 0.5,
-                                 1e22,  -1e103, 1.5707963267948966};
+  constexpr double kSpecial[] = {
+      0.0,   -0.0, 1.0,   -1.0,          2147483647.0, 1e308, -1e308, 5e-324, kInf,
+      -kInf, kNaN, 710.0, -2147483648.0, 2147483648.0, 0.5,   1e22,   -1e103, 1.5707963267948966};
   if (Draw(rng, 8) == 0) return kSpecial[Draw(rng, std::size(kSpecial))];
   const double whole = static_cast<double>(rng.DrawInRange(0, 20, 0)) - 10.0;
   return Draw(rng, 2) == 0 ? whole : whole * 0.37 + 0.25;

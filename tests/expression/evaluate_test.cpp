@@ -247,8 +247,10 @@ TEST(ApplyAtEveryCaseTest, TrigonometryOfHugeAndPoleArguments) {
     double expected;
   };
   constexpr Case kTable[] = {
-      {'S', 1e22, -0.8522008497671888}, {'C', 1e22, 0.5232147853951389},
-      {'N', 1e22, -1.6287782256068988}, {'N', 1.5707963267948966, 1.633123935319537e16},
+      {'S', 1e22, -0.8522008497671888},
+      {'C', 1e22, 0.5232147853951389},
+      {'N', 1e22, -1.6287782256068988},
+      {'N', 1.5707963267948966, 1.633123935319537e16},
       {'S', 3.141592653589793, 1.2246467991473532e-16},
   };
   const double limit = genome::ComputeOverflowLimit();
@@ -287,12 +289,12 @@ TEST(ApplyAtEveryCaseTest, OneRejectedCaseRejectsAll) {
     double x, y;
   };
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  constexpr Case kTable[] = {{'/', 1.0, 0.0}, {'+', kInfinity, 1.0}, {'Q', -1.0, 0.0},
-                             {'L', 0.0, 0.0}, {'E', 1000.0, 0.0},    {'%', 7.5, 2.0},
-                             {'%', 7.0, 0.0}, {'P', -8.0, 0.5},      {'*', 1e200, 1e200},
-                             {'S', kInf, 0.0}, {'N', -kInf, 0.0},    {'I', 0.0, 0.0},
-                             {'R', 1e200, 0.0}, {'A', -kInf, 0.0},   {'M', 1.0, kNaN},
-                             {'X', kNaN, 1.0}, {'G', kNaN, 0.0},     {'U', kInf, 0.0}};
+  constexpr Case kTable[] = {{'/', 1.0, 0.0},   {'+', kInfinity, 1.0}, {'Q', -1.0, 0.0},
+                             {'L', 0.0, 0.0},   {'E', 1000.0, 0.0},    {'%', 7.5, 2.0},
+                             {'%', 7.0, 0.0},   {'P', -8.0, 0.5},      {'*', 1e200, 1e200},
+                             {'S', kInf, 0.0},  {'N', -kInf, 0.0},     {'I', 0.0, 0.0},
+                             {'R', 1e200, 0.0}, {'A', -kInf, 0.0},     {'M', 1.0, kNaN},
+                             {'X', kNaN, 1.0},  {'G', kNaN, 0.0},      {'U', kInf, 0.0}};
   const double limit = genome::ComputeOverflowLimit();
   for (const Case& c : kTable) {
     for (const std::size_t count : kCaseCounts) {

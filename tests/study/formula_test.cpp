@@ -65,10 +65,14 @@ TEST(FormulaTest, WritesTheNewFunctionsAsCalls) {
     const char* formula;
   };
   constexpr Case kCases[] = {
-      {"MaSb", "min(a, sin(b))"},        {"*~Iab", "neg(a)*inv(b)"},
-      {"GKUa", "logistic(cube(cbrt(a)))"}, {"X+Nabc", "max(a+b, tan(c))"},
-      {"-CAab", "cos(a)-abs(b)"},        {"RHx", "sq(tanh(x))"},
-      {"*Maab", "min(a, b)*a"},          {"PXaab", "max(a, b)^a"},
+      {"MaSb", "min(a, sin(b))"},
+      {"*~Iab", "neg(a)*inv(b)"},
+      {"GKUa", "logistic(cube(cbrt(a)))"},
+      {"X+Nabc", "max(a+b, tan(c))"},
+      {"-CAab", "cos(a)-abs(b)"},
+      {"RHx", "sq(tanh(x))"},
+      {"*Maab", "min(a, b)*a"},
+      {"PXaab", "max(a, b)^a"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.gene);
