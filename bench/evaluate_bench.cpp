@@ -60,8 +60,13 @@ BENCHMARK(BM_ScoreGeneration)->Arg(1)->Arg(117)->Arg(20261212)->Unit(benchmark::
 void BM_ScoreGenerationFromCache(benchmark::State& state) { ScoreGeneration(state, true); }
 BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicrosecond);
 
-// A larger experiment: 500 chromosomes of 5 genes with heads of 10, all eleven
-// functions, 100 cases of one terminal (a^4 + a^3 + a^2 + a) or of two
+// The function sets of the larger experiment: the first eleven functions, the
+// four arithmetic ones, the thirteen added later, and the arithmetic ones with
+// the trigonometric and logistic calls that data fitting asks for.
+constexpr std::string_view kFunctionSets[] = {"QFTEL*/%P+-", "+-*/", "SCNHARKUI~MXG", "+-*/SCG"};
+
+// A larger experiment: 500 chromosomes of 5 genes with heads of 10, one of the
+// function sets, 100 cases of one terminal (a^4 + a^3 + a^2 + a) or of two
 // (a * b + a), on a random population: a function at each root, any symbol
 // in the rest of each head, terminals in the tails.
 void BM_ScoreLargeGeneration(benchmark::State& state) {
@@ -70,7 +75,7 @@ void BM_ScoreLargeGeneration(benchmark::State& state) {
   experiment.populationSize = 500;
   experiment.genes = 5;
   experiment.headLength = 10;
-  experiment.functions = "QFTEL*/%P+-";
+  experiment.functions = kFunctionSets[static_cast<std::size_t>(state.range(2))];
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   genome::CaseTable cases;
   cases.terminals = std::string("ab").substr(0, terminalCount);
@@ -104,10 +109,13 @@ void BM_ScoreLargeGeneration(benchmark::State& state) {
   Score(state, params, cases, symbols, state.range(1) != 0);
 }
 BENCHMARK(BM_ScoreLargeGeneration)
-    ->ArgNames({"terminals", "kept"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
+    ->ArgNames({"terminals", "kept", "functions"})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 2})
+    ->Args({1, 0, 3})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

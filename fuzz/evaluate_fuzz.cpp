@@ -5,7 +5,7 @@
 //
 // Input: six bytes choose the experiment (head length 1 to 10, 1 to 4 genes,
 // 1 to 3 terminals, 1 to 16 cases, functions of one argument only or all
-// eleven, a population of 1 to 8, and the linking function); then every input
+// of them, a population of 1 to 8, and the linking function); then every input
 // of every case as a raw double (NaN, infinities and subnormals included), the
 // targets likewise, and one byte per symbol, gene by gene and chromosome by
 // chromosome. Missing bytes read as zero.
@@ -26,6 +26,7 @@
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
+#include "genome/functions.hpp"
 #include "selection/fitness.hpp"
 #include "support/reference_fitness.hpp"
 #include "support/reference_grid.hpp"
@@ -34,10 +35,12 @@ namespace {
 
 using namespace gep;
 
-constexpr std::string_view kFunctions = "QFTEL*/%P+-";
-constexpr std::string_view kOneArgumentFunctions = "QFTEL";
+// Every function of the table, so that a new one is covered as soon as it has a row.
+constexpr std::string_view kFunctions = genome::kFunctionVocabulary;
+constexpr genome::detail::SymbolList kOneArgument = genome::detail::ListSymbols(1);
+constexpr std::string_view kOneArgumentFunctions{kOneArgument.symbols.data(), kOneArgument.count};
 constexpr std::string_view kTerminals = "abc";
-constexpr std::string_view kLinkingFunctions = "+-*/%P";
+constexpr std::string_view kLinkingFunctions = genome::kTwoArgumentFunctions;
 
 class Input {
  public:

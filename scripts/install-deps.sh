@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing through apt-get; the only script that does. With no
-# option: what building the programs needs (a compiler, CMake, Ninja, the study
+# option: what building the programs needs (a compiler, CMake, Ninja, SLEEF, the study
 # tool's libraries and gnuplot). Each option adds what one kind of check needs:
 #   --tests  GoogleTest, Google Benchmark and clang-format 14 (the format check)
 #   --fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
@@ -27,6 +27,7 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 [ -e /usr/include/boost/math/distributions/beta.hpp ] || missing+=(libboost-math-dev)
 [ -e /usr/include/toml++/toml.h ] || missing+=(libtomlplusplus-dev)
 [ -e /usr/include/muParser.h ] || missing+=(libmuparser-dev)
+pkg-config --exists sleef 2>/dev/null || missing+=(libsleef-dev pkg-config)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 if [ "${tests}" -eq 1 ]; then
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)

@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "experiment/case_file.hpp"
@@ -93,7 +96,9 @@ Expected<Table> ParseOverride(const std::string& text) {
   const KeyRow* row = FindKey(key);
   if (row == nullptr) return Refusal{"--set", key, "unknown key"};
   auto table = std::make_unique<toml::table>();
-  if (TakesText(row->kind) && !value.starts_with('"') && !value.starts_with('\'')) {
+  // A list of function names in brackets is TOML: no symbol string starts so.
+  const bool array = row->kind == Kind::kFunctionString && value.starts_with('[');
+  if (TakesText(row->kind) && !array && !value.starts_with('"') && !value.starts_with('\'')) {
     table->insert_or_assign(key, value);
     return table;
   }
@@ -215,13 +220,85 @@ Verdict CheckFunctions(const Reader& reader, const KeyRow& row, const std::strin
   return std::nullopt;
 }
 
-Verdict CheckLinkingFunction(const Reader& reader, const KeyRow& row, const std::string& text) {
-  if (text.size() != 1 || genome::FunctionArity(text[0]) != 2) {
-    return reader.Refuse(row.key,
-                         fmt::format("\"{}\" is not one of the two-argument functions \"{}\"", text,
-                                     genome::kTwoArgumentFunctions));
+// "+, -, *, /, mod, ...": the names of the functions of `arity` (any for 0).
+std::string FunctionNames(int arity) {
+  std::string names;
+  for (const genome::FunctionRow& function : genome::kFunctions) {
+    if (arity != 0 && function.arity != arity) continue;
+    if (!names.empty()) names += ", ";
+    names += function.name;
   }
-  return std::nullopt;
+  return names;
+}
+
+// The symbols of the functions `names` names, in their order.
+Expected<std::string> SymbolsNamed(const Reader& reader, const KeyRow& row,
+                                   const std::vector<std::string>& names) {
+  if (names.empty()) return reader.Refuse(row.key, "the function set is empty");
+  std::string symbols;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const genome::FunctionRow* function = genome::FindFunctionNamed(names[i]);
+    if (function == nullptr) {
+      return reader.Refuse(row.key, fmt::format("\"{}\" is not one of the function names {}",
+                                                names[i], FunctionNames(0)));
+    }
+    if (std::ranges::find(names, names[i]) != names.begin() + static_cast<std::ptrdiff_t>(i)) {
+      return reader.Refuse(row.key, fmt::format("\"{}\" comes more than once", names[i]));
+    }
+    symbols += function->symbol;
+  }
+  return symbols;
+}
+
+// "sin, sq,+": the names between commas, without the spaces around them.
+std::vector<std::string> SplitNames(std::string_view text) {
+  std::vector<std::string> names;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    std::string_view name = text.substr(0, comma);
+    while (name.starts_with(' ')) name.remove_prefix(1);
+    while (name.ends_with(' ')) name.remove_suffix(1);
+    names.emplace_back(name);
+    if (comma == std::string_view::npos) return names;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// A string of symbols ("+-*/Q"), or a list of names when it holds a comma or
+// is one function's name ("+,sin,sq", "sin"); an array of names.
+Expected<std::string> ReadFunctions(const Reader& reader, const KeyRow& row,
+                                    const toml::node& node) {
+  if (const toml::array* array = node.as_array()) {
+    std::vector<std::string> names;
+    for (const toml::node& element : *array) {
+      const auto name = element.value_exact<std::string>();
+      if (!name) {
+        return reader.Refuse(row.key, "expected function names, not " + TypeName(element));
+      }
+      names.push_back(*name);
+    }
+    return SymbolsNamed(reader, row, names);
+  }
+  Expected<std::string> text = ReadString(reader, row.key, node);
+  if (!text) return text.refusal();
+  const bool names =
+      text->find(',') != std::string::npos || genome::FindFunctionNamed(*text) != nullptr;
+  if (names) return SymbolsNamed(reader, row, SplitNames(*text));
+  if (Verdict refusal = CheckFunctions(reader, row, *text)) return *refusal;
+  return text;
+}
+
+// The symbol of a two-argument function given by its symbol or its name.
+Expected<char> ReadLinkingFunction(const Reader& reader, const KeyRow& row,
+                                   const toml::node& node) {
+  const Expected<std::string> text = ReadString(reader, row.key, node);
+  if (!text) return text.refusal();
+  if (text->size() == 1 && genome::FunctionArity((*text)[0]) == 2) return (*text)[0];
+  const genome::FunctionRow* function = genome::FindFunctionNamed(*text);
+  if (function != nullptr && function->arity == 2) return function->symbol;
+  return reader.Refuse(
+      row.key, fmt::format("\"{}\" is not one of the two-argument functions \"{}\" ({})", *text,
+                           genome::kTwoArgumentFunctions, FunctionNames(2)));
 }
 
 // Reads what `row`'s key states into its member, checked on its own.
@@ -249,17 +326,15 @@ Verdict ReadKey(const Reader& reader, const KeyRow& row, const toml::node& node,
       return std::nullopt;
     }
     case Kind::kFunctionString: {
-      Expected<std::string> functions = ReadString(reader, row.key, node);
+      Expected<std::string> functions = ReadFunctions(reader, row, node);
       if (!functions) return functions.refusal();
-      if (Verdict refusal = CheckFunctions(reader, row, *functions)) return refusal;
       MemberOf<std::string>(experiment, row) = std::move(*functions);
       return std::nullopt;
     }
     case Kind::kLinkingCharacter: {
-      const Expected<std::string> text = ReadString(reader, row.key, node);
-      if (!text) return text.refusal();
-      if (Verdict refusal = CheckLinkingFunction(reader, row, *text)) return refusal;
-      MemberOf<char>(experiment, row) = (*text)[0];
+      const Expected<char> symbol = ReadLinkingFunction(reader, row, node);
+      if (!symbol) return symbol.refusal();
+      MemberOf<char>(experiment, row) = *symbol;
       return std::nullopt;
     }
     default: return std::nullopt;  // the cases: read after every other key

@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
+#include <utility>
 
 #include "experiment/case_file.hpp"
+#include "expression/evaluate.hpp"
+#include "genome/fitness_case.hpp"
+#include "genome/functions.hpp"
 
 namespace gep::experiment {
 
@@ -14,10 +20,44 @@ namespace {
 
 constexpr const char* kKey = "target";
 
+// The function written as `kSymbol`, computed as the evaluator computes it;
+// NaN where the evaluator rejects, which refuses the target.
+template <char kSymbol>
+double Call(double x, double y) {
+  double result = 0.0;
+  const bool accepted =
+      expression::ApplyAtEveryCase(kSymbol, std::span(&x, 1), std::span(&y, 1),
+                                   genome::ComputeOverflowLimit(), std::span(&result, 1));
+  return accepted ? result : std::numeric_limits<double>::quiet_NaN();
+}
+
+template <char kSymbol>
+double CallOne(double x) {
+  return Call<kSymbol>(x, x);
+}
+
+// Every function of the table that has a name of letters, as a call, in place
+// of the parser's own function of that name: a target's sin is the evaluator's.
+template <std::size_t... kRows>
+void DefineFunctions(mu::Parser& parser, std::index_sequence<kRows...>) {
+  const auto define = [&parser]<std::size_t kRow>() {
+    constexpr genome::FunctionRow kFunction = genome::kFunctions[kRow];
+    if constexpr (kFunction.name[0] >= 'a' && kFunction.name[0] <= 'z') {
+      if constexpr (kFunction.arity == 1) {
+        parser.DefineFun(std::string(kFunction.name), &CallOne<kFunction.symbol>);
+      } else {
+        parser.DefineFun(std::string(kFunction.name), &Call<kFunction.symbol>);
+      }
+    }
+  };
+  (define.template operator()<kRows>(), ...);
+}
+
 // The optimiser would rewrite powers as products and fuse additions, which
 // changes last bits: unoptimised, a^4 is std::pow(a, 4) and sums run left to right.
 void SetUp(mu::Parser& parser, const std::string& target) {
   parser.EnableOptimizer(false);
+  DefineFunctions(parser, std::make_index_sequence<std::size(genome::kFunctions)>());
   parser.SetExpr(target);
 }
 

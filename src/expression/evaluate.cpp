@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "expression/case_lanes.hpp"
+#include "expression/elementary.hpp"
 
 namespace gep::expression {
 
@@ -114,7 +115,46 @@ bool Exponential(const double* x, double overflowLimit, double* result, Cases ca
                      [](double u, double) { return std::exp(u); });
 }
 
-// The seven functions the program's own set never holds, out of the common path.
+template <typename Cases>
+bool Reciprocal(const double* x, double overflowLimit, double* result, Cases cases) {
+  if (AnyOutside(x, cases, [](double v) { return v == 0.0 || std::isnan(v); })) return false;
+  return CheckedEach(x, x, overflowLimit, result, cases, [](double u, double) { return 1.0 / u; });
+}
+
+// A NaN argument is rejected, so that neither argument's NaN can vanish in the choice.
+template <typename Cases, typename Choose>
+bool Choice(const double* x, const double* y, double overflowLimit, double* result, Cases cases,
+            Choose choose) {
+  if (AnyOutside(x, cases, [](double v) { return std::isnan(v); }) ||
+      AnyOutside(y, cases, [](double v) { return std::isnan(v); })) {
+    return false;
+  }
+  return CheckedEach(x, y, overflowLimit, result, cases, choose);
+}
+
+// Functions of one argument that reject only what the overflow test rejects.
+template <typename Cases>
+bool ApplyUnary(char symbol, const double* x, double overflowLimit, double* result, Cases cases) {
+  const auto each = [&](auto function) {
+    return CheckedEach(x, x, overflowLimit, result, cases,
+                       [function](double u, double) { return function(u); });
+  };
+  switch (symbol) {
+    case 'S': return each([](double v) { return Sin(v); });
+    case 'C': return each([](double v) { return Cos(v); });
+    case 'N': return each([](double v) { return Tan(v); });
+    case 'H': return each([](double v) { return Tanh(v); });
+    case 'A': return each([](double v) { return std::fabs(v); });
+    case 'R': return each([](double v) { return v * v; });
+    case 'K': return each([](double v) { return v * v * v; });
+    case 'U': return each([](double v) { return Cbrt(v); });
+    case '~': return each([](double v) { return -v; });
+    case 'G': return each([](double v) { return Logistic(v); });
+    default: return false;
+  }
+}
+
+// The functions the program's own set never holds, out of the common path.
 template <typename Cases>
 bool ApplyOtherFunction(char symbol, const double* x, const double* y, double overflowLimit,
                         double* result, Cases cases) {
@@ -132,7 +172,14 @@ bool ApplyOtherFunction(char symbol, const double* x, const double* y, double ov
     case 'E': return Exponential(x, overflowLimit, result, cases);
     case '%': return Remainder(x, y, result, cases);
     case 'P': return Power(x, y, overflowLimit, result, cases);
-    default: return false;
+    case 'I': return Reciprocal(x, overflowLimit, result, cases);
+    case 'M':
+      return Choice(x, y, overflowLimit, result, cases,
+                    [](double u, double v) { return v < u ? v : u; });
+    case 'X':
+      return Choice(x, y, overflowLimit, result, cases,
+                    [](double u, double v) { return v > u ? v : u; });
+    default: return ApplyUnary(symbol, x, overflowLimit, result, cases);
   }
 }
 

@@ -12,13 +12,15 @@ namespace gep::genome {
 // How a formula writes a function: between its two arguments, or as a call.
 enum class Notation { kInfix, kCall };
 
-// One row per function an experiment may choose. The vocabulary, the arities,
-// the tail rule, the refusals of an experiment file, the report header's
-// linking words and formula writing all read this table; the evaluator keeps
-// its own kernels for speed and is checked against it.
+// One row per function an experiment may choose. The vocabulary, the names an
+// experiment file may use, the arities, the tail rule, the refusals of an
+// experiment file, the report header's linking words and formula writing all
+// read this table; the evaluator keeps its own kernels for speed and is checked
+// against it.
 struct FunctionRow {
   char symbol;            // as chromosomes and reports write it
-  std::string_view name;  // a two-argument function's name is also the header's linking word
+  std::string_view name;  // as an experiment file and a target formula name it
+  std::string_view word;  // what it is; a two-argument function's linking word in a report header
   int arity;
   Notation notation;
   std::string_view written;  // the infix operator ("+", "^") or the call's name ("sqrt")
@@ -27,22 +29,41 @@ struct FunctionRow {
 
 // In the order an experiment file's refusals list them.
 inline constexpr FunctionRow kFunctions[] = {
-    {'+', "addition", 2, Notation::kInfix, "+", 1},
-    {'-', "subtraction", 2, Notation::kInfix, "-", 1},
-    {'*', "multiplication", 2, Notation::kInfix, "*", 2},
-    {'/', "division", 2, Notation::kInfix, "/", 2},
-    {'Q', "square root", 1, Notation::kCall, "sqrt", 0},
-    {'L', "natural logarithm", 1, Notation::kCall, "ln", 0},
-    {'F', "floor", 1, Notation::kCall, "floor", 0},
-    {'T', "ceiling", 1, Notation::kCall, "ceil", 0},
-    {'E', "exponential", 1, Notation::kCall, "exp", 0},
-    {'%', "remainder", 2, Notation::kInfix, "%", 2},
-    {'P', "power", 2, Notation::kInfix, "^", 3},
+    {'+', "+", "addition", 2, Notation::kInfix, "+", 1},
+    {'-', "-", "subtraction", 2, Notation::kInfix, "-", 1},
+    {'*', "*", "multiplication", 2, Notation::kInfix, "*", 2},
+    {'/', "/", "division", 2, Notation::kInfix, "/", 2},
+    {'Q', "sqrt", "square root", 1, Notation::kCall, "sqrt", 0},
+    {'L', "ln", "natural logarithm", 1, Notation::kCall, "ln", 0},
+    {'F', "floor", "floor", 1, Notation::kCall, "floor", 0},
+    {'T', "ceil", "ceiling", 1, Notation::kCall, "ceil", 0},
+    {'E', "exp", "exponential", 1, Notation::kCall, "exp", 0},
+    {'%', "mod", "remainder", 2, Notation::kInfix, "%", 2},
+    {'P', "pow", "power", 2, Notation::kInfix, "^", 3},
+    {'S', "sin", "sine", 1, Notation::kCall, "sin", 0},
+    {'C', "cos", "cosine", 1, Notation::kCall, "cos", 0},
+    {'N', "tan", "tangent", 1, Notation::kCall, "tan", 0},
+    {'H', "tanh", "hyperbolic tangent", 1, Notation::kCall, "tanh", 0},
+    {'A', "abs", "absolute value", 1, Notation::kCall, "abs", 0},
+    {'R', "sq", "square", 1, Notation::kCall, "sq", 0},
+    {'K', "cube", "cube", 1, Notation::kCall, "cube", 0},
+    {'U', "cbrt", "cube root", 1, Notation::kCall, "cbrt", 0},
+    {'I', "inv", "reciprocal", 1, Notation::kCall, "inv", 0},
+    {'~', "neg", "negation", 1, Notation::kCall, "neg", 0},
+    {'M', "min", "minimum", 2, Notation::kCall, "min", 0},
+    {'X', "max", "maximum", 2, Notation::kCall, "max", 0},
+    {'G', "logistic", "logistic function", 1, Notation::kCall, "logistic", 0},
 };
 
 // The row of the function written as `symbol`; nullptr for any other character.
 constexpr const FunctionRow* FindFunction(char symbol) {
   const auto* row = std::ranges::find(kFunctions, symbol, &FunctionRow::symbol);
+  return row == std::end(kFunctions) ? nullptr : row;
+}
+
+// The row of the function named `name` ("sin", "+"); nullptr for any other name.
+constexpr const FunctionRow* FindFunctionNamed(std::string_view name) {
+  const auto* row = std::ranges::find(kFunctions, name, &FunctionRow::name);
   return row == std::end(kFunctions) ? nullptr : row;
 }
 
@@ -85,7 +106,7 @@ inline constexpr std::string_view kTwoArgumentFunctions{detail::kTwoArgumentFunc
 // for a character that is not a two-argument function.
 constexpr std::string_view LinkingWord(char function) {
   const FunctionRow* row = FindFunction(function);
-  return row != nullptr && row->arity == 2 ? row->name : std::string_view{};
+  return row != nullptr && row->arity == 2 ? row->word : std::string_view{};
 }
 
 // The most arguments any of `functions` takes, and at least 1.

@@ -50,6 +50,11 @@ std::string Written(char symbol) {
   return function != nullptr ? std::string(function->written) : std::string(1, symbol);
 }
 
+// "min(a, b)": a two-argument function written as a call.
+std::string Called(char symbol, const std::string& x, const std::string& y) {
+  return Written(symbol) + "(" + x + ", " + y + ")";
+}
+
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index);
 
 std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char parent,
@@ -65,10 +70,20 @@ std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char 
   return needs ? "(" + text + ")" : text;
 }
 
+// True when every argument of the tree's functions lies within its gene.
+bool IsWhole(const std::vector<TreeNode>& nodes) {
+  std::size_t needed = 1;
+  for (const TreeNode& node : nodes) needed += static_cast<std::size_t>(node.arity);
+  return !nodes.empty() && needed == nodes.size();
+}
+
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index) {
   const TreeNode& node = nodes[index];
   if (node.arity == 0) return std::string(1, node.symbol);
   if (node.arity == 1) return Written(node.symbol) + "(" + Render(nodes, node.firstChild) + ")";
+  if (Precedence(node.symbol) == 0) {
+    return Called(node.symbol, Render(nodes, node.firstChild), Render(nodes, node.firstChild + 1));
+  }
   return Operand(nodes, node.firstChild, node.symbol, false) + Written(node.symbol) +
          Operand(nodes, node.firstChild + 1, node.symbol, true);
 }
@@ -94,15 +109,20 @@ std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength
     if (linkingFunction == '+') {
       // Sums and differences are bracketed so each gene stays readable as one term.
       if (severalGenes && rootPrecedence == 1) gene = "(" + gene + ")";
-    } else if (severalGenes && rootPrecedence != 0) {
-      // Any other link brackets every gene that is an operation, so that the
-      // spaced link reads as the outermost operations, folded from the left.
+    } else if (severalGenes && rootPrecedence != 0 && Precedence(linkingFunction) != 0) {
+      // Any other infix link brackets every gene that is an operation, so that
+      // the spaced link reads as the outermost operations, folded from the left.
       gene = "(" + gene + ")";
     }
-    // Powers group from the right when read, so a fold of powers brackets its left side.
-    if (linkingFunction == 'P' && linked >= 2) formula = "(" + formula + ")";
-    if (linked > 0) formula += " " + link + " ";
-    formula += gene;
+    if (linked == 0) {
+      formula = gene;
+    } else if (Precedence(linkingFunction) == 0) {
+      formula = Called(linkingFunction, formula, gene);
+    } else {
+      // Powers group from the right when read, so a fold of powers brackets its left side.
+      if (linkingFunction == 'P' && linked >= 2) formula = "(" + formula + ")";
+      formula += " " + link + " " + gene;
+    }
     ++linked;
   }
   return formula;
@@ -122,6 +142,8 @@ using Powers = std::vector<int>;
 // polynomial has no term. The map's order puts the term with the highest
 // power of variable 0 (then of variable 1, ...) last.
 using Polynomial = std::map<Powers, Integer>;
+
+constexpr std::size_t npos = std::string_view::npos;
 
 Polynomial Constant(const Integer& value, std::size_t variableCount) {
   Polynomial constant;
@@ -350,20 +372,71 @@ AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
 
 bool IsVariable(char symbol) { return symbol >= 'a' && symbol <= 'z'; }
 
+// The functions exact algebra computes: the four operations and the powers,
+// reciprocal and negation built from them. Any other call is a variable of its
+// own, written as the call ("sin(a)"), so that like calls still collect. An
+// infix remainder or power is not: written as a variable, "a^b" would read as
+// one of the polynomial's own powers.
+bool IsRational(char symbol) { return std::string_view("+-*/RKI~").find(symbol) != npos; }
+
+bool IsCall(char symbol) {
+  const genome::FunctionRow* function = genome::FindFunction(symbol);
+  return function != nullptr && function->notation == genome::Notation::kCall;
+}
+
+// What the formula's variables stand for: lowercase terminals as themselves,
+// then every call of another function as its written form.
+using Variables = std::vector<std::string>;
+
+// The variable node `index` stands for; empty when it is a function exact
+// algebra computes, or one it cannot.
+std::string VariableOf(const std::vector<TreeNode>& nodes, std::size_t index) {
+  const TreeNode& node = nodes[index];
+  if (node.arity == 0) return std::string(1, node.symbol);
+  return !IsRational(node.symbol) && IsCall(node.symbol) ? Render(nodes, index) : std::string();
+}
+
+// Adds the variables of the subtree at `index`, none from inside a call that
+// is one; false for a terminal that is not a lowercase letter anywhere in it,
+// or for a function exact algebra cannot take outside such a call.
+bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index, Variables& variables,
+                      bool insideCall = false) {
+  const TreeNode& node = nodes[index];
+  if (node.arity == 0 && !IsVariable(node.symbol)) return false;
+  const std::string variable = VariableOf(nodes, index);
+  if (variable.empty() && !IsRational(node.symbol) && !insideCall) return false;
+  if (!insideCall && !variable.empty() &&
+      std::ranges::find(variables, variable) == variables.end()) {
+    variables.push_back(variable);
+  }
+  for (int argument = 0; argument < node.arity; ++argument) {
+    const std::size_t child = node.firstChild + static_cast<std::size_t>(argument);
+    if (!CollectVariables(nodes, child, variables, insideCall || !variable.empty())) return false;
+  }
+  return true;
+}
+
 AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
-                        std::string_view variables) {
+                        const Variables& variables) {
   const TreeNode& node = nodes[index];
   const std::size_t variableCount = variables.size();
-  if (node.arity == 0) {
-    const std::size_t variable = variables.find(node.symbol);
-    if (variable == std::string_view::npos) return {Algebra::kNotRational, {}};
+  const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
+  if (const std::string name = VariableOf(nodes, index); !name.empty()) {
+    const auto variable =
+        static_cast<std::size_t>(std::ranges::find(variables, name) - variables.begin());
     Powers powers(variableCount, 0);
     powers[variable] = 1;
     return {Algebra::kDefined, {{{powers, 1}}, Constant(1, variableCount)}};
   }
-  if (node.arity != 2 || node.firstChild + 1 >= nodes.size()) return {Algebra::kNotRational, {}};
   AlgebraicValue x = Evaluate(nodes, node.firstChild, variables);
   if (x.status != Algebra::kDefined) return x;
+  switch (node.symbol) {
+    case 'R': return Combine('*', x.value, x.value);
+    case 'K': return Combine('*', Combine('*', x.value, x.value).value, x.value);
+    case 'I': return Combine('/', one, x.value);
+    case '~': return Combine('-', {{}, one.denominator}, x.value);
+    default: break;
+  }
   AlgebraicValue y = Evaluate(nodes, node.firstChild + 1, variables);
   if (y.status != Algebra::kDefined) return y;
   return Combine(node.symbol, x.value, y.value);
@@ -387,7 +460,7 @@ std::string FractionText(Integer numerator, Integer denominator) {
 }
 
 // "a^2*b", "c": the variables of a term with their powers; empty for 1.
-std::string PowersText(const Powers& powers, std::string_view variables) {
+std::string PowersText(const Powers& powers, const Variables& variables) {
   std::string text;
   for (std::size_t v = 0; v < powers.size(); ++v) {
     if (powers[v] == 0) continue;
@@ -401,7 +474,7 @@ std::string PowersText(const Powers& powers, std::string_view variables) {
 // The terms in print order, each coefficient divided by `divisor`:
 // "a^4 + a^3 - 1/2*a + 3", "a*b - 2*b^2".
 std::string PolynomialText(const Polynomial& p, const Integer& divisor,
-                           std::string_view variables) {
+                           const Variables& variables) {
   if (p.empty()) return "0";
   std::string text;
   for (const auto& [powers, value] : TermsInOrder(p)) {
@@ -423,7 +496,7 @@ std::string PolynomialText(const Polynomial& p, const Integer& divisor,
   return text;
 }
 
-std::string QuotientText(const Quotient& quotient, std::string_view variables) {
+std::string QuotientText(const Quotient& quotient, const Variables& variables) {
   const Polynomial& denominator = quotient.denominator;
   std::string numerator = PolynomialText(quotient.numerator, 1, variables);
   if (quotient.numerator.size() != 1) numerator = "(" + numerator + ")";
@@ -442,20 +515,18 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
                                      char linkingFunction) {
   const auto length = static_cast<std::size_t>(geneLength);
   std::vector<std::vector<TreeNode>> genes;
-  std::string variables;
+  Variables variables;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
     genes.push_back(ReadLevelOrder(chromosomeSymbols.substr(start, length)));
-    if (genes.back().empty()) return {SimplifiedKind::kNotRational, {}};
-    for (const TreeNode& node : genes.back()) {
-      if (node.arity == 0 && IsVariable(node.symbol) &&
-          variables.find(node.symbol) == std::string::npos) {
-        variables += node.symbol;
-      }
+    if (!IsWhole(genes.back()) || !CollectVariables(genes.back(), 0, variables)) {
+      return {SimplifiedKind::kNotRational, {}};
     }
   }
   if (genes.empty()) return {SimplifiedKind::kNotRational, {}};
-  // The variables that the expressed genes read, in alphabetical order.
-  std::ranges::sort(variables);
+  // The terminals that the expressed genes read, in alphabetical order, then the calls.
+  std::ranges::sort(variables, [](const std::string& x, const std::string& y) {
+    return x.size() == 1 && y.size() == 1 ? x < y : x.size() == 1 || (y.size() != 1 && x < y);
+  });
   const Quotient zero{{}, Constant(1, variables.size())};
   // Addition starts from zero, as the program links; other links fold from the first gene.
   std::optional<Quotient> linked;

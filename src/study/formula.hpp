@@ -23,7 +23,7 @@ enum class SimplifiedKind {
   kPolynomial,     // "a^4 + a^3 + a^2 + a", "3/2*a^2 - 1", "a*b - b^2", "0"
   kRational,       // a quotient of polynomials in lowest terms: "(a^2 + 1)/(2*a)"
   kDividesByZero,  // some divisor is identically zero: no value anywhere
-  kNotRational,    // uses a function other than + - * /, or a terminal that is not a letter
+  kNotRational,    // uses % or ^ outside a call, or a terminal that is not a letter
 };
 
 struct SimplifiedFormula {
@@ -32,7 +32,8 @@ struct SimplifiedFormula {
 };
 
 // The chromosome's value, its genes linked by `linkingFunction`, as one
-// polynomial in the lowercase terminals it reads, with like terms collected,
+// polynomial in the lowercase terminals it reads and the calls it makes
+// (other than sq, cube, inv and neg, which are algebra), with like terms collected,
 // or as a quotient of two polynomials with no common factor when it is not a
 // polynomial. Terms print from the highest total power down, and at equal
 // power by the alphabet: "a^2 + a*b + b^2". The algebra is exact: a formula

@@ -1,5 +1,6 @@
 #include "experiment/experiment_file.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "experiment/digest.hpp"
+#include "expression/evaluate.hpp"
+#include "genome/fitness_case.hpp"
+#include "genome/functions.hpp"
 #include "support/refusal.hpp"
 #include "support/report_files.hpp"
 
@@ -64,6 +68,113 @@ TEST_F(ExperimentFileTest, SetOverridesTheFileAndALaterSetWins) {
             7);
 }
 
+// Names give the same symbol string as symbols do, so the same experiment and digest.
+TEST_F(ExperimentFileTest, FunctionsAndTheLinkingFunctionByName) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> overrides;
+    std::string functions;
+    char linking;
+  };
+  const Case kCases[] = {
+      {"functions = [\"+\", \"*\", \"sin\", \"sq\"]\n", {}, "+*SR", '+'},
+      {"functions = \"+*SR\"\n", {}, "+*SR", '+'},
+      {"functions = \"sin, +,mod\"\nlinking_function = \"mod\"\n", {}, "S+%", '%'},
+      {"", {"functions=+,*,sin,sq"}, "+*SR", '+'},
+      {"", {"functions=logistic", "linking_function=*"}, "G", '*'},
+      {"", {"functions=[\"min\", \"max\"]", "linking_function=max"}, "MX", 'X'},
+      {"", {"functions=+-*/Q", "linking_function=pow"}, "+-*/Q", 'P'},
+      {"", {"linking_function=+"}, "*+-/", '+'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text + " / " + (c.overrides.empty() ? "" : c.overrides.front()));
+    const Experiment experiment = Load(c.text, c.overrides);
+    EXPECT_EQ(experiment.functions, c.functions);
+    EXPECT_EQ(experiment.linkingFunction, c.linking);
+  }
+  Experiment symbols;
+  symbols.functions = "+*SR";
+  EXPECT_EQ(ExperimentDigest(Load("functions = [\"+\", \"*\", \"sin\", \"sq\"]\n")),
+            ExperimentDigest(symbols));
+}
+
+TEST_F(ExperimentFileTest, UnknownOrRepeatedFunctionNamesAreRefused) {
+  const std::string file = Path("experiment.toml");
+  const std::string names =
+      " is not one of the function names +, -, *, /, sqrt, ln, floor, ceil, exp, mod, pow, sin, "
+      "cos, tan, tanh, abs, sq, cube, cbrt, inv, neg, min, max, logistic";
+  struct Case {
+    std::string text;
+    std::vector<std::string> overrides;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"functions = [\"+\", \"sinx\"]\n", {}, file + ": functions: \"sinx\"" + names},
+      {"functions = [\"S\"]\n", {}, file + ": functions: \"S\"" + names},  // a symbol, not a name
+      {"functions = [\"sin\", \"sq\", \"sin\"]\n",
+       {},
+       file + ": functions: \"sin\" comes more than once"},
+      {"functions = []\n", {}, file + ": functions: the function set is empty"},
+      {"functions = [\"+\", 3]\n",
+       {},
+       file + ": functions: expected function names, not a whole number"},
+      {"functions = 3\n", {}, file + ": functions: expected a string, not a whole number"},
+      {"functions = \"sin,,cos\"\n", {}, file + ": functions: \"\"" + names},
+      {"", {"functions=sin,cosine"}, "--set: functions: \"cosine\"" + names},
+      {"", {"functions=sin,"}, "--set: functions: \"\"" + names},
+      {"",
+       {"functions=Sin"},
+       "--set: functions: 'i' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
+      {"linking_function = \"sin\"\n",
+       {},
+       file + ": linking_function: \"sin\" is not one of the two-argument functions \"+-*/%PMX\" "
+              "(+, -, *, /, mod, pow, min, max)"},
+      {"",
+       {"linking_function=minimum"},
+       "--set: linking_function: \"minimum\" is not one of the two-argument functions "
+       "\"+-*/%PMX\" (+, -, *, /, mod, pow, min, max)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text + " / " + (c.overrides.empty() ? "" : c.overrides.front()));
+    WriteFile(file, c.text);
+    ExpectRefusal(LoadExperiment(file, c.overrides), c.message);
+  }
+}
+
+// A target's calls are the evaluator's own functions, bit for bit, and what the
+// evaluator rejects is not a finite target.
+TEST_F(ExperimentFileTest, TargetFormulasCallTheFunctionsByName) {
+  // Where the C library's sin, tanh and cbrt differ from the evaluator's in the last bit.
+  const std::vector<double> as = {12.5, 0.259, 0.007, 0.002};
+  const std::vector<double> bs = {2.0, 4.0, 0.5, 3.0};
+  for (const genome::FunctionRow& function : genome::kFunctions) {
+    if (function.name[0] < 'a' || function.name[0] > 'z') continue;
+    SCOPED_TRACE(function.name);
+    const bool two = function.arity == 2;
+    const std::string target = std::string(function.name) + (two ? "(a, b)" : "(a)");
+    // mod needs whole numbers and pow a base that takes any exponent.
+    const bool whole = function.symbol == '%' || function.symbol == 'P';
+    const std::vector<double> x = whole ? std::vector<double>{7.0, -9.0, 5.0, 3.0} : as;
+    const std::vector<double> y = whole ? std::vector<double>{2.0, 4.0, 3.0, 3.0} : bs;
+    std::string points;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      points += (k > 0 ? ", " : "") +
+                (two ? fmt::format("[{}, {}]", x[k], y[k]) : fmt::format("{}", x[k]));
+    }
+    const Experiment experiment =
+        Load(fmt::format("target = \"{}\"\npoints = [{}]\n", target, points));
+    std::vector<double> expected(x.size());
+    ASSERT_TRUE(expression::ApplyAtEveryCase(function.symbol, x, two ? y : x,
+                                             genome::ComputeOverflowLimit(), expected));
+    EXPECT_EQ(Bits(experiment.cases.targets), Bits(expected));
+  }
+  const std::string file = Path("experiment.toml");
+  WriteFile(file, "target = \"a + inv(a)\"\npoints = [1, 0]\n");
+  ExpectRefusal(LoadExperiment(file, {}), file + ": target: not a finite number at point 2");
+  WriteFile(file, "target = \"sqrt(a) + mod(a, 2)\"\npoints = [4, 2.5]\n");
+  ExpectRefusal(LoadExperiment(file, {}), file + ": target: not a finite number at point 2");
+}
+
 TEST_F(ExperimentFileTest, CasesFromACsvBesideTheFileOrFromAFormulaOfSeveralTerminals) {
   std::filesystem::create_directory(Path("sub"));
   WriteFile(Path("sub/cases.csv"), "x, y ,z_target\r\n1,2,3\r\n\r\n-4.5,+5,6e1\r\n\n");
@@ -83,7 +194,7 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
   WriteFile(Path("empty.csv"), "a,y\n\n");
   WriteFile(Path("ragged.csv"), "a,b,y\n1,2,3\n4,5\n");
   WriteFile(Path("text.csv"), "a,y\n1,two\n");
-  WriteFile(Path("upper.csv"), "A,y\n1,2\n");
+  WriteFile(Path("upper.csv"), "B,y\n1,2\n");
   WriteFile(Path("clash.csv"), "a,Q,y\n1,2,3\n");
   WriteFile(Path("twice.csv"), "a,a,y\n1,2,3\n");
   WriteFile(Path("target.csv"), "y\n1\n");
@@ -115,12 +226,13 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"is_lengths = []\n", {}, file + ": is_lengths: the list of lengths is empty"},
       {"functions = \"+-x\"\n",
        {},
-       file + ": functions: 'x' is not one of the functions \"+-*/QLFTE%P\""},
+       file + ": functions: 'x' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
       {"functions = \"\"\n", {}, file + ": functions: the function set is empty"},
       {"functions = \"+-+\"\n", {}, file + ": functions: '+' comes more than once"},
       {"linking_function = \"Q\"\n",
        {},
-       file + ": linking_function: \"Q\" is not one of the two-argument functions \"+-*/%P\""},
+       file + ": linking_function: \"Q\" is not one of the two-argument functions \"+-*/%PMX\" "
+              "(+, -, *, /, mod, pow, min, max)"},
       {"population_size = 0\n", {}, file + ": population_size: 0 is not from 1 to 2147483647"},
       {"generations = -1\n", {}, file + ": generations: -1 is not from 1 to 2147483647"},
       {"genes = 0\n", {}, file + ": genes: 0 is not from 1 to 2147483647"},
@@ -150,7 +262,7 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"cases = \"upper.csv\"\n",
        {},
        file + ": cases: " + Path("upper.csv") +
-           " line 1: column 1: \"A\" is not one lowercase letter"},
+           " line 1: column 1: \"B\" is not one lowercase letter"},
       {"cases = \"clash.csv\"\n",
        {},
        file + ": cases: " + Path("clash.csv") + " line 1: column 2: \"Q\" is a function character"},

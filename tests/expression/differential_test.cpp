@@ -21,6 +21,7 @@
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
+#include "genome/functions.hpp"
 #include "genome/parameters.hpp"
 #include "random/generator.hpp"
 #include "support/default_experiment.hpp"
@@ -31,8 +32,10 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::string_view kFunctions = "QFTEL*/%P+-";
-constexpr std::string_view kOneArgumentFunctions = "QFTEL";
+// Every function of the table, so that a new one is covered as soon as it has a row.
+constexpr std::string_view kFunctions = genome::kFunctionVocabulary;
+constexpr genome::detail::SymbolList kOneArgument = genome::detail::ListSymbols(1);
+constexpr std::string_view kOneArgumentFunctions{kOneArgument.symbols.data(), kOneArgument.count};
 
 genome::CaseTable CasesOf(const std::array<double, 10>& values) {
   genome::CaseTable cases;
@@ -45,7 +48,8 @@ genome::CaseTable CasesOf(const std::array<double, 10>& values) {
 // Values of `a` that drive every function outside its domain or past the double
 // range: zero divisors (a - a, a % a of 0), negative roots and logarithms,
 // overflow to +infinity, NaN, integers at and beyond the remainder bounds, and
-// fractions as exponents of negative bases.
+// fractions as exponents of negative bases, huge angles and poles, cubes past
+// the range and reciprocals of subnormals.
 // With NaN or +infinity as `a`, almost every tree is rejected at that case.
 constexpr std::size_t kNaNCaseSet = 3;
 constexpr std::size_t kInfinityCaseSet = 4;
@@ -61,6 +65,8 @@ std::vector<genome::CaseTable> ProvokingCaseSets() {
       CasesOf({2147483647.0, -2147483647.0, -2147483648.0, 2147483648.0, 46341.0, -46341.0, 7.0,
                -7.0, 65536.0, 1e10}),
       CasesOf({2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 2.455, 0.0}),
+      CasesOf({1e22, 1.5707963267948966, -1e300, 3.141592653589793, 1e103, -1e103, 1e-310, -1e-310,
+               40.0, -40.0}),
       CasesOf({-9.4326, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}),
   };
 }
@@ -147,7 +153,7 @@ void ExpectSameEvaluation(const Trial& trial, GeneValueCache& cache, Tally& tall
 
 // One cache serves every population and case set, as across a run's generations
 // and across a test's substituted cases.
-TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheWholeVocabulary) {
+TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheFirstVocabulary) {
   random::GeneratorState state(20261212);
   random::RandomSource rng(state);
   auto cache = std::make_unique<GeneValueCache>();
@@ -176,6 +182,28 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheWholeVocabulary) {
   }
 }
 
+// Every function of the table, on one-gene chromosomes so that a single tree
+// decides viability and every function is met both viable and rejected.
+TEST(DifferentialEvaluationTest, MatchesTheReferenceOverEveryFunction) {
+  random::GeneratorState state(314159);
+  random::RandomSource rng(state);
+  auto cache = std::make_unique<GeneValueCache>();
+  const std::vector<genome::CaseTable> caseSets = ProvokingCaseSets();
+  const genome::RunParameters params = ParametersOf(30, 1, 4, 2);
+  const std::string vocabulary = std::string(kFunctions) + "a";
+  std::vector<Tally> tallies(caseSets.size());
+  for (std::size_t set = 0; set < caseSets.size(); ++set) {
+    SCOPED_TRACE(testing::Message() << "case set " << set);
+    for (int generation = 0; generation < 40; ++generation) {
+      const Trial trial{params, caseSets[set], RandomPopulation(rng, params, vocabulary, "a")};
+      ExpectSameEvaluation(trial, *cache, tallies[set]);
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(tallies[set].rejected, 0);
+    EXPECT_GT(tallies[set].viable, 0);
+  }
+}
+
 // The run's own vocabulary, as in a run: heads of "*+-/a" only.
 TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheRunsSymbols) {
   random::GeneratorState state(117);
@@ -195,9 +223,9 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheRunsSymbols) {
 // An input of a random experiment: mostly ordinary values, sometimes one that
 // provokes a rejection.
 double DrawInput(random::RandomSource& rng) {
-  constexpr double kSpecial[] = {0.0,   -0.0,   1.0,           -1.0,         2147483647.0,
-                                 1e308, -1e308, 5e-324,        kInf,         -kInf,
-                                 kNaN,  710.0,  -2147483648.0, 2147483648.0, 0.5};
+  constexpr double kSpecial[] = {
+      0.0,   -0.0, 1.0,   -1.0,          2147483647.0, 1e308, -1e308, 5e-324, kInf,
+      -kInf, kNaN, 710.0, -2147483648.0, 2147483648.0, 0.5,   1e22,   -1e103, 1.5707963267948966};
   if (Draw(rng, 8) == 0) return kSpecial[Draw(rng, std::size(kSpecial))];
   const double whole = static_cast<double>(rng.DrawInRange(0, 20, 0)) - 10.0;
   return Draw(rng, 2) == 0 ? whole : whole * 0.37 + 0.25;

@@ -153,6 +153,62 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
       {'E', kInf, 0.0, false, 0.0},
       {'E', -kInf, 0.0, false, 0.0},  // an infinite argument of either sign is rejected
       {'E', kNaN, 0.0, false, 0.0},
+      {'S', 0.0, 0.0, true, 0.0},
+      {'S', kInf, 0.0, false, 0.0},  // NaN
+      {'S', -kInf, 0.0, false, 0.0},
+      {'S', kNaN, 0.0, false, 0.0},
+      {'C', 0.0, 0.0, true, 1.0},
+      {'C', -kInf, 0.0, false, 0.0},
+      {'N', 0.0, 0.0, true, 0.0},
+      {'N', kInf, 0.0, false, 0.0},
+      {'H', 0.0, 0.0, true, 0.0},
+      {'H', 1000.0, 0.0, true, 1.0},
+      {'H', -kInf, 0.0, true, -1.0},
+      {'H', kInf, 0.0, true, 1.0},
+      {'H', kNaN, 0.0, false, 0.0},
+      {'A', -2.5, 0.0, true, 2.5},
+      {'A', -0.0, 0.0, true, 0.0},
+      {'A', -kInf, 0.0, false, 0.0},  // +inf
+      {'A', kNaN, 0.0, false, 0.0},
+      {'R', -3.0, 0.0, true, 9.0},
+      {'R', 1e200, 0.0, false, 0.0},
+      {'R', -kInf, 0.0, false, 0.0},
+      {'K', -2.0, 0.0, true, -8.0},
+      {'K', 1e103, 0.0, false, 0.0},
+      {'K', -1e103, 0.0, true, -kInf},  // as a product, -inf passes
+      {'U', -8.0, 0.0, true, -2.0},
+      {'U', 27.0, 0.0, true, 3.0},
+      {'U', kInf, 0.0, false, 0.0},
+      {'U', -kInf, 0.0, true, -kInf},
+      {'U', kNaN, 0.0, false, 0.0},
+      {'I', 4.0, 0.0, true, 0.25},
+      {'I', 0.0, 0.0, false, 0.0},
+      {'I', -0.0, 0.0, false, 0.0},
+      {'I', kNaN, 0.0, false, 0.0},
+      {'I', 1e-310, 0.0, false, 0.0},  // +inf
+      {'I', -1e-310, 0.0, true, -kInf},
+      {'I', kInf, 0.0, true, 0.0},
+      {'~', 2.0, 0.0, true, -2.0},
+      {'~', -kInf, 0.0, false, 0.0},
+      {'~', kInf, 0.0, true, -kInf},
+      {'~', kNaN, 0.0, false, 0.0},
+      {'M', 2.0, 3.0, true, 2.0},
+      {'M', 3.0, -kInf, true, -kInf},
+      {'M', kInf, 1.0, true, 1.0},
+      {'M', kInf, kInf, false, 0.0},
+      {'M', kNaN, 1.0, false, 0.0},
+      {'M', 1.0, kNaN, false, 0.0},  // a NaN never loses the choice unseen
+      {'X', 2.0, 3.0, true, 3.0},
+      {'X', kInf, 1.0, false, 0.0},
+      {'X', -kInf, 1.0, true, 1.0},
+      {'X', kNaN, 1.0, false, 0.0},
+      {'X', 1.0, kNaN, false, 0.0},
+      {'G', 0.0, 0.0, true, 0.5},
+      {'G', kInf, 0.0, true, 1.0},
+      {'G', -kInf, 0.0, true, 0.0},
+      {'G', -1000.0, 0.0, true, 0.0},
+      {'G', 800.0, 0.0, true, 1.0},
+      {'G', kNaN, 0.0, false, 0.0},
   };
   const double limit = genome::ComputeOverflowLimit();
   for (const Case& c : kTable) {
@@ -182,11 +238,36 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   }
 }
 
+// Huge arguments are reduced exactly: a reduction by a rounded pi would leave
+// noise here. The expected values are the true ones, to 1e-15 relative.
+TEST(ApplyAtEveryCaseTest, TrigonometryOfHugeAndPoleArguments) {
+  struct Case {
+    char symbol;
+    double x;
+    double expected;
+  };
+  constexpr Case kTable[] = {
+      {'S', 1e22, -0.8522008497671888},
+      {'C', 1e22, 0.5232147853951389},
+      {'N', 1e22, -1.6287782256068988},
+      {'N', 1.5707963267948966, 1.633123935319537e16},
+      {'S', 3.141592653589793, 1.2246467991473532e-16},
+  };
+  const double limit = genome::ComputeOverflowLimit();
+  for (const Case& c : kTable) {
+    SCOPED_TRACE(testing::Message() << c.symbol << "(" << c.x << ")");
+    const std::vector<double> x(3, c.x);
+    std::vector<double> results(3);
+    ASSERT_TRUE(ApplyAtEveryCase(c.symbol, x, x, limit, results));
+    EXPECT_NEAR(results[0], c.expected, std::fabs(c.expected) * 1e-15);
+  }
+}
+
 // Every function an experiment may choose has a kernel, of the table's arity:
 // a one-argument kernel ignores y, and any other character is rejected.
 TEST(ApplyAtEveryCaseTest, EveryFunctionOfTheTableHasAKernel) {
   const double limit = genome::ComputeOverflowLimit();
-  const std::vector<double> x(3, 7.0), y(3, 3.0), otherY(3, 5.0);
+  const std::vector<double> x(3, 7.0), y(3, 3.0), otherY(3, 9.0);
   for (const genome::FunctionRow& function : genome::kFunctions) {
     SCOPED_TRACE(function.symbol);
     std::vector<double> results(3), withOtherY(3);
@@ -208,9 +289,12 @@ TEST(ApplyAtEveryCaseTest, OneRejectedCaseRejectsAll) {
     double x, y;
   };
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  constexpr Case kTable[] = {{'/', 1.0, 0.0}, {'+', kInfinity, 1.0}, {'Q', -1.0, 0.0},
-                             {'L', 0.0, 0.0}, {'E', 1000.0, 0.0},    {'%', 7.5, 2.0},
-                             {'%', 7.0, 0.0}, {'P', -8.0, 0.5},      {'*', 1e200, 1e200}};
+  constexpr Case kTable[] = {{'/', 1.0, 0.0},   {'+', kInfinity, 1.0}, {'Q', -1.0, 0.0},
+                             {'L', 0.0, 0.0},   {'E', 1000.0, 0.0},    {'%', 7.5, 2.0},
+                             {'%', 7.0, 0.0},   {'P', -8.0, 0.5},      {'*', 1e200, 1e200},
+                             {'S', kInf, 0.0},  {'N', -kInf, 0.0},     {'I', 0.0, 0.0},
+                             {'R', 1e200, 0.0}, {'A', -kInf, 0.0},     {'M', 1.0, kNaN},
+                             {'X', kNaN, 1.0},  {'G', kNaN, 0.0},      {'U', kInf, 0.0}};
   const double limit = genome::ComputeOverflowLimit();
   for (const Case& c : kTable) {
     for (const std::size_t count : kCaseCounts) {

@@ -59,6 +59,65 @@ TEST(FormulaTest, WritesEveryFunctionAndAnyTerminals) {
   }
 }
 
+TEST(FormulaTest, WritesTheNewFunctionsAsCalls) {
+  struct Case {
+    const char* gene;
+    const char* formula;
+  };
+  constexpr Case kCases[] = {
+      {"MaSb", "min(a, sin(b))"},
+      {"*~Iab", "neg(a)*inv(b)"},
+      {"GKUa", "logistic(cube(cbrt(a)))"},
+      {"X+Nabc", "max(a+b, tan(c))"},
+      {"-CAab", "cos(a)-abs(b)"},
+      {"RHx", "sq(tanh(x))"},
+      {"*Maab", "min(a, b)*a"},
+      {"PXaab", "max(a, b)^a"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.gene);
+    EXPECT_EQ(GeneFormula(c.gene), c.formula);
+  }
+  // A linking function written as a call nests its calls, folded from the left.
+  EXPECT_EQ(ChromosomeFormula("+abaa*abaaQbaaa", 5, 'M'), "min(min(a+b, a*b), sqrt(b))");
+  EXPECT_EQ(ChromosomeFormula("+abaa", 5, 'X'), "a+b");
+}
+
+// Squares, cubes, reciprocals and negations are exact algebra; any other call
+// is a variable of its own, collected like one.
+TEST(FormulaTest, SimplifiesTheNewFunctions) {
+  struct Case {
+    const char* chromosome;
+    int geneLength;
+    char linking;
+    SimplifiedKind kind;
+    const char* text;
+  };
+  constexpr Case kCases[] = {
+      {"R+ab", 4, '+', SimplifiedKind::kPolynomial, "a^2 + 2*a*b + b^2"},
+      {"Kb~b", 2, '+', SimplifiedKind::kPolynomial, "b^3 - b"},
+      {"IaRa", 2, '*', SimplifiedKind::kPolynomial, "a"},
+      {"I+ab", 4, '+', SimplifiedKind::kRational, "1/(a + b)"},
+      {"I-aa", 4, '+', SimplifiedKind::kDividesByZero, ""},
+      {"SaSa", 2, '+', SimplifiedKind::kPolynomial, "2*sin(a)"},
+      {"SaSa", 2, '-', SimplifiedKind::kPolynomial, "0"},
+      {"SaSb", 2, '+', SimplifiedKind::kPolynomial, "sin(a) + sin(b)"},
+      {"*SCaa+aSaa", 5, '+', SimplifiedKind::kPolynomial, "cos(a)*sin(a) + a + sin(a)"},
+      {"RMab", 4, '+', SimplifiedKind::kPolynomial, "min(a, b)^2"},
+      {"S*aIa", 5, '+', SimplifiedKind::kPolynomial, "sin(a*inv(a))"},  // opaque inside
+      {"Ga", 2, '/', SimplifiedKind::kPolynomial, "logistic(a)"},
+      {"S%ab", 4, '+', SimplifiedKind::kPolynomial, "sin(a%b)"},
+      {"R%ab", 4, '+', SimplifiedKind::kNotRational, ""},  // a remainder is no variable
+      {"SA", 2, '+', SimplifiedKind::kNotRational, ""},    // a tree cut short
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chromosome);
+    const SimplifiedFormula simplified = SimplifyChromosome(c.chromosome, c.geneLength, c.linking);
+    EXPECT_EQ(simplified.kind, c.kind);
+    EXPECT_EQ(simplified.text, c.text);
+  }
+}
+
 // Other links fold from the left, f(f(g0, g1), g2), every operation gene in
 // parentheses; addition keeps the program's own layout.
 TEST(FormulaTest, LinksGenesByTheLinkingFunction) {
@@ -105,7 +164,8 @@ TEST(FormulaTest, CollectsLikeTermsOfTheGenesSum) {
       // (a - a*a)/(a*a): the common factor a cancels.
       {"/-*a*aaaaaaaa-aaaaaaaaaaaa-aaaaaaaaaaaa", SimplifiedKind::kRational, "(-a + 1)/a"},
       {"/a-aaaaaaaaaa+aaaaaaaaaaaa*a/aaaaaaaaaa", SimplifiedKind::kDividesByZero, ""},
-      {"Qaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", SimplifiedKind::kNotRational, ""},
+      // A call is a variable of its own.
+      {"Qaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", SimplifiedKind::kPolynomial, "2*a + sqrt(a)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.chromosome);

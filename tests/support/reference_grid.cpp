@@ -1,5 +1,7 @@
 #include "support/reference_grid.hpp"
 
+#include <sleef.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -115,6 +117,25 @@ bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double
     }
     case '+': return Checked(x + y, overflowLimit, result);
     case '-': return Checked(x - y, overflowLimit, result);
+    case 'S': return Checked(Sleef_sind1_u10purec(x), overflowLimit, result);
+    case 'C': return Checked(Sleef_cosd1_u10purec(x), overflowLimit, result);
+    case 'N': return Checked(Sleef_tand1_u10purec(x), overflowLimit, result);
+    case 'H': return Checked(Sleef_tanhd1_u10purec(x), overflowLimit, result);
+    case 'A': return Checked(std::fabs(x), overflowLimit, result);
+    case 'R': return Checked(x * x, overflowLimit, result);
+    case 'K': return Checked(x * x * x, overflowLimit, result);
+    case 'U': return Checked(Sleef_cbrtd1_u10purec(x), overflowLimit, result);
+    case 'I':
+      if (x == 0.0 || std::isnan(x)) return false;
+      return Checked(1.0 / x, overflowLimit, result);
+    case '~': return Checked(-x, overflowLimit, result);
+    case 'M':
+      if (std::isnan(x) || std::isnan(y)) return false;
+      return Checked(y < x ? y : x, overflowLimit, result);
+    case 'X':
+      if (std::isnan(x) || std::isnan(y)) return false;
+      return Checked(y > x ? y : x, overflowLimit, result);
+    case 'G': return Checked(1.0 / (1.0 + Sleef_expd1_u10purec(-x)), overflowLimit, result);
     default: return false;
   }
 }
