@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing through apt-get; the only script that does. With no
-# option: what building the programs needs (a compiler, CMake, Ninja, the study
-# tool's libraries and gnuplot). Each option adds what one kind of check needs:
+# option: what building the programs needs (a compiler, CMake, Ninja, the
+# libraries and gnuplot). Each option adds what one kind of check needs:
 #   --tests  GoogleTest, Google Benchmark and clang-format 14 (the format check)
 #   --fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   --slurm  the Slurm daemons and client, and munge (scripts/test-slurm.sh)
@@ -20,6 +20,7 @@ missing=()
 command -v g++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
 [ -e /usr/include/CLI/CLI.hpp ] || missing+=(libcli11-dev)
 [ -e /usr/include/fmt/format.h ] || missing+=(libfmt-dev)
 [ -e /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
@@ -27,6 +28,8 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 [ -e /usr/include/boost/math/distributions/beta.hpp ] || missing+=(libboost-math-dev)
 [ -e /usr/include/toml++/toml.h ] || missing+=(libtomlplusplus-dev)
 [ -e /usr/include/muParser.h ] || missing+=(libmuparser-dev)
+[ -e /usr/include/eigen3/unsupported/Eigen/LevenbergMarquardt ] || missing+=(libeigen3-dev)
+compgen -G "/usr/include/*/sleef.h" >/dev/null || [ -e /usr/include/sleef.h ] || missing+=(libsleef-dev)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 if [ "${tests}" -eq 1 ]; then
   [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
