@@ -29,7 +29,9 @@ std::size_t Index(int value) { return static_cast<std::size_t>(value); }
 }  // namespace
 
 ConstantModel::ConstantModel(const TunableChromosome& chromosome, const genome::CaseTable& cases)
-    : cases_(cases), constants_(chromosome.constants), linkingFunction_(chromosome.linkingFunction) {
+    : cases_(cases),
+      constants_(chromosome.constants),
+      linkingFunction_(chromosome.linkingFunction) {
   assert(chromosome.constants.size() == chromosome.geneExpressions.size());
   columnOfTerminal_.fill(-1);
   for (int column = 0; column < cases.terminalCount(); ++column) {

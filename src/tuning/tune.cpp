@@ -6,12 +6,11 @@
 // shared library with its own dependencies, for nothing this problem uses.
 #include "tuning/tune.hpp"
 
-#include <unsupported/Eigen/LevenbergMarquardt>
-
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <span>
+#include <unsupported/Eigen/LevenbergMarquardt>
 
 #include "tuning/constant_model.hpp"
 

@@ -32,12 +32,12 @@ inline std::vector<double> Spread(double low, double high, int count) {
 // Genes given as head and tail followed by the domain, all of one shape; the
 // tail and the domain have the same length, `expression` being head + tail.
 inline tuning::TunableChromosome Tunable(std::vector<std::string> genes,
-                                         std::vector<std::vector<double>> constants,
-                                         int headLength, char linkingFunction = '+') {
+                                         std::vector<std::vector<double>> constants, int headLength,
+                                         char linkingFunction = '+') {
   const int length = static_cast<int>(genes.front().size());
   const int tailLength = (length - headLength) / 2;
-  return {std::move(genes), std::move(constants), headLength, tailLength, tailLength,
-          linkingFunction};
+  return {std::move(genes), std::move(constants), headLength,
+          tailLength,       tailLength,           linkingFunction};
 }
 
 }  // namespace gep::test_support

@@ -77,13 +77,12 @@ TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
     double c1;
   };
   const Case kCases[] = {
-      {'Q', 0.5, 0.25},  {'L', 0.5, 0.25},  {'E', 0.5, 0.25}, {'F', 0.5, 0.25},
-      {'T', 0.5, 0.25},  {'S', 0.5, 0.25},  {'C', 0.5, 0.25}, {'N', 0.5, 0.25},
-      {'H', 0.5, 0.25},  {'A', 0.5, 0.25},  {'A', -0.9, 0.25}, {'R', 0.5, 0.25},
-      {'K', -0.9, 0.25}, {'U', 0.5, 0.25},  {'U', -0.9, 0.25}, {'I', 0.5, 0.25},
-      {'~', 0.5, 0.25},  {'G', -0.9, 0.25}, {'+', 1.5, 0.5},  {'-', 1.5, 0.5},
-      {'*', 1.5, 0.5},   {'/', 1.5, 0.5},   {'P', 1.5, 0.5},  {'P', 0.5, 2.5},
-      {'M', 1.5, 0.5},   {'M', 0.5, 1.5},   {'X', 1.5, 0.5},  {'X', 0.5, 1.5},
+      {'Q', 0.5, 0.25},  {'L', 0.5, 0.25}, {'E', 0.5, 0.25},  {'F', 0.5, 0.25}, {'T', 0.5, 0.25},
+      {'S', 0.5, 0.25},  {'C', 0.5, 0.25}, {'N', 0.5, 0.25},  {'H', 0.5, 0.25}, {'A', 0.5, 0.25},
+      {'A', -0.9, 0.25}, {'R', 0.5, 0.25}, {'K', -0.9, 0.25}, {'U', 0.5, 0.25}, {'U', -0.9, 0.25},
+      {'I', 0.5, 0.25},  {'~', 0.5, 0.25}, {'G', -0.9, 0.25}, {'+', 1.5, 0.5},  {'-', 1.5, 0.5},
+      {'*', 1.5, 0.5},   {'/', 1.5, 0.5},  {'P', 1.5, 0.5},   {'P', 0.5, 2.5},  {'M', 1.5, 0.5},
+      {'M', 0.5, 1.5},   {'X', 1.5, 0.5},  {'X', 0.5, 1.5},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(1, c.function) + " at " + std::to_string(c.c0));
@@ -108,7 +107,9 @@ TEST(ConstantModelTest, QuestionMarksTakeTheDomainsIndicesInLevelOrder) {
   // c[2] - c[1] * a: the `?` at position 1 reads the first digit, the one at
   // position 3 the second; the `?` in the unexpressed tail reads none, and
   // constant 0 is no parameter.
-  const TunableChromosome chromosome = Tunable({"-?*?a??" "2100"}, {{10.0, 20.0, 30.0}}, 3);
+  const TunableChromosome chromosome = Tunable({"-?*?a??"
+                                                "2100"},
+                                               {{10.0, 20.0, 30.0}}, 3);
   const genome::CaseTable cases = CasesOfA({2.0, -1.0}, [](double) { return 0.0; });
   const ConstantModel model(chromosome, cases);
   ASSERT_EQ(model.parameterCount(), 2);

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,12 +24,14 @@ std::vector<std::vector<std::uint64_t>> Bits(const Constants& constants) {
   std::vector<std::vector<std::uint64_t>> bits;
   for (const auto& gene : constants) {
     bits.emplace_back();
-    for (const double constant : gene) bits.back().push_back(std::bit_cast<std::uint64_t>(constant));
+    for (const double constant : gene)
+      bits.back().push_back(std::bit_cast<std::uint64_t>(constant));
   }
   return bits;
 }
 
-double Polynomial(double a) { return 3.39 * a * a * a + 2.12 * a * a + 1.78 * a; }
+// Summed as the chromosome below sums it, so its own constants hit it exactly.
+double Polynomial(double a) { return 3.39 * (a * (a * a)) + 2.12 * (a * a) + 1.78 * a; }
 
 // c0 a^3 + c1 a^2 + c2 a, three genes of head 5 linked by addition; each gene's
 // second constant is read by no `?`.
@@ -42,26 +45,47 @@ TEST(TuneTest, RecoversTheConstantsOfAFormulaOfTheRightShape) {
     const char* formula;
     TunableChromosome start;
     double (*target)(double);
-    std::vector<double> range;  // of the cases' `a`
-    std::vector<double> expected;  // each gene's first constants, then the second
+    double low;  // the cases' `a` spread over [low, high]
+    double high;
+    Constants expected;  // the unread constants as they were
     int iterations;
   };
   const Case kCases[] = {
-      {"3.39a^3 + 2.12a^2 + 1.78a", PolynomialShape(1.0, -1.0, 0.5), Polynomial, {-2.0, 2.0},
-       {3.39, 2.12, 1.78}, 10},
-      {"1.7 exp(-0.6a)", Tunable({"*?E*?aaaaaa010000"}, {{1.0, 0.1}}, 5),
-       [](double a) { return 1.7 * std::exp(-0.6 * a); }, {0.0, 4.0}, {1.7, -0.6}, 30},
+      {"3.39a^3 + 2.12a^2 + 1.78a",
+       PolynomialShape(1.0, -1.0, 0.5),
+       Polynomial,
+       -2.0,
+       2.0,
+       {{3.39, 99.0}, {2.12, 99.0}, {1.78, 99.0}},
+       10},
+      {"1.7 exp(-0.6a)",
+       Tunable({"*?E*?aaaaaa010000"}, {{1.0, 0.1}}, 5),
+       [](double a) { return 1.7 * std::exp(-0.6 * a); },
+       0.0,
+       4.0,
+       {{1.7, -0.6}},
+       30},
+      // Steps to c0 > 1 on the way are rejected, and shorter ones taken.
+      {"sqrt(a - 0.99)",
+       Tunable({"Q-a?a000"}, {{0.0}}, 2),
+       [](double a) { return std::sqrt(a - 0.99); },
+       1.0,
+       3.0,
+       {{0.99}},
+       20},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.formula);
-    const genome::CaseTable cases = CasesOfA(Spread(c.range[0], c.range[1], 20), c.target);
+    const genome::CaseTable cases = CasesOfA(Spread(c.low, c.high, 20), c.target);
     const TuningResult result = Tune(c.start, cases, {c.iterations});
     ASSERT_TRUE(result.improved);
-    std::vector<double> tuned;
-    for (const auto& gene : result.constants) tuned.push_back(gene[0]);
-    if (result.constants.size() == 1) tuned.push_back(result.constants[0][1]);
-    ASSERT_EQ(tuned.size(), c.expected.size());
-    for (std::size_t i = 0; i < tuned.size(); ++i) EXPECT_NEAR(tuned[i], c.expected[i], 1e-9);
+    ASSERT_EQ(result.constants.size(), c.expected.size());
+    for (std::size_t gene = 0; gene < c.expected.size(); ++gene) {
+      ASSERT_EQ(result.constants[gene].size(), c.expected[gene].size());
+      for (std::size_t i = 0; i < c.expected[gene].size(); ++i) {
+        EXPECT_NEAR(result.constants[gene][i], c.expected[gene][i], 1e-9);
+      }
+    }
   }
 }
 
@@ -91,10 +115,10 @@ TEST(TuneTest, LeavesEveryConstantAsItIsWhenItCannotTune) {
   const Case kCases[] = {
       {"no `?` is expressed", Tunable({"+aaaa?aaaaa000000"}, {{2.0}}, 5), 20, 10},
       // ln(c0 a) with c0 < 0.
-      {"a value at the start is not finite", Tunable({"L*?aaaaaaaa000000"}, {{-1.0}}, 5), 20,
-       10},
+      {"a value at the start is not finite", Tunable({"L*?aaaaaaaa000000"}, {{-1.0}}, 5), 20, 10},
       {"no iterations", PolynomialShape(1.0, -1.0, 0.5), 20, 0},
       {"fewer cases than constants", PolynomialShape(1.0, -1.0, 0.5), 2, 10},
+      {"nothing left to improve", PolynomialShape(3.39, 2.12, 1.78), 20, 10},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
