@@ -108,7 +108,9 @@ bool ConstantModel::Evaluate(std::span<const double> parameters, std::span<doubl
   std::vector<double> weights(genes_.size());
   for (std::size_t k = 0; k < caseCount; ++k) {
     for (std::size_t gene = 0; gene < genes_.size(); ++gene) {
-      if (!EvaluateGene(genes_[gene], parameters, static_cast<int>(k), nodes)) return false;
+      if (!EvaluateGene(genes_[gene], parameters, static_cast<int>(k), !jacobian.empty(), nodes)) {
+        return false;
+      }
       geneValues[gene] = nodes[0];
     }
     if (!LinkGenes(geneValues, weights, values[k])) return false;
@@ -126,7 +128,7 @@ bool ConstantModel::Evaluate(std::span<const double> parameters, std::span<doubl
 // Arguments follow their function in level order, so the positions are worked
 // out from the last to the first and the root's value ends in nodes[0].
 bool ConstantModel::EvaluateGene(const Gene& gene, std::span<const double> parameters,
-                                 int fitnessCase, std::span<Dual> nodes) const {
+                                 int fitnessCase, bool withPartials, std::span<Dual> nodes) const {
   for (std::size_t position = gene.nodes.size(); position-- > 0;) {
     const Node& node = gene.nodes[position];
     Dual& result = nodes[position];
@@ -145,6 +147,7 @@ bool ConstantModel::EvaluateGene(const Gene& gene, std::span<const double> param
     const Slope slope = SlopeOf(node.symbol, first.value, second.value);
     if (!std::isfinite(slope.value)) return false;
     result.value = slope.value;
+    if (!withPartials) continue;
     for (std::size_t i = 0; i < result.partials.size(); ++i) {
       result.partials[i] =
           Chain(first.partials[i], slope.byFirst) + Chain(second.partials[i], slope.bySecond);

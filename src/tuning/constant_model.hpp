@@ -49,7 +49,7 @@ class ConstantModel {
 
   void ReadGene(const std::string& symbols, int geneIndex, const TunableChromosome& chromosome);
   bool EvaluateGene(const Gene& gene, std::span<const double> parameters, int fitnessCase,
-                    std::span<Dual> nodes) const;
+                    bool withPartials, std::span<Dual> nodes) const;
   bool LinkGenes(std::span<const Dual> geneValues, std::span<double> weights, double& value) const;
 
   const genome::CaseTable& cases_;
