@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,13 +52,14 @@ std::string Written(char symbol) {
   return function != nullptr ? std::string(function->written) : std::string(1, symbol);
 }
 
-std::string Render(const std::vector<TreeNode>& nodes, std::size_t index);
+std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
+                   const genome::TerminalNames& names);
 
 std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char parent,
-                    bool rightSide) {
+                    bool rightSide, const genome::TerminalNames& names) {
   const int own = Precedence(nodes[index].symbol);
   const int outer = Precedence(parent);
-  std::string text = Render(nodes, index);
+  std::string text = Render(nodes, index, names);
   // Operators of equal strength group from the left (powers from the right),
   // so an operand on the other side is bracketed: a-(a-a), and also a*(a/a),
   // which is the same number in exact arithmetic but not in floating point.
@@ -65,31 +68,34 @@ std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char 
   return needs ? "(" + text + ")" : text;
 }
 
-std::string Render(const std::vector<TreeNode>& nodes, std::size_t index) {
+std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
+                   const genome::TerminalNames& names) {
   const TreeNode& node = nodes[index];
-  if (node.arity == 0) return std::string(1, node.symbol);
-  if (node.arity == 1) return Written(node.symbol) + "(" + Render(nodes, node.firstChild) + ")";
-  return Operand(nodes, node.firstChild, node.symbol, false) + Written(node.symbol) +
-         Operand(nodes, node.firstChild + 1, node.symbol, true);
+  if (node.arity == 0) return names.Of(node.symbol);
+  if (node.arity == 1) {
+    return Written(node.symbol) + "(" + Render(nodes, node.firstChild, names) + ")";
+  }
+  return Operand(nodes, node.firstChild, node.symbol, false, names) + Written(node.symbol) +
+         Operand(nodes, node.firstChild + 1, node.symbol, true, names);
 }
 
 }  // namespace
 
-std::string GeneFormula(std::string_view geneSymbols) {
+std::string GeneFormula(std::string_view geneSymbols, genome::TerminalNames names) {
   const std::vector<TreeNode> nodes = ReadLevelOrder(geneSymbols);
   if (nodes.empty()) return {};
-  return Render(nodes, 0);
+  return Render(nodes, 0, names);
 }
 
 std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength,
-                              char linkingFunction) {
+                              char linkingFunction, genome::TerminalNames names) {
   std::string formula;
   const auto length = static_cast<std::size_t>(geneLength);
   const bool severalGenes = chromosomeSymbols.size() > length;
   const std::string link = Written(linkingFunction);
   std::size_t linked = 0;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
-    std::string gene = GeneFormula(chromosomeSymbols.substr(start, length));
+    std::string gene = GeneFormula(chromosomeSymbols.substr(start, length), names);
     const int rootPrecedence = Precedence(chromosomeSymbols[start]);
     if (linkingFunction == '+') {
       // Sums and differences are bracketed so each gene stays readable as one term.
@@ -348,7 +354,10 @@ AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
   }
 }
 
-bool IsVariable(char symbol) { return symbol >= 'a' && symbol <= 'z'; }
+// The letters and the bytes from 0x80: the terminal alphabet.
+bool IsVariable(char symbol) {
+  return (symbol >= 'a' && symbol <= 'z') || static_cast<unsigned char>(symbol) >= 0x80;
+}
 
 AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
                         std::string_view variables) {
@@ -387,7 +396,7 @@ std::string FractionText(Integer numerator, Integer denominator) {
 }
 
 // "a^2*b", "c": the variables of a term with their powers; empty for 1.
-std::string PowersText(const Powers& powers, std::string_view variables) {
+std::string PowersText(const Powers& powers, std::span<const std::string> variables) {
   std::string text;
   for (std::size_t v = 0; v < powers.size(); ++v) {
     if (powers[v] == 0) continue;
@@ -401,7 +410,7 @@ std::string PowersText(const Powers& powers, std::string_view variables) {
 // The terms in print order, each coefficient divided by `divisor`:
 // "a^4 + a^3 - 1/2*a + 3", "a*b - 2*b^2".
 std::string PolynomialText(const Polynomial& p, const Integer& divisor,
-                           std::string_view variables) {
+                           std::span<const std::string> variables) {
   if (p.empty()) return "0";
   std::string text;
   for (const auto& [powers, value] : TermsInOrder(p)) {
@@ -423,7 +432,7 @@ std::string PolynomialText(const Polynomial& p, const Integer& divisor,
   return text;
 }
 
-std::string QuotientText(const Quotient& quotient, std::string_view variables) {
+std::string QuotientText(const Quotient& quotient, std::span<const std::string> variables) {
   const Polynomial& denominator = quotient.denominator;
   std::string numerator = PolynomialText(quotient.numerator, 1, variables);
   if (quotient.numerator.size() != 1) numerator = "(" + numerator + ")";
@@ -439,7 +448,7 @@ std::string QuotientText(const Quotient& quotient, std::string_view variables) {
 }  // namespace
 
 SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength,
-                                     char linkingFunction) {
+                                     char linkingFunction, genome::TerminalNames names) {
   const auto length = static_cast<std::size_t>(geneLength);
   std::vector<std::vector<TreeNode>> genes;
   std::string variables;
@@ -454,8 +463,10 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
     }
   }
   if (genes.empty()) return {SimplifiedKind::kNotRational, {}};
-  // The variables that the expressed genes read, in alphabetical order.
-  std::ranges::sort(variables);
+  // The variables that the expressed genes read, in the alphabetical order of their names.
+  std::ranges::sort(variables, {}, [&names](char symbol) { return names.Of(symbol); });
+  std::vector<std::string> variableNames;
+  for (const char symbol : variables) variableNames.push_back(names.Of(symbol));
   const Quotient zero{{}, Constant(1, variables.size())};
   // Addition starts from zero, as the program links; other links fold from the first gene.
   std::optional<Quotient> linked;
@@ -475,9 +486,9 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
   }
   if (IsConstant(linked->denominator)) {
     return {SimplifiedKind::kPolynomial,
-            PolynomialText(linked->numerator, linked->denominator.begin()->second, variables)};
+            PolynomialText(linked->numerator, linked->denominator.begin()->second, variableNames)};
   }
-  return {SimplifiedKind::kRational, QuotientText(*linked, variables)};
+  return {SimplifiedKind::kRational, QuotientText(*linked, variableNames)};
 }
 
 }  // namespace gep::study
