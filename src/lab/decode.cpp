@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "experiment/resolve.hpp"
 #include "genome/fitness_case.hpp"
@@ -139,8 +141,12 @@ void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score
 void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::ostream& out) {
   const genome::CaseTable& cases = layout.experiment.cases;
   out << fmt::format("\n{:>4}  ", "case");
+  // A column is as wide as its name, and at least 8 places.
+  std::vector<std::size_t> widths;
   for (const char terminal : cases.terminals) {
-    out << fmt::format("{:>8}  ", cases.Names().Of(terminal));
+    const std::string name = cases.Names().Of(terminal);
+    widths.push_back(std::max<std::size_t>(8, name.size()));
+    out << fmt::format("{:>{}}  ", name, widths.back());
   }
   out << fmt::format("{:>18}  {:>18}  {:>12}  {}\n", "target", "value", "error", "hit");
   for (int k = 0; k < cases.caseCount(); ++k) {
@@ -149,8 +155,9 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
     const double error = std::fabs(target - score.linkedValues[index]);
     const bool hit = !(error > layout.experiment.precision);
     out << fmt::format("{:>4}  ", k);
-    for (int t = 0; t < cases.terminalCount(); ++t)
-      out << fmt::format("{:>8}  ", cases.Input(t, k));
+    for (int t = 0; t < cases.terminalCount(); ++t) {
+      out << fmt::format("{:>{}}  ", cases.Input(t, k), widths[static_cast<std::size_t>(t)]);
+    }
     out << fmt::format("{:>18.12g}  {:>18.12g}  {:>12.6g}  {}\n", target, score.linkedValues[index],
                        error, hit ? "yes" : "no");
   }
@@ -168,7 +175,10 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
   }
   const std::optional<std::string> symbols = genome::SymbolsOfText(text);
   if (!symbols) {
-    return Refuse("decode", {std::nullopt, "", "a chromosome is symbols, and this text holds other characters"},
+    return Refuse("decode",
+                  {std::nullopt, "",
+                   "the chromosome holds text that is no symbol: a terminal after 'z' is "
+                   "written as a letter from U+0100 to U+017F"},
                   errors);
   }
   if (const auto fault = Fault(*symbols, layout)) return Refuse("decode", *fault, errors);
