@@ -77,6 +77,14 @@ TEST_F(ExperimentFileTest, CasesFromACsvBesideTheFileOrFromAFormulaOfSeveralTerm
   EXPECT_EQ(fromFormula.cases.terminals, "abc");
   EXPECT_EQ(fromFormula.cases.inputs, (std::vector<double>{1, 4.5, 2, 0.5, 3, -2}));
   EXPECT_EQ(fromFormula.cases.targets, (std::vector<double>{5, -5.5}));
+
+  // Named variables come in the order of their names, as the points give them.
+  const Experiment named =
+      Load("target = \"volume*pressure + pressure\"\npoints = [[2, 3], [0.5, -1]]\n");
+  EXPECT_EQ(named.cases.terminals, "ab");
+  EXPECT_EQ(named.cases.names, (std::vector<std::string>{"pressure", "volume"}));
+  EXPECT_EQ(named.cases.inputs, (std::vector<double>{2, 0.5, 3, -1}));
+  EXPECT_EQ(named.cases.targets, (std::vector<double>{8, 0}));
 }
 
 TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheReason) {
