@@ -104,8 +104,8 @@ constexpr std::int64_t TailLength(std::int64_t headLength, std::string_view func
 // The names `functions` and formulas give the functions. A column may not
 // have one, since a formula would read it as a call.
 inline constexpr std::string_view kFunctionNames[] = {
-    "mod", "pow", "sqrt", "ln",  "exp", "floor", "ceil", "sin", "cos", "tan",
-    "tanh", "abs", "sq",   "cube", "cbrt", "inv",  "neg",  "min", "max", "logistic"};
+    "mod",  "pow", "sqrt", "ln",   "exp",  "floor", "ceil", "sin", "cos", "tan",
+    "tanh", "abs", "sq",   "cube", "cbrt", "inv",   "neg",  "min", "max", "logistic"};
 
 constexpr bool IsFunctionName(std::string_view name) {
   return std::ranges::find(kFunctionNames, name) != std::end(kFunctionNames);

@@ -62,8 +62,8 @@ experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
   for (std::size_t position = 0; position < symbols.size(); ++position) {
     const char symbol = symbols[position];
     if (layout.symbols.find(symbol) == std::string::npos) {
-      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"", SymbolText(symbol),
-                                position, genome::SymbolText(layout.symbols)));
+      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"",
+                                SymbolText(symbol), position, genome::SymbolText(layout.symbols)));
     }
     if (position % layout.geneLength() >= headLength &&
         layout.terminals().find(symbol) == std::string::npos) {
@@ -129,8 +129,8 @@ void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score
     case study::SimplifiedKind::kPolynomial:
     case study::SimplifiedKind::kRational: out << "Simplified: " << simplified.text << '\n'; break;
     case study::SimplifiedKind::kDividesByZero:
-      out << "Simplified: none, a divisor is zero for every " << EveryValueOf(layout.experiment.cases)
-          << '\n';
+      out << "Simplified: none, a divisor is zero for every "
+          << EveryValueOf(layout.experiment.cases) << '\n';
       break;
     case study::SimplifiedKind::kNotRational: out << "Simplified: none\n"; break;
   }

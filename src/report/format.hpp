@@ -178,8 +178,7 @@ static_assert(detail::HeaderLinesAgreeWithKeys(),
 void AppendTargetFunction(std::string& line, std::string_view terminals);
 
 // "a = temperature, b = pressure": each terminal's text and its name.
-void AppendNames(std::string& line, std::string_view terminals,
-                 std::span<const std::string> names);
+void AppendNames(std::string& line, std::string_view terminals, std::span<const std::string> names);
 
 // "1, 2, 3".
 void AppendLengths(std::string& line, const std::vector<int>& lengths);

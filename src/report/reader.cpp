@@ -335,8 +335,7 @@ bool ReportParser::ParseNames(ReportHeader& header) {
     text.remove_prefix(end);
     if (!IsColumnName(names.back())) break;
   }
-  if (names.size() != cases.terminals.size() || !text.empty() ||
-      !IsColumnName(names.back())) {
+  if (names.size() != cases.terminals.size() || !text.empty() || !IsColumnName(names.back())) {
     return Fail(line.number, "expected \"" + std::string(kNamesLabel) + "\" and each terminal \"" +
                                  std::string(kNameIs) + "\" its name, separated by \"" +
                                  std::string(kNameSeparator) + "\"");
@@ -690,11 +689,13 @@ std::optional<std::string> LineDisagreement(const HeaderLine& line,
                                             const experiment::Experiment& experiment) {
   switch (line.item) {
     case HeaderItem::kCaseTable:
-      if (auto terminals = Disagreement("terminals", Quoted(genome::SymbolText(stated.cases.terminals)),
-                                        Quoted(genome::SymbolText(experiment.cases.terminals)))) {
+      if (auto terminals =
+              Disagreement("terminals", Quoted(genome::SymbolText(stated.cases.terminals)),
+                           Quoted(genome::SymbolText(experiment.cases.terminals)))) {
         return terminals;
       }
-      if (auto names = Disagreement("names", NamesText(stated.cases), NamesText(experiment.cases))) {
+      if (auto names =
+              Disagreement("names", NamesText(stated.cases), NamesText(experiment.cases))) {
         return names;
       }
       return Disagreement("number of fitness cases", std::to_string(stated.cases.caseCount()),

@@ -177,8 +177,8 @@ void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosom
   const auto length = static_cast<std::size_t>(geneLength);
   for (std::size_t start = 0; start < chromosome.size(); start += length) {
     if (start > 0) line_ += kGeneGap;
-    genome::AppendSymbolText(
-        line_, std::string_view(chromosome.data() + start, std::min(length, chromosome.size() - start)));
+    genome::AppendSymbolText(line_, std::string_view(chromosome.data() + start,
+                                                     std::min(length, chromosome.size() - start)));
   }
   line_ += kIndexOpen;
   AppendInteger(line_, bestIndex);

@@ -42,7 +42,6 @@ struct SimplifiedFormula {
 // like a*a/a reduces to "a" even though it is evaluated in floating point.
 // Terminals are written, and ordered, by their `names`.
 SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength = 13,
-                                     char linkingFunction = '+',
-                                     genome::TerminalNames names = {});
+                                     char linkingFunction = '+', genome::TerminalNames names = {});
 
 }  // namespace gep::study

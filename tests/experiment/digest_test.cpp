@@ -7,9 +7,9 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <vector>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace gep::experiment {
 namespace {
@@ -97,7 +97,8 @@ TEST(ExperimentDigestTest, NamedColumnsAddTheirNamesToTheTextAndTheRecord) {
   named.cases.terminals = "\x80";
   named.cases.names = {"temperature"};
   const std::string text = CanonicalText(named);
-  EXPECT_NE(text.find("\nterminals=\xC4\x80\nnames=temperature\n2.455,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nterminals=\xC4\x80\nnames=temperature\n2.455,"), std::string::npos)
+      << text;
   const nlohmann::ordered_json record = ExperimentRecord(named);
   EXPECT_EQ(record["terminals"], "\xC4\x80");
   EXPECT_EQ(record["names"], nlohmann::ordered_json::parse(R"({"\u0100":"temperature"})"));

@@ -36,7 +36,9 @@ TEST(SymbolTextTest, TextThatIsNoSymbolsIsRefused) {
   const Case kCases[] = {
       {"a lone continuation byte", "a\x80"},
       {"a lead byte at the end", "ab\xC4"},
-      {"a lead byte before an ASCII byte", "\xC4" "a"},
+      {"a lead byte before an ASCII byte",
+       "\xC4"
+       "a"},
       {"U+00E9, below the block", "\xC3\xA9"},
       {"U+0180, above the block", "\xC6\x80"},
       {"a three-byte letter", "\xE2\x82\xAC"},
@@ -50,7 +52,9 @@ TEST(SymbolTextTest, TextThatIsNoSymbolsIsRefused) {
 }
 
 TEST(SymbolTextTest, TextLengthCountsBytesOfTheFirstSymbols) {
-  const std::string text = "a\xC4\x80" "b\xC5\xBF-[ 0] = 1";
+  const std::string text =
+      "a\xC4\x80"
+      "b\xC5\xBF-[ 0] = 1";
   EXPECT_EQ(SymbolTextLength(text, 0), 0U);
   EXPECT_EQ(SymbolTextLength(text, 2), 3U);
   EXPECT_EQ(SymbolTextLength(text, 4), 6U);

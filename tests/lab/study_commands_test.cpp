@@ -368,8 +368,9 @@ TEST_F(StudyCommandsTest, EveryCommandWorksWithNamedColumns) {
     row += std::to_string(column % 7 - 3) + ".5,";
   }
   test_support::WriteFile(Path("wide.csv"), header + "y\n" + row + "1\n" + row + "2\n");
-  test_support::WriteFile(Path("wide.toml"), "cases = \"wide.csv\"\npopulation_size = 20\n"
-                                             "generations = 5\n");
+  test_support::WriteFile(Path("wide.toml"),
+                          "cases = \"wide.csv\"\npopulation_size = 20\n"
+                          "generations = 5\n");
   struct Case {
     std::string experiment;
     std::string someName;  // a name the formulas use
@@ -405,7 +406,8 @@ TEST_F(StudyCommandsTest, EveryCommandWorksWithNamedColumns) {
     EXPECT_EQ(found.out, "run 1: seed 1797000000 (2026-12-11 14:40:00 UTC)\n") << found.err;
     if (std::system("command -v gnuplot >/dev/null 2>&1") == 0) {
       EXPECT_EQ(RunTool("plot " + Path("named.txt") + " -o " + Path("named.svg")).status, 0);
-      EXPECT_EQ(RunTool("plot --results " + Path("named.jsonl") + " -o " + Path("s.svg")).status, 0);
+      EXPECT_EQ(RunTool("plot --results " + Path("named.jsonl") + " -o " + Path("s.svg")).status,
+                0);
     }
     std::filesystem::remove(Path("named.txt"));
   }

@@ -189,7 +189,11 @@ experiment::Experiment NamedColumns() {
 
 TEST(ReportHeaderRoundTripTest, NamedColumnsAndTheirSymbolsReadBack) {
   const experiment::Experiment written = NamedColumns();
-  const std::string chromosomes = "*\x80" "a\x83" "b*\x81\x82" "z\x80";  // 2 genes of 5 symbols each
+  const std::string chromosomes =
+      "*\x80"
+      "a\x83"
+      "b*\x81\x82"
+      "z\x80";  // 2 genes of 5 symbols each
   const std::vector<double> fitnesses = {150.5, 12.0};
   std::ostringstream report, console;
   ReportWriter writer(report, console, "named");
@@ -200,7 +204,10 @@ TEST(ReportHeaderRoundTripTest, NamedColumnsAndTheirSymbolsReadBack) {
   const std::string text = report.str();
   EXPECT_NE(text.find("\nNames: a = col_0, b = col_1, "), std::string::npos) << text;
   EXPECT_NE(text.find(", \xC4\x83 = col_29\n    0.5\t"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n*\xC4\x80" "a\xC4\x83" "b*\xC4\x81\xC4\x82" "z\xC4\x80-[ 0] = 150.5\n"),
+  EXPECT_NE(text.find("\n*\xC4\x80"
+                      "a\xC4\x83"
+                      "b*\xC4\x81\xC4\x82"
+                      "z\xC4\x80-[ 0] = 150.5\n"),
             std::string::npos);
 
   const auto runs = ParseReport(text);
@@ -214,13 +221,14 @@ TEST(ReportHeaderRoundTripTest, NamedColumnsAndTheirSymbolsReadBack) {
 
   experiment::Experiment renamed = written;
   renamed.cases.names[1] = "other";
-  EXPECT_NE(HeaderDisagreement(run.header, renamed).value_or("").find("names (a = col_0, b = col_1"),
-            std::string::npos);
+  EXPECT_NE(
+      HeaderDisagreement(run.header, renamed).value_or("").find("names (a = col_0, b = col_1"),
+      std::string::npos);
   experiment::Experiment unnamed = written;
   unnamed.cases.names.clear();
-  EXPECT_NE(HeaderDisagreement(run.header, unnamed).value_or("").find(
-                "where the experiment has (none)"),
-            std::string::npos);
+  EXPECT_NE(
+      HeaderDisagreement(run.header, unnamed).value_or("").find("where the experiment has (none)"),
+      std::string::npos);
 }
 
 TEST(ReportHeaderRoundTripTest, ANamesLineThatDoesNotNameEachTerminalIsRefused) {
@@ -228,8 +236,8 @@ TEST(ReportHeaderRoundTripTest, ANamesLineThatDoesNotNameEachTerminalIsRefused) 
   const std::size_t start = header.find("Names: ");
   const std::size_t end = header.find('\n', start);
   const std::string kBadLines[] = {
-      "Names: a = col_0",                                          // too few
-      header.substr(start, end - start) + ", \xC4\x84 = col_30",  // one more
+      "Names: a = col_0",                                                // too few
+      header.substr(start, end - start) + ", \xC4\x84 = col_30",         // one more
       "Names: b = col_0" + header.substr(start + 16, end - start - 16),  // out of order
       "Names: a = sin" + header.substr(start + 16, end - start - 16),    // a function's name
       "Names: a = 1x" + header.substr(start + 16, end - start - 16),     // not a name

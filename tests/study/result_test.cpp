@@ -116,8 +116,7 @@ TEST(ResultLineTest, NamedColumnsGiveTheMapOfTheirSymbolsAndReadBack) {
   EXPECT_NE(line.find("\"best_chromosome\":\"*a\xC4\x80\",\"formula\":\"volume*pressure\""),
             std::string::npos)
       << line;
-  EXPECT_NE(line.find("\"names\":{\"a\":\"volume\",\"\xC4\x80\":\"pressure\"}"),
-            std::string::npos)
+  EXPECT_NE(line.find("\"names\":{\"a\":\"volume\",\"\xC4\x80\":\"pressure\"}"), std::string::npos)
       << line;
   const auto read = ParseResultLine(line);
   ASSERT_TRUE(read) << read.refusal().Text();
@@ -132,7 +131,8 @@ TEST(ResultLineTest, NamedColumnsGiveTheMapOfTheirSymbolsAndReadBack) {
        "field \"best_chromosome\" is not 3 symbols from \"*+-/a\xC4\x80\""},
       {"\"pressure\"}", "\"pressure\",\"b\":\"x\"}",
        "experiment field \"names\" does not give each terminal's name in order"},
-      {"\"pressure\"}", "7}", "experiment field \"names\" does not give each terminal's name in order"},
+      {"\"pressure\"}", "7}",
+       "experiment field \"names\" does not give each terminal's name in order"},
       {"\"terminals\":\"a\xC4\x80\"", "\"terminals\":\"a\\u00e9\"",
        "experiment field \"terminals\" is not terminal symbols"},
   };
