@@ -19,6 +19,11 @@ constexpr char TerminalAlphabetSymbol(int index) {
   return index < 26 ? static_cast<char>('a' + index) : static_cast<char>(0x80 + (index - 26));
 }
 
+// True for the symbols of the terminal alphabet.
+constexpr bool IsTerminalAlphabetSymbol(char symbol) {
+  return (symbol >= 'a' && symbol <= 'z') || static_cast<unsigned char>(symbol) >= 0x80;
+}
+
 // Appends the text of `symbols`.
 void AppendSymbolText(std::string& text, std::string_view symbols);
 

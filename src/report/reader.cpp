@@ -99,10 +99,6 @@ bool IsColumnName(std::string_view name) {
   return genome::IsIdentifier(name) && !genome::IsFunctionName(name);
 }
 
-bool IsTerminalSymbol(char symbol) {
-  return (symbol >= 'a' && symbol <= 'z') || static_cast<unsigned char>(symbol) >= 0x80;
-}
-
 // The first `count` symbols of `text`, taken off its front; nothing when it
 // does not begin with the text of that many symbols.
 std::optional<std::string> TakeSymbols(std::string_view& text, std::size_t count) {
@@ -304,7 +300,7 @@ bool ReportParser::ParseTerminals(ReportHeader& header) {
   std::string function;
   AppendTargetFunction(function, terminals);
   const bool symbolsDistinct = std::ranges::all_of(terminals, [&terminals](char c) {
-    return IsTerminalSymbol(c) && std::ranges::count(terminals, c) == 1;
+    return genome::IsTerminalAlphabetSymbol(c) && std::ranges::count(terminals, c) == 1;
   });
   if (terminals.empty() || !symbolsDistinct || text != function) {
     return Fail(line.number, "expected \"" + std::string(kTerminalPiece) + "x" +

@@ -354,11 +354,6 @@ AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
   }
 }
 
-// The letters and the bytes from 0x80: the terminal alphabet.
-bool IsVariable(char symbol) {
-  return (symbol >= 'a' && symbol <= 'z') || static_cast<unsigned char>(symbol) >= 0x80;
-}
-
 AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
                         std::string_view variables) {
   const TreeNode& node = nodes[index];
@@ -456,7 +451,7 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
     genes.push_back(ReadLevelOrder(chromosomeSymbols.substr(start, length)));
     if (genes.back().empty()) return {SimplifiedKind::kNotRational, {}};
     for (const TreeNode& node : genes.back()) {
-      if (node.arity == 0 && IsVariable(node.symbol) &&
+      if (node.arity == 0 && genome::IsTerminalAlphabetSymbol(node.symbol) &&
           variables.find(node.symbol) == std::string::npos) {
         variables += node.symbol;
       }
