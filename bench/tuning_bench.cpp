@@ -14,7 +14,7 @@ using namespace gep;
 
 // 2.5 sin(1.3a) + 0.7a^2 + 0.4a - 1.1 at 100 values of `a` in [-3, 3].
 genome::CaseTable SineAndParabolaCases() {
-  genome::CaseTable cases{"a", {}, {}};
+  genome::CaseTable cases{.terminals = "a", .names = {}, .inputs = {}, .targets = {}};
   for (int k = 0; k < 100; ++k) {
     const double a = -3.0 + 0.06 * k;
     cases.inputs.push_back(a);

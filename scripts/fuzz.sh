@@ -4,6 +4,8 @@
 # for a bounded time: 60 seconds, or the number of seconds given as the argument.
 # New inputs go to build/fuzz/corpus; a difference leaves a crash-* file in
 # build/fuzz. Every build replays fuzz/corpus as a test (evaluate_fuzz_corpus).
+# The case-file reader's target then runs for a sixth of that time (at least 10
+# seconds) from fuzz/case_file_corpus, replayed by every build as case_file_fuzz_corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -15,3 +17,7 @@ out=build/fuzz
 mkdir -p "${out}/corpus"
 "${out}/gep_evaluate_fuzz" -max_total_time="${seconds}" -timeout=10 -print_final_stats=1 \
   -artifact_prefix="${out}/" "${out}/corpus" fuzz/corpus
+mkdir -p "${out}/case_file_corpus"
+"${out}/gep_case_file_fuzz" -max_total_time="$(( seconds / 6 > 10 ? seconds / 6 : 10 ))" \
+  -timeout=10 -print_final_stats=1 -artifact_prefix="${out}/case-file-" \
+  "${out}/case_file_corpus" fuzz/case_file_corpus

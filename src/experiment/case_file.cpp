@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,11 @@ std::optional<double> ParseNumber(std::string_view cell) {
   return value;
 }
 
+std::string TooManyTerminals(std::size_t count) {
+  return fmt::format("{} terminals, more than the {} there can be", count,
+                     genome::kTerminalAlphabetSize);
+}
+
 // Reads a CSV's lines into one column per terminal and one of targets.
 class CaseReader {
  public:
@@ -71,7 +77,8 @@ class CaseReader {
   Expected<genome::CaseTable> Table() && {
     if (columns_.empty() || columns_.front().empty()) return Refuse(name_ + ": no rows of cases");
     genome::CaseTable table;
-    table.terminals = std::move(terminals_);
+    table.terminals = std::move(named_.terminals);
+    table.names = std::move(named_.names);
     for (std::size_t t = 0; t < table.terminals.size(); ++t) {
       table.inputs.insert(table.inputs.end(), columns_[t].begin(), columns_[t].end());
     }
@@ -84,43 +91,69 @@ class CaseReader {
     return {where_, std::string(kKey), std::move(reason)};
   }
 
+  Verdict CheckColumnName(std::size_t column, std::string_view name,
+                          std::span<const std::string> before) const {
+    if (const auto fault = TerminalNameFault(name)) {
+      return Refuse(fmt::format("{} line 1: column {}: {}", name_, column + 1, *fault));
+    }
+    if (std::ranges::find(before, name) != before.end()) {
+      return Refuse(fmt::format("{} line 1: column \"{}\" comes more than once", name_, name));
+    }
+    return std::nullopt;
+  }
+
   // The header names the terminals, then the target column.
   Verdict ReadHeader(std::string_view line) {
     const std::vector<std::string_view> cells = SplitCells(line);
     if (cells.size() < 2)
       return Refuse(name_ + " line 1: expected input columns and a target column");
-    for (std::size_t column = 0; column + 1 < cells.size(); ++column) {
-      const Expected<char> terminal = TerminalNamed(cells[column]);
-      if (!terminal) {
-        return Refuse(
-            fmt::format("{} line 1: column {}: {}", name_, column + 1, terminal.refusal().reason));
-      }
-      if (terminals_.find(*terminal) != std::string::npos) {
-        return Refuse(
-            fmt::format("{} line 1: column \"{}\" comes more than once", name_, cells[column]));
-      }
-      terminals_ += *terminal;
+    if (cells.size() - 1 > static_cast<std::size_t>(genome::kTerminalAlphabetSize)) {
+      return Refuse(name_ + " line 1: " + TooManyTerminals(cells.size() - 1));
     }
-    columns_.resize(terminals_.size() + 1);
+    std::vector<std::string> names;
+    for (std::size_t column = 0; column + 1 < cells.size(); ++column) {
+      if (Verdict refusal = CheckColumnName(column, cells[column], names)) return refusal;
+      names.emplace_back(cells[column]);
+    }
+    named_ = *genome::NameTerminals(names);
+    columns_.resize(names.size() + 1);
     return std::nullopt;
   }
 
   std::string name_;
   std::string where_;
-  std::string terminals_;
+  genome::NamedTerminals named_;
   std::vector<std::vector<double>> columns_;
 };
 
 }  // namespace
 
-Expected<char> TerminalNamed(std::string_view name) {
-  if (name.size() == 1 && genome::FindFunction(name[0]) != nullptr) {
-    return Refusal{std::nullopt, "", fmt::format("\"{}\" is a function character", name)};
+std::optional<std::string> TerminalNameFault(std::string_view name) {
+  if (!genome::IsIdentifier(name)) {
+    return fmt::format("\"{}\" is not a name: a letter or _, then letters, digits or _", name);
   }
-  if (name.size() != 1 || name[0] < 'a' || name[0] > 'z') {
-    return Refusal{std::nullopt, "", fmt::format("\"{}\" is not one lowercase letter", name)};
+  if (genome::IsFunctionName(name)) return fmt::format("\"{}\" is a function's name", name);
+  return std::nullopt;
+}
+
+Expected<genome::NamedTerminals> TerminalsNamed(std::span<const std::string> names,
+                                                const std::string& where, const std::string& key) {
+  std::optional<genome::NamedTerminals> named = genome::NameTerminals(names);
+  if (!named) return Refusal{where, key, TooManyTerminals(names.size())};
+  return std::move(*named);
+}
+
+Expected<genome::CaseTable> ParseCaseText(std::string_view text, const std::string& name,
+                                          const std::string& where) {
+  CaseReader reader(name, where);
+  std::size_t lineNumber = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (Verdict refusal = reader.ReadLine(line, ++lineNumber)) return std::move(*refusal);
   }
-  return name[0];
+  return std::move(reader).Table();
 }
 
 Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv,
@@ -129,15 +162,7 @@ Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv,
   const Expected<std::string> text =
       ReadTextFile(csv, where, std::string(kKey), name + " cannot be read");
   if (!text) return text.refusal();
-  CaseReader reader(name, where);
-  std::size_t lineNumber = 0;
-  for (std::size_t start = 0; start < text->size();) {
-    const std::size_t end = std::min(text->find('\n', start), text->size());
-    const std::string_view line = Trim(std::string_view(*text).substr(start, end - start));
-    start = end + 1;
-    if (Verdict refusal = reader.ReadLine(line, ++lineNumber)) return std::move(*refusal);
-  }
-  return std::move(reader).Table();
+  return ParseCaseText(*text, name, where);
 }
 
 }  // namespace gep::experiment

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,14 +11,25 @@
 
 namespace gep::experiment {
 
-// The terminal a column name or a formula's variable becomes: one lowercase
-// letter that is not a function character. The refusal holds only the reason.
-Expected<char> TerminalNamed(std::string_view name);
+// Why a column or a formula's variable cannot be called `name`: it is not an
+// identifier ([A-Za-z_][A-Za-z0-9_]*) or it is a function's name. Nothing
+// when it can.
+std::optional<std::string> TerminalNameFault(std::string_view name);
 
-// The fitness cases of a CSV file: a header of one-letter input columns and a
+// The terminals of `names`, in their order (genome::NameTerminals); the
+// refusal, stated at `where` under `key`, when there are more than the
+// terminal alphabet holds.
+Expected<genome::NamedTerminals> TerminalsNamed(std::span<const std::string> names,
+                                                const std::string& where, const std::string& key);
+
+// The fitness cases of a CSV text: a header naming the input columns and the
 // target column, then one case per line; spaces around a cell and blank lines
 // are ignored. A refusal is stated at `where` under the key "cases", its
-// reason naming the file and the line.
+// reason naming `name` (the file) and the line.
+Expected<genome::CaseTable> ParseCaseText(std::string_view text, const std::string& name,
+                                          const std::string& where);
+
+// The fitness cases of a CSV file, as ParseCaseText reads them.
 Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv,
                                          const std::string& where);
 

@@ -1,6 +1,7 @@
 #include "experiment/digest.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <iterator>
 #include <type_traits>
@@ -23,6 +24,27 @@ void WithValue(const KeyRow& row, const Experiment& experiment, const Use& use) 
 
 }  // namespace
 
+nlohmann::ordered_json NamesRecord(const genome::CaseTable& cases) {
+  nlohmann::ordered_json names = nlohmann::ordered_json::object();
+  for (std::size_t t = 0; t < cases.names.size(); ++t) {
+    names[genome::SymbolText(cases.terminals.substr(t, 1))] = cases.names[t];
+  }
+  return names;
+}
+
+std::optional<std::vector<std::string>> ReadNamesRecord(const nlohmann::json& record,
+                                                        std::string_view terminals) {
+  if (!record.is_object() || record.size() != terminals.size()) return std::nullopt;
+  std::vector<std::string> names;
+  // Looked up by key: a reader need not keep the object's order.
+  for (std::size_t t = 0; t < terminals.size(); ++t) {
+    const auto entry = record.find(genome::SymbolText(terminals.substr(t, 1)));
+    if (entry == record.end() || !entry->is_string()) return std::nullopt;
+    names.push_back(entry->get<std::string>());
+  }
+  return names;
+}
+
 std::string KeyValueText(const KeyRow& row, const Experiment& experiment) {
   std::string text;
   WithValue(row, experiment, [&text](const auto& value) {
@@ -43,7 +65,9 @@ std::string CanonicalText(const Experiment& experiment) {
     fmt::format_to(out, "{}={}\n", row.key, KeyValueText(row, experiment));
   }
   const genome::CaseTable& cases = experiment.cases;
-  fmt::format_to(out, "terminals={}\n", cases.terminals);
+  fmt::format_to(out, "terminals={}\n", genome::SymbolText(cases.terminals));
+  // Only named columns add a line, so the digests of letter columns stay as they were.
+  if (!cases.names.empty()) fmt::format_to(out, "names={}\n", fmt::join(cases.names, ","));
   for (int k = 0; k < cases.caseCount(); ++k) {
     for (int t = 0; t < cases.terminalCount(); ++t) fmt::format_to(out, "{},", cases.Input(t, k));
     fmt::format_to(out, "{}\n", cases.targets[static_cast<std::size_t>(k)]);
@@ -82,7 +106,8 @@ nlohmann::ordered_json ExperimentRecord(const Experiment& experiment) {
       }
     });
   }
-  record["terminals"] = experiment.cases.terminals;
+  record["terminals"] = genome::SymbolText(experiment.cases.terminals);
+  if (!experiment.cases.names.empty()) record["names"] = NamesRecord(experiment.cases);
   record["case_count"] = experiment.cases.caseCount();
   return record;
 }

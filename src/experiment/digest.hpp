@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "experiment/experiment.hpp"
 #include "experiment/keys.hpp"
@@ -16,7 +18,8 @@ namespace gep::experiment {
 std::string KeyValueText(const KeyRow& row, const Experiment& experiment);
 
 // Every key's value, one "key=value" line each in table order, then
-// "terminals=..." and one line per case: its inputs, then its target.
+// "terminals=..." (their text), "names=..." when the columns have names, and
+// one line per case: its inputs, then its target.
 std::string CanonicalText(const Experiment& experiment);
 
 // 64-bit FNV-1a (offset basis 14695981039346656037, prime 1099511628211) of the bytes.
@@ -29,9 +32,19 @@ std::string ExperimentDigest(const Experiment& experiment);
 // The digest of the program's own experiment.
 const std::string& DefaultExperimentDigest();
 
+// The map from each terminal's text to its column's name, in column order:
+// {"a":"temperature","b":"pressure"}.
+nlohmann::ordered_json NamesRecord(const genome::CaseTable& cases);
+
+// The names a NamesRecord gives `terminals`, in their order; nothing when it
+// does not give each of them, and only them, a name.
+std::optional<std::vector<std::string>> ReadNamesRecord(const nlohmann::json& record,
+                                                        std::string_view terminals);
+
 // The experiment as a result line records it: "digest" first, then every
-// key's value in table order, then the terminals and the number of cases (the
-// cases themselves only through the digest).
+// key's value in table order, then the terminals, their names (NamesRecord,
+// only when the columns have names) and the number of cases (the cases
+// themselves only through the digest).
 nlohmann::ordered_json ExperimentRecord(const Experiment& experiment);
 
 }  // namespace gep::experiment

@@ -462,11 +462,11 @@ Expected<std::vector<std::vector<double>>> ReadPoints(const Reader& reader,
 Expected<genome::CaseTable> TargetCases(const Reader& reader, const std::string& target) {
   if (!reader.Find("points")) return reader.Refuse("target", "a target needs its points");
   const std::string where = reader.SourceOf("target");
-  const Expected<std::string> terminals = FormulaTerminals(target, where);
-  if (!terminals) return terminals.refusal();
-  const auto points = ReadPoints(reader, terminals->size());
+  const Expected<std::vector<std::string>> variables = FormulaVariables(target, where);
+  if (!variables) return variables.refusal();
+  const auto points = ReadPoints(reader, variables->size());
   if (!points) return points.refusal();
-  return ComputeTargets(target, *terminals, *points, where);
+  return ComputeTargets(target, *variables, *points, where);
 }
 
 Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,

@@ -63,37 +63,44 @@ void SetUp(mu::Parser& parser, const std::string& target) {
 
 }  // namespace
 
-Expected<std::string> FormulaTerminals(const std::string& target, const std::string& where) {
-  std::string terminals;
+Expected<std::vector<std::string>> FormulaVariables(const std::string& target,
+                                                    const std::string& where) {
+  std::vector<std::string> variables;
   // muParser refuses by exception; its message becomes the refusal's reason here.
   try {
     mu::Parser parser;
     SetUp(parser, target);
+    // The variables come in the order of their names.
     for (const auto& [name, unused] : parser.GetUsedVar()) {
-      const Expected<char> terminal = TerminalNamed(name);
-      if (!terminal) return Refusal{where, kKey, "unknown name: " + terminal.refusal().reason};
-      terminals += *terminal;
+      if (const auto fault = TerminalNameFault(name)) {
+        return Refusal{where, kKey, "unknown name: " + *fault};
+      }
+      variables.push_back(name);
     }
   } catch (const mu::Parser::exception_type& error) {
     return Refusal{where, kKey, error.GetMsg()};
   }
-  if (terminals.empty()) return Refusal{where, kKey, "the formula names no terminal"};
-  std::ranges::sort(terminals);
-  return terminals;
+  if (variables.empty()) return Refusal{where, kKey, "the formula names no terminal"};
+  std::ranges::sort(variables);
+  return variables;
 }
 
-Expected<genome::CaseTable> ComputeTargets(const std::string& target, const std::string& terminals,
+Expected<genome::CaseTable> ComputeTargets(const std::string& target,
+                                           const std::vector<std::string>& variables,
                                            const std::vector<std::vector<double>>& points,
                                            const std::string& where) {
+  Expected<genome::NamedTerminals> named = TerminalsNamed(variables, where, kKey);
+  if (!named) return named.refusal();
   genome::CaseTable table;
-  table.terminals = terminals;
-  std::vector<double> values(terminals.size());
+  table.terminals = std::move(named->terminals);
+  table.names = std::move(named->names);
+  std::vector<double> values(variables.size());
   table.inputs.resize(points.size() * values.size());
   try {
     mu::Parser parser;
     SetUp(parser, target);
     for (std::size_t t = 0; t < values.size(); ++t) {
-      parser.DefineVar(std::string(1, terminals[t]), &values[t]);
+      parser.DefineVar(variables[t], &values[t]);
     }
     for (std::size_t k = 0; k < points.size(); ++k) {
       for (std::size_t t = 0; t < values.size(); ++t) {

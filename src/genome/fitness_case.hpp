@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "genome/parameters.hpp"
+#include "genome/symbol_text.hpp"
 
 namespace gep::genome {
 
@@ -27,13 +28,17 @@ double ComputeOverflowLimit();
 // The fitness cases of an experiment: each case gives every terminal a value,
 // and a target that the chromosome's value should reach there.
 struct CaseTable {
-  std::string terminals;  // one lowercase letter per terminal, in column order
+  std::string terminals;  // one symbol of the terminal alphabet per terminal, in column order
+  // The columns' names, one per terminal; empty when every terminal is named
+  // by its own letter, as in the program's own experiment.
+  std::vector<std::string> names;
   std::vector<double>
       inputs;  // terminal-major: terminal t at case k is inputs[t * caseCount() + k]
   std::vector<double> targets;  // one per case, case 0 first
 
   int caseCount() const { return static_cast<int>(targets.size()); }
   int terminalCount() const { return static_cast<int>(terminals.size()); }
+  TerminalNames Names() const { return {terminals, names}; }
   double Input(int terminal, int fitnessCase) const {
     return inputs[static_cast<std::size_t>(terminal) * targets.size() +
                   static_cast<std::size_t>(fitnessCase)];

@@ -122,4 +122,9 @@ constexpr std::int64_t TailLength(std::int64_t headLength, std::string_view func
   return headLength * (LargestArity(functions) - 1) + 1;
 }
 
+// True for the name of a function (a column may not have one, since a
+// formula would read it as a call); "+" and the other operators are not
+// identifiers, so no column meets them.
+constexpr bool IsFunctionName(std::string_view name) { return FindFunctionNamed(name) != nullptr; }
+
 }  // namespace gep::genome

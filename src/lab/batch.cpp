@@ -91,7 +91,9 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
     if (summary.ending == run::Ending::kNothingScores) {
       return {unfinished, BatchFailure{run::NothingScoresMessage(seed), 2}};
     }
-    return {study::MakeRunResult(seed, summary, seedRun.withFormula), std::nullopt};
+    return {
+        study::MakeRunResult(seed, summary, seedRun.withFormula, seedRun.experiment.cases.Names()),
+        std::nullopt};
   } catch (const genome::OutOfMemory& failure) {
     return {unfinished,
             BatchFailure{

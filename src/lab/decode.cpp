@@ -2,17 +2,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "experiment/resolve.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
+#include "genome/symbol_text.hpp"
 #include "lab/command.hpp"
 #include "lab/options.hpp"
 #include "report/format.hpp"
@@ -40,9 +43,11 @@ struct Layout {
 
 // "'a'" for one terminal, "terminals of \"xy\"" for several.
 std::string TerminalsText(const std::string& terminals) {
-  if (terminals.size() == 1) return fmt::format("'{}'", terminals);
-  return fmt::format("terminals of \"{}\"", terminals);
+  if (terminals.size() == 1) return fmt::format("'{}'", genome::SymbolText(terminals));
+  return fmt::format("terminals of \"{}\"", genome::SymbolText(terminals));
 }
+
+std::string SymbolText(char symbol) { return genome::SymbolText(std::string_view(&symbol, 1)); }
 
 // Why `symbols` is not a chromosome the experiment could hold, or nothing.
 experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
@@ -57,14 +62,14 @@ experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
   for (std::size_t position = 0; position < symbols.size(); ++position) {
     const char symbol = symbols[position];
     if (layout.symbols.find(symbol) == std::string::npos) {
-      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"", symbol, position,
-                                layout.symbols));
+      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"",
+                                SymbolText(symbol), position, genome::SymbolText(layout.symbols)));
     }
     if (position % layout.geneLength() >= headLength &&
         layout.terminals().find(symbol) == std::string::npos) {
       return refuse(fmt::format(
           "position {} is in the tail of gene {}, which holds only {}, not '{}'", position,
-          position / layout.geneLength(), TerminalsText(layout.terminals()), symbol));
+          position / layout.geneLength(), TerminalsText(layout.terminals()), SymbolText(symbol)));
     }
   }
   return std::nullopt;
@@ -95,11 +100,11 @@ std::string_view NonViableNote(const std::string& functions) {
 }
 
 // "a" for one terminal, "a, b" for several.
-std::string EveryValueOf(const std::string& terminals) {
+std::string EveryValueOf(const genome::CaseTable& cases) {
   std::string text;
-  for (std::size_t t = 0; t < terminals.size(); ++t) {
-    if (t > 0) text += ", ";
-    text += terminals[t];
+  for (const char terminal : cases.terminals) {
+    if (!text.empty()) text += ", ";
+    text += cases.Names().Of(terminal);
   }
   return text;
 }
@@ -109,22 +114,23 @@ void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score
   const std::size_t geneLength = layout.geneLength();
   const int geneLengthValue = layout.params.geneLength;
   const char link = layout.params.linkingFunction;
+  const genome::TerminalNames names = layout.experiment.cases.Names();
   for (std::size_t gene = 0; gene < score.geneViable.size(); ++gene) {
     out << fmt::format("Gene {}: {}", gene,
-                       study::GeneFormula(symbols.substr(gene * geneLength, geneLength)));
+                       study::GeneFormula(symbols.substr(gene * geneLength, geneLength), names));
     if (!score.geneViable[gene]) out << NonViableNote(layout.experiment.functions);
     out << '\n';
   }
-  out << LinkedLabel(link) << ": " << study::ChromosomeFormula(symbols, geneLengthValue, link)
-      << '\n';
+  out << LinkedLabel(link) << ": "
+      << study::ChromosomeFormula(symbols, geneLengthValue, link, names) << '\n';
   const study::SimplifiedFormula simplified =
-      study::SimplifyChromosome(symbols, geneLengthValue, link);
+      study::SimplifyChromosome(symbols, geneLengthValue, link, names);
   switch (simplified.kind) {
     case study::SimplifiedKind::kPolynomial:
     case study::SimplifiedKind::kRational: out << "Simplified: " << simplified.text << '\n'; break;
     case study::SimplifiedKind::kDividesByZero:
-      out << "Simplified: none, a divisor is zero for every " << EveryValueOf(layout.terminals())
-          << '\n';
+      out << "Simplified: none, a divisor is zero for every "
+          << EveryValueOf(layout.experiment.cases) << '\n';
       break;
     case study::SimplifiedKind::kNotRational: out << "Simplified: none\n"; break;
   }
@@ -135,7 +141,13 @@ void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score
 void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::ostream& out) {
   const genome::CaseTable& cases = layout.experiment.cases;
   out << fmt::format("\n{:>4}  ", "case");
-  for (const char terminal : cases.terminals) out << fmt::format("{:>8}  ", terminal);
+  // A column is as wide as its name, and at least 8 places.
+  std::vector<std::size_t> widths;
+  for (const char terminal : cases.terminals) {
+    const std::string name = cases.Names().Of(terminal);
+    widths.push_back(std::max<std::size_t>(8, name.size()));
+    out << fmt::format("{:>{}}  ", name, widths.back());
+  }
   out << fmt::format("{:>18}  {:>18}  {:>12}  {}\n", "target", "value", "error", "hit");
   for (int k = 0; k < cases.caseCount(); ++k) {
     const auto index = static_cast<std::size_t>(k);
@@ -143,8 +155,9 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
     const double error = std::fabs(target - score.linkedValues[index]);
     const bool hit = !(error > layout.experiment.precision);
     out << fmt::format("{:>4}  ", k);
-    for (int t = 0; t < cases.terminalCount(); ++t)
-      out << fmt::format("{:>8}  ", cases.Input(t, k));
+    for (int t = 0; t < cases.terminalCount(); ++t) {
+      out << fmt::format("{:>{}}  ", cases.Input(t, k), widths[static_cast<std::size_t>(t)]);
+    }
     out << fmt::format("{:>18.12g}  {:>18.12g}  {:>12.6g}  {}\n", target, score.linkedValues[index],
                        error, hit ? "yes" : "no");
   }
@@ -156,14 +169,22 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
 int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
            const experiment::Experiment& experiment) {
   const Layout layout(experiment);
-  std::string symbols;
+  std::string text;
   for (const char c : chromosome) {
-    if (c != ' ') symbols += c;
+    if (c != ' ') text += c;
   }
-  if (const auto fault = Fault(symbols, layout)) return Refuse("decode", *fault, errors);
-  const study::ChromosomeScore score = study::ScoreChromosome(symbols, experiment);
-  out << "Chromosome: " << symbols << '\n';
-  WriteFormulas(symbols, score, layout, out);
+  const std::optional<std::string> symbols = genome::SymbolsOfText(text);
+  if (!symbols) {
+    return Refuse("decode",
+                  {std::nullopt, "",
+                   "the chromosome holds text that is no symbol: a terminal after 'z' is "
+                   "written as a letter from U+0100 to U+017F"},
+                  errors);
+  }
+  if (const auto fault = Fault(*symbols, layout)) return Refuse("decode", *fault, errors);
+  const study::ChromosomeScore score = study::ScoreChromosome(*symbols, experiment);
+  out << "Chromosome: " << genome::SymbolText(*symbols) << '\n';
+  WriteFormulas(*symbols, score, layout, out);
   if (score.viable) {
     WriteCases(score, layout, out);
   } else {

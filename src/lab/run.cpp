@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "experiment/experiment.hpp"
+#include "genome/symbol_text.hpp"
 #include "lab/command.hpp"
 #include "lab/study_commands.hpp"
 #include "run/start.hpp"
@@ -18,7 +19,7 @@ std::string SummaryLine(const study::RunResult& result) {
   return fmt::format(
       "seed {}: {}, last generation {}, best fitness {}, best chromosome {}, formula {}\n",
       result.seed, study::EndingName(result.outcome), result.lastGeneration, result.bestFitness,
-      result.bestChromosome, result.formula);
+      genome::SymbolText(result.bestChromosome), result.formula);
 }
 
 }  // namespace
@@ -48,7 +49,8 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (completed.summary.ending == run::Ending::kNothingScores) {
     return Refuse("run", {std::nullopt, "", run::NothingScoresMessage(runSeed)}, err);
   }
-  out << SummaryLine(study::MakeRunResult(runSeed, completed.summary, /*withFormula=*/true));
+  out << SummaryLine(study::MakeRunResult(runSeed, completed.summary, /*withFormula=*/true,
+                                          experiment->cases.Names()));
   out.flush();
   return completed.lostReportLines ? 2 : 0;
 }

@@ -1,6 +1,7 @@
 #include "report/format.hpp"
 
 #include "genome/functions.hpp"
+#include "genome/symbol_text.hpp"
 
 namespace gep::report {
 
@@ -8,9 +9,19 @@ void AppendTargetFunction(std::string& line, std::string_view terminals) {
   line += "f(";
   for (std::size_t t = 0; t < terminals.size(); ++t) {
     if (t > 0) line += ',';
-    line += terminals[t];
+    genome::AppendSymbolText(line, terminals.substr(t, 1));
   }
   line += ')';
+}
+
+void AppendNames(std::string& line, std::string_view terminals,
+                 std::span<const std::string> names) {
+  for (std::size_t t = 0; t < names.size(); ++t) {
+    if (t > 0) line += kNameSeparator;
+    genome::AppendSymbolText(line, terminals.substr(t, 1));
+    line += kNameIs;
+    line += names[t];
+  }
 }
 
 void AppendLengths(std::string& line, const std::vector<int>& lengths) {

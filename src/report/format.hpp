@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,6 +22,11 @@ inline constexpr std::string_view kSymbolSetLabel = "Function and terminal set: 
 // Line 2 of a run: "terminal a     terminal b     f(a,b)".
 inline constexpr std::string_view kTerminalPiece = "terminal ";
 inline constexpr std::string_view kTerminalGap = "     ";
+// The line after line 2 when the columns have names, mapping each terminal to
+// its name: "Names: a = temperature, b = pressure".
+inline constexpr std::string_view kNamesLabel = "Names: ";
+inline constexpr std::string_view kNameIs = " = ";
+inline constexpr std::string_view kNameSeparator = ", ";
 // After every symbol of the function and terminal set.
 inline constexpr std::string_view kSymbolGap = "  ";
 // A case line: each terminal's value right-aligned in kCaseFieldWidth and a
@@ -60,7 +66,7 @@ constexpr std::size_t IndexWidth(std::size_t rowCount) {
 
 // What a line of the header holds, in the order the header writes them.
 enum class HeaderItem {
-  kCaseTable,         // "Fitness cases: ", the terminals line and a line per case
+  kCaseTable,         // "Fitness cases: ", the terminals line, their names, a line per case
   kSymbolSet,         // "Function and terminal set: " and the symbols line
   kKey,               // a key's label from the key table and its value
   kGeneLength,        // derived from the head length and the functions
@@ -170,6 +176,9 @@ static_assert(detail::HeaderLinesAgreeWithKeys(),
 
 // "f(a,b)": the target as a function of the terminals, closing line 2.
 void AppendTargetFunction(std::string& line, std::string_view terminals);
+
+// "a = temperature, b = pressure": each terminal's text and its name.
+void AppendNames(std::string& line, std::string_view terminals, std::span<const std::string> names);
 
 // "1, 2, 3".
 void AppendLengths(std::string& line, const std::vector<int>& lengths);

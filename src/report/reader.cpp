@@ -12,6 +12,7 @@
 
 #include "experiment/keys.hpp"
 #include "genome/functions.hpp"
+#include "genome/symbol_text.hpp"
 #include "report/format.hpp"
 
 namespace gep::report {
@@ -49,6 +50,7 @@ class ReportParser {
   bool HeaderEnds() const;
   bool TakeHeaderLine(Line& line);
   bool ParseTerminals(ReportHeader& header);
+  bool ParseNames(ReportHeader& header);
   bool ParseCases(ReportHeader& header);
   bool ParseSymbols(ReportHeader& header);
   bool ParseKey(const experiment::KeyRow& row, experiment::Experiment& experiment);
@@ -91,6 +93,20 @@ bool ParseDouble(std::string_view text, double& value) {
 bool ParseFitness(std::string_view text, double maxFitness, double& value) {
   return ParseDouble(text, value) && value >= 0.0 &&
          value <= maxFitness * (1.0 + kSixDigitRounding);
+}
+
+bool IsColumnName(std::string_view name) {
+  return genome::IsIdentifier(name) && !genome::IsFunctionName(name);
+}
+
+// The first `count` symbols of `text`, taken off its front; nothing when it
+// does not begin with the text of that many symbols.
+std::optional<std::string> TakeSymbols(std::string_view& text, std::size_t count) {
+  const std::optional<std::size_t> length = genome::SymbolTextLength(text, count);
+  if (!length) return std::nullopt;
+  std::optional<std::string> symbols = genome::SymbolsOfText(text.substr(0, *length));
+  text.remove_prefix(*length);
+  return symbols;
 }
 
 bool AreSymbols(std::string_view text, std::string_view symbols) {
@@ -265,7 +281,8 @@ bool ReportParser::TakeLinkingFunction(std::string_view label, char& function) {
 }
 
 // "terminal a     terminal b     f(a,b)": one piece per terminal, then the
-// function of them all.
+// function of them all; then, when the columns have names, the line that
+// names each terminal.
 bool ReportParser::ParseTerminals(ReportHeader& header) {
   Line line;
   if (!TakeHeaderLine(line)) return false;
@@ -273,18 +290,19 @@ bool ReportParser::ParseTerminals(ReportHeader& header) {
   std::string terminals;
   while (text.starts_with(kTerminalPiece)) {
     text.remove_prefix(kTerminalPiece.size());
-    if (text.empty()) break;
-    terminals += text.front();
-    text.remove_prefix(1);
+    const std::optional<std::size_t> length = genome::SymbolTextLength(text, 1);
+    if (!length) break;
+    terminals += *genome::SymbolsOfText(text.substr(0, *length));
+    text.remove_prefix(*length);
     if (!text.starts_with(kTerminalGap)) break;
     text.remove_prefix(kTerminalGap.size());
   }
   std::string function;
   AppendTargetFunction(function, terminals);
-  const bool lettersDistinct = std::ranges::all_of(terminals, [&terminals](char c) {
-    return c >= 'a' && c <= 'z' && std::ranges::count(terminals, c) == 1;
+  const bool symbolsDistinct = std::ranges::all_of(terminals, [&terminals](char c) {
+    return genome::IsTerminalAlphabetSymbol(c) && std::ranges::count(terminals, c) == 1;
   });
-  if (terminals.empty() || !lettersDistinct || text != function) {
+  if (terminals.empty() || !symbolsDistinct || text != function) {
     return Fail(line.number, "expected \"" + std::string(kTerminalPiece) + "x" +
                                  std::string(kTerminalGap) +
                                  "\" for each terminal, a distinct lowercase letter, and \"f(\" "
@@ -292,6 +310,33 @@ bool ReportParser::ParseTerminals(ReportHeader& header) {
   }
   header.experiment.cases = genome::CaseTable{};
   header.experiment.cases.terminals = std::move(terminals);
+  return !(!HeaderEnds() && Peek().text.starts_with(kNamesLabel)) || ParseNames(header);
+}
+
+// "Names: a = temperature, b = pressure": every terminal in order, each with
+// a name a column can have.
+bool ReportParser::ParseNames(ReportHeader& header) {
+  const Line line = Take();
+  genome::CaseTable& cases = header.experiment.cases;
+  std::string_view text = line.text.substr(kNamesLabel.size());
+  std::vector<std::string> names;
+  for (std::size_t t = 0; t < cases.terminals.size(); ++t) {
+    std::string expected = t > 0 ? std::string(kNameSeparator) : std::string();
+    genome::AppendSymbolText(expected, std::string_view(cases.terminals).substr(t, 1));
+    expected += kNameIs;
+    if (!text.starts_with(expected)) break;
+    text.remove_prefix(expected.size());
+    const std::size_t end = std::min(text.find(kNameSeparator), text.size());
+    names.emplace_back(text.substr(0, end));
+    text.remove_prefix(end);
+    if (!IsColumnName(names.back())) break;
+  }
+  if (names.size() != cases.terminals.size() || !text.empty() || !IsColumnName(names.back())) {
+    return Fail(line.number, "expected \"" + std::string(kNamesLabel) + "\" and each terminal \"" +
+                                 std::string(kNameIs) + "\" its name, separated by \"" +
+                                 std::string(kNameSeparator) + "\"");
+  }
+  cases.names = std::move(names);
   return true;
 }
 
@@ -341,12 +386,13 @@ bool ReportParser::ParseSymbols(ReportHeader& header) {
   Line line;
   if (!TakeHeaderLine(line)) return false;
   const std::string& terminals = header.experiment.cases.terminals;
-  const std::size_t step = 1 + kSymbolGap.size();
   std::string symbols;
-  bool valid = line.text.size() % step == 0;
-  for (std::size_t position = 0; valid && position < line.text.size(); position += step) {
-    symbols += line.text[position];
-    valid = line.text.substr(position + 1, kSymbolGap.size()) == kSymbolGap;
+  bool valid = true;
+  for (std::string_view text = line.text; valid && !text.empty();) {
+    const std::optional<std::string> symbol = TakeSymbols(text, 1);
+    valid = symbol && text.starts_with(kSymbolGap);
+    if (valid) symbols += *symbol;
+    text.remove_prefix(valid ? kSymbolGap.size() : 0);
   }
   const std::string functions =
       symbols.size() > terminals.size() ? symbols.substr(0, symbols.size() - terminals.size()) : "";
@@ -356,7 +402,8 @@ bool ReportParser::ParseSymbols(ReportHeader& header) {
                    std::ranges::count(functions, c) == 1;
           });
   if (!valid) {
-    return Fail(line.number, "expected each function once, then the terminals \"" + terminals +
+    return Fail(line.number, "expected each function once, then the terminals \"" +
+                                 genome::SymbolText(terminals) +
                                  "\", every symbol followed by two spaces");
   }
   header.symbols = std::move(symbols);
@@ -486,16 +533,16 @@ bool ReportParser::ParseListedChromosome(const ReportHeader& header, std::size_t
   const std::size_t width = IndexWidth(static_cast<std::size_t>(header.experiment.populationSize));
   const std::string field = std::string(kIndexOpen) + std::string(width - digits.size(), ' ') +
                             digits + std::string(kIndexClose);
-  const std::string_view text = line.text;
-  if (text.size() <= length + field.size() || !AreSymbols(text.substr(0, length), header.symbols) ||
-      text.substr(length, field.size()) != field ||
-      !ParseFitness(text.substr(length + field.size()), header.maxFitness, chromosome.fitness)) {
+  std::string_view text = line.text;
+  std::optional<std::string> symbols = TakeSymbols(text, length);
+  if (!symbols || !AreSymbols(*symbols, header.symbols) || !text.starts_with(field) ||
+      !ParseFitness(text.substr(field.size()), header.maxFitness, chromosome.fitness)) {
     return Fail(line.number, "expected chromosome " + digits + ": " + std::to_string(length) +
-                                 " symbols of \"" + header.symbols + "\", \"" + field +
-                                 "\" and a fitness");
+                                 " symbols of \"" + genome::SymbolText(header.symbols) + "\", \"" +
+                                 field + "\" and a fitness");
   }
-  chromosome.symbols = std::string(text.substr(0, length));
-  chromosome.fitnessText = std::string(text.substr(length + field.size()));
+  chromosome.symbols = std::move(*symbols);
+  chromosome.fitnessText = std::string(text.substr(field.size()));
   return true;
 }
 
@@ -505,27 +552,26 @@ bool ReportParser::ParseBestOfRun(ReportRun& run) {
   if (AtEnd()) return Fail(lineNumber_ + 1, "expected the best chromosome of the run");
   const Line line = Take();
   const ReportHeader& header = run.header;
-  const std::string_view text = line.text;
+  std::string_view text = line.text;
   const auto geneLength = static_cast<std::size_t>(header.geneLength);
   const auto genes = static_cast<std::size_t>(header.experiment.genes);
-  const std::size_t geneStep = geneLength + kGeneGap.size();
-  const std::size_t symbolsWidth = genes * geneStep - kGeneGap.size();
-  const std::size_t indexStart = symbolsWidth + kIndexOpen.size();
-  const std::size_t indexEnd = text.find(kIndexClose, symbolsWidth);
-  const std::size_t fitnessStart = indexEnd + kIndexClose.size();
   BestOfRun best;
-  bool valid = text.size() > indexStart && indexEnd != std::string_view::npos &&
-               text.substr(symbolsWidth, kIndexOpen.size()) == kIndexOpen;
+  bool valid = true;
   for (std::size_t gene = 0; valid && gene < genes; ++gene) {
-    const std::string_view symbols = text.substr(gene * geneStep, geneLength);
-    valid =
-        AreSymbols(symbols, header.symbols) &&
-        (gene == 0 || text.substr(gene * geneStep - kGeneGap.size(), kGeneGap.size()) == kGeneGap);
-    best.symbols += symbols;
+    valid = gene == 0 || text.starts_with(kGeneGap);
+    if (valid && gene > 0) text.remove_prefix(kGeneGap.size());
+    const std::optional<std::string> symbols = valid ? TakeSymbols(text, geneLength) : std::nullopt;
+    valid = symbols && AreSymbols(*symbols, header.symbols);
+    if (valid) best.symbols += *symbols;
   }
-  valid = valid && ParseInteger(text.substr(indexStart, indexEnd - indexStart), best.index) &&
+  const std::size_t indexEnd = text.find(kIndexClose);
+  valid = valid && text.starts_with(kIndexOpen) && indexEnd != std::string_view::npos &&
+          indexEnd > kIndexOpen.size();
+  const std::string_view fitness = valid ? text.substr(indexEnd + kIndexClose.size()) : "";
+  valid = valid &&
+          ParseInteger(text.substr(kIndexOpen.size(), indexEnd - kIndexOpen.size()), best.index) &&
           best.index >= 0 && best.index < header.experiment.populationSize &&
-          ParseFitness(text.substr(fitnessStart), header.maxFitness, best.fitness);
+          ParseFitness(fitness, header.maxFitness, best.fitness);
   if (!valid) {
     const std::string genesText =
         genes == 1 ? "one gene" : CountWord(header.experiment.genes) + " genes two spaces apart";
@@ -533,7 +579,7 @@ bool ReportParser::ParseBestOfRun(ReportRun& run) {
                                  std::string(kIndexOpen) + "\", its index, \"" +
                                  std::string(kIndexClose) + "\" and its fitness");
   }
-  best.fitnessText = std::string(text.substr(fitnessStart));
+  best.fitnessText = std::string(fitness);
   if (run.listings.empty()) return Fail(line.number, "a best of run with no listing before it");
   run.best = std::move(best);
   run.ending = ReportEnding::kBestOfRun;
@@ -591,6 +637,14 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+// "(a = temperature, b = pressure)", or "(none)" when the terminals are their own names.
+std::string NamesText(const genome::CaseTable& cases) {
+  if (cases.names.empty()) return "(none)";
+  std::string text = "(";
+  AppendNames(text, cases.terminals, cases.names);
+  return text + ")";
+}
+
 // A number as the header prints it.
 std::string AsPrinted(double value) {
   std::string text;
@@ -631,9 +685,14 @@ std::optional<std::string> LineDisagreement(const HeaderLine& line,
                                             const experiment::Experiment& experiment) {
   switch (line.item) {
     case HeaderItem::kCaseTable:
-      if (auto terminals = Disagreement("terminals", Quoted(stated.cases.terminals),
-                                        Quoted(experiment.cases.terminals))) {
+      if (auto terminals =
+              Disagreement("terminals", Quoted(genome::SymbolText(stated.cases.terminals)),
+                           Quoted(genome::SymbolText(experiment.cases.terminals)))) {
         return terminals;
+      }
+      if (auto names =
+              Disagreement("names", NamesText(stated.cases), NamesText(experiment.cases))) {
+        return names;
       }
       return Disagreement("number of fitness cases", std::to_string(stated.cases.caseCount()),
                           std::to_string(experiment.cases.caseCount()));

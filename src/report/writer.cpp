@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstddef>
 
+#include "genome/symbol_text.hpp"
 #include "report/console_name.hpp"
 #include "report/format.hpp"
 
@@ -19,7 +20,7 @@ constexpr std::size_t kLineCapacity = 128;
 
 void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,
                          std::size_t indexWidth, double fitness) {
-  line.append(chromosome.data(), chromosome.size());
+  genome::AppendSymbolText(line, std::string_view(chromosome.data(), chromosome.size()));
   // "-[", the index right-aligned in its field, "] = ", put together here and
   // appended once.
   std::array<char, 40> middle{};
@@ -106,18 +107,24 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
   }
 }
 
-// Line 2 names every terminal and the target as a function of them; each
-// case line gives every terminal's value, then the target.
+// Line 2 names every terminal and the target as a function of them, the
+// next line their columns' names when they have names; each case line gives
+// every terminal's value, then the target.
 void ReportWriter::WriteCaseTable(const genome::CaseTable& cases) {
   line_ += kFitnessCasesLabel;
   EndLine();
-  for (const char terminal : cases.terminals) {
+  for (std::size_t t = 0; t < cases.terminals.size(); ++t) {
     line_ += kTerminalPiece;
-    line_ += terminal;
+    genome::AppendSymbolText(line_, std::string_view(cases.terminals).substr(t, 1));
     line_ += kTerminalGap;
   }
   AppendTargetFunction(line_, cases.terminals);
   EndLine();
+  if (!cases.names.empty()) {
+    line_ += kNamesLabel;
+    AppendNames(line_, cases.terminals, cases.names);
+    EndLine();
+  }
   std::string value;
   for (int k = 0; k < cases.caseCount(); ++k) {
     for (int t = 0; t < cases.terminalCount(); ++t) {
@@ -135,8 +142,8 @@ void ReportWriter::WriteCaseTable(const genome::CaseTable& cases) {
 void ReportWriter::WriteSymbolSet(const genome::SymbolSet& symbolSet) {
   line_ += kSymbolSetLabel;
   EndLine();
-  for (const char symbol : symbolSet.symbols) {
-    line_ += symbol;
+  for (std::size_t entry = 0; entry < symbolSet.symbols.size(); ++entry) {
+    genome::AppendSymbolText(line_, std::string_view(symbolSet.symbols).substr(entry, 1));
     line_ += kSymbolGap;
   }
   EndLine();
@@ -170,7 +177,8 @@ void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosom
   const auto length = static_cast<std::size_t>(geneLength);
   for (std::size_t start = 0; start < chromosome.size(); start += length) {
     if (start > 0) line_ += kGeneGap;
-    line_.append(chromosome.data() + start, std::min(length, chromosome.size() - start));
+    genome::AppendSymbolText(line_, std::string_view(chromosome.data() + start,
+                                                     std::min(length, chromosome.size() - start)));
   }
   line_ += kIndexOpen;
   AppendInteger(line_, bestIndex);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,13 +57,14 @@ std::string Called(char symbol, const std::string& x, const std::string& y) {
   return Written(symbol) + "(" + x + ", " + y + ")";
 }
 
-std::string Render(const std::vector<TreeNode>& nodes, std::size_t index);
+std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
+                   const genome::TerminalNames& names);
 
 std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char parent,
-                    bool rightSide) {
+                    bool rightSide, const genome::TerminalNames& names) {
   const int own = Precedence(nodes[index].symbol);
   const int outer = Precedence(parent);
-  std::string text = Render(nodes, index);
+  std::string text = Render(nodes, index, names);
   // Operators of equal strength group from the left (powers from the right),
   // so an operand on the other side is bracketed: a-(a-a), and also a*(a/a),
   // which is the same number in exact arithmetic but not in floating point.
@@ -77,34 +80,38 @@ bool IsWhole(const std::vector<TreeNode>& nodes) {
   return !nodes.empty() && needed == nodes.size();
 }
 
-std::string Render(const std::vector<TreeNode>& nodes, std::size_t index) {
+std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
+                   const genome::TerminalNames& names) {
   const TreeNode& node = nodes[index];
-  if (node.arity == 0) return std::string(1, node.symbol);
-  if (node.arity == 1) return Written(node.symbol) + "(" + Render(nodes, node.firstChild) + ")";
-  if (Precedence(node.symbol) == 0) {
-    return Called(node.symbol, Render(nodes, node.firstChild), Render(nodes, node.firstChild + 1));
+  if (node.arity == 0) return names.Of(node.symbol);
+  if (node.arity == 1) {
+    return Written(node.symbol) + "(" + Render(nodes, node.firstChild, names) + ")";
   }
-  return Operand(nodes, node.firstChild, node.symbol, false) + Written(node.symbol) +
-         Operand(nodes, node.firstChild + 1, node.symbol, true);
+  if (Precedence(node.symbol) == 0) {
+    return Called(node.symbol, Render(nodes, node.firstChild, names),
+                  Render(nodes, node.firstChild + 1, names));
+  }
+  return Operand(nodes, node.firstChild, node.symbol, false, names) + Written(node.symbol) +
+         Operand(nodes, node.firstChild + 1, node.symbol, true, names);
 }
 
 }  // namespace
 
-std::string GeneFormula(std::string_view geneSymbols) {
+std::string GeneFormula(std::string_view geneSymbols, genome::TerminalNames names) {
   const std::vector<TreeNode> nodes = ReadLevelOrder(geneSymbols);
   if (nodes.empty()) return {};
-  return Render(nodes, 0);
+  return Render(nodes, 0, names);
 }
 
 std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength,
-                              char linkingFunction) {
+                              char linkingFunction, genome::TerminalNames names) {
   std::string formula;
   const auto length = static_cast<std::size_t>(geneLength);
   const bool severalGenes = chromosomeSymbols.size() > length;
   const std::string link = Written(linkingFunction);
   std::size_t linked = 0;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
-    std::string gene = GeneFormula(chromosomeSymbols.substr(start, length));
+    std::string gene = GeneFormula(chromosomeSymbols.substr(start, length), names);
     const int rootPrecedence = Precedence(chromosomeSymbols[start]);
     if (linkingFunction == '+') {
       // Sums and differences are bracketed so each gene stays readable as one term.
@@ -370,8 +377,6 @@ AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
   }
 }
 
-bool IsVariable(char symbol) { return symbol >= 'a' && symbol <= 'z'; }
-
 // The functions exact algebra computes: the four operations and the powers,
 // reciprocal and negation built from them. Any other call is a variable of its
 // own, written as the call ("sin(a)"), so that like calls still collect. An
@@ -384,26 +389,29 @@ bool IsCall(char symbol) {
   return function != nullptr && function->notation == genome::Notation::kCall;
 }
 
-// What the formula's variables stand for: lowercase terminals as themselves,
-// then every call of another function as its written form.
+// What the formula's variables stand for: a terminal as its one symbol, a call
+// of another function as its written form (never one character long).
 using Variables = std::vector<std::string>;
 
 // The variable node `index` stands for; empty when it is a function exact
 // algebra computes, or one it cannot.
-std::string VariableOf(const std::vector<TreeNode>& nodes, std::size_t index) {
+std::string VariableOf(const std::vector<TreeNode>& nodes, std::size_t index,
+                       const genome::TerminalNames& names) {
   const TreeNode& node = nodes[index];
   if (node.arity == 0) return std::string(1, node.symbol);
-  return !IsRational(node.symbol) && IsCall(node.symbol) ? Render(nodes, index) : std::string();
+  return !IsRational(node.symbol) && IsCall(node.symbol) ? Render(nodes, index, names)
+                                                         : std::string();
 }
 
 // Adds the variables of the subtree at `index`, none from inside a call that
-// is one; false for a terminal that is not a lowercase letter anywhere in it,
+// is one; false for a terminal that is not a case table's anywhere in it,
 // or for a function exact algebra cannot take outside such a call.
-bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index, Variables& variables,
+bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index,
+                      const genome::TerminalNames& names, Variables& variables,
                       bool insideCall = false) {
   const TreeNode& node = nodes[index];
-  if (node.arity == 0 && !IsVariable(node.symbol)) return false;
-  const std::string variable = VariableOf(nodes, index);
+  if (node.arity == 0 && !genome::IsTerminalAlphabetSymbol(node.symbol)) return false;
+  const std::string variable = VariableOf(nodes, index, names);
   if (variable.empty() && !IsRational(node.symbol) && !insideCall) return false;
   if (!insideCall && !variable.empty() &&
       std::ranges::find(variables, variable) == variables.end()) {
@@ -411,24 +419,26 @@ bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index, Var
   }
   for (int argument = 0; argument < node.arity; ++argument) {
     const std::size_t child = node.firstChild + static_cast<std::size_t>(argument);
-    if (!CollectVariables(nodes, child, variables, insideCall || !variable.empty())) return false;
+    if (!CollectVariables(nodes, child, names, variables, insideCall || !variable.empty())) {
+      return false;
+    }
   }
   return true;
 }
 
 AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
-                        const Variables& variables) {
+                        const genome::TerminalNames& names, const Variables& variables) {
   const TreeNode& node = nodes[index];
   const std::size_t variableCount = variables.size();
   const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
-  if (const std::string name = VariableOf(nodes, index); !name.empty()) {
+  if (const std::string name = VariableOf(nodes, index, names); !name.empty()) {
     const auto variable =
         static_cast<std::size_t>(std::ranges::find(variables, name) - variables.begin());
     Powers powers(variableCount, 0);
     powers[variable] = 1;
     return {Algebra::kDefined, {{{powers, 1}}, Constant(1, variableCount)}};
   }
-  AlgebraicValue x = Evaluate(nodes, node.firstChild, variables);
+  AlgebraicValue x = Evaluate(nodes, node.firstChild, names, variables);
   if (x.status != Algebra::kDefined) return x;
   switch (node.symbol) {
     case 'R': return Combine('*', x.value, x.value);
@@ -437,7 +447,7 @@ AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
     case '~': return Combine('-', {{}, one.denominator}, x.value);
     default: break;
   }
-  AlgebraicValue y = Evaluate(nodes, node.firstChild + 1, variables);
+  AlgebraicValue y = Evaluate(nodes, node.firstChild + 1, names, variables);
   if (y.status != Algebra::kDefined) return y;
   return Combine(node.symbol, x.value, y.value);
 }
@@ -512,27 +522,35 @@ std::string QuotientText(const Quotient& quotient, const Variables& variables) {
 }  // namespace
 
 SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength,
-                                     char linkingFunction) {
+                                     char linkingFunction, genome::TerminalNames names) {
   const auto length = static_cast<std::size_t>(geneLength);
   std::vector<std::vector<TreeNode>> genes;
   Variables variables;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
     genes.push_back(ReadLevelOrder(chromosomeSymbols.substr(start, length)));
-    if (!IsWhole(genes.back()) || !CollectVariables(genes.back(), 0, variables)) {
+    if (!IsWhole(genes.back()) || !CollectVariables(genes.back(), 0, names, variables)) {
       return {SimplifiedKind::kNotRational, {}};
     }
   }
   if (genes.empty()) return {SimplifiedKind::kNotRational, {}};
-  // The terminals that the expressed genes read, in alphabetical order, then the calls.
-  std::ranges::sort(variables, [](const std::string& x, const std::string& y) {
-    return x.size() == 1 && y.size() == 1 ? x < y : x.size() == 1 || (y.size() != 1 && x < y);
+  // What a variable prints as: a terminal its column's name, a call its written form.
+  const auto printed = [&names](const std::string& variable) {
+    return variable.size() == 1 ? names.Of(variable[0]) : variable;
+  };
+  // The terminals that the expressed genes read, in the alphabetical order of
+  // their names, then the calls.
+  std::ranges::sort(variables, [&](const std::string& x, const std::string& y) {
+    if ((x.size() == 1) != (y.size() == 1)) return x.size() == 1;
+    return printed(x) < printed(y);
   });
+  Variables variableNames;
+  for (const std::string& variable : variables) variableNames.push_back(printed(variable));
   const Quotient zero{{}, Constant(1, variables.size())};
   // Addition starts from zero, as the program links; other links fold from the first gene.
   std::optional<Quotient> linked;
   if (linkingFunction == '+') linked = zero;
   for (const std::vector<TreeNode>& nodes : genes) {
-    const AlgebraicValue gene = Evaluate(nodes, 0, variables);
+    const AlgebraicValue gene = Evaluate(nodes, 0, names, variables);
     if (gene.status == Algebra::kDividesByZero) return {SimplifiedKind::kDividesByZero, {}};
     if (gene.status == Algebra::kNotRational) return {SimplifiedKind::kNotRational, {}};
     if (!linked) {
@@ -546,9 +564,9 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
   }
   if (IsConstant(linked->denominator)) {
     return {SimplifiedKind::kPolynomial,
-            PolynomialText(linked->numerator, linked->denominator.begin()->second, variables)};
+            PolynomialText(linked->numerator, linked->denominator.begin()->second, variableNames)};
   }
-  return {SimplifiedKind::kRational, QuotientText(*linked, variables)};
+  return {SimplifiedKind::kRational, QuotientText(*linked, variableNames)};
 }
 
 }  // namespace gep::study

@@ -10,6 +10,7 @@
 
 #include "experiment/keys.hpp"
 #include "genome/parameters.hpp"
+#include "genome/symbol_text.hpp"
 #include "study/formula.hpp"
 
 namespace gep::study {
@@ -120,7 +121,35 @@ struct ResultSizes {
   ResultExperiment experiment;
   std::int64_t chromosomeLength = genome::kChromosomeLength;
   std::string symbols = genome::SymbolSet{}.symbols;
+  std::vector<std::string> terminalNames;
 };
+
+// The recorded "terminals" as symbols.
+bool ReadTerminals(const Json& record, std::string& terminals, std::string& error) {
+  std::string text;
+  if (!ReadString(record, "terminals", text, error)) return false;
+  std::optional<std::string> symbols = genome::SymbolsOfText(text);
+  if (!symbols) {
+    error = "experiment field \"terminals\" is not terminal symbols";
+    return false;
+  }
+  terminals = std::move(*symbols);
+  return true;
+}
+
+// The recorded map from the terminals' text to their names, when there is one.
+bool ReadTerminalNames(const Json& record, std::string_view terminals,
+                       std::vector<std::string>& names, std::string& error) {
+  const auto field = record.find("names");
+  if (field == record.end()) return true;
+  std::optional<std::vector<std::string>> read = experiment::ReadNamesRecord(*field, terminals);
+  if (!read) {
+    error = "experiment field \"names\" does not give each terminal's name in order";
+    return false;
+  }
+  names = std::move(*read);
+  return true;
+}
 
 bool ReadExperimentCount(const Json& record, std::string_view key, std::int64_t& value,
                          std::string& error) {
@@ -150,7 +179,8 @@ bool ReadExperiment(const Json& object, ResultSizes& sizes, std::string& error) 
                            error) ||
       !ReadString(*field, experiment::KeyOf(&experiment::Experiment::functions), functions,
                   error) ||
-      !ReadString(*field, "terminals", terminals, error)) {
+      !ReadTerminals(*field, terminals, error) ||
+      !ReadTerminalNames(*field, terminals, sizes.terminalNames, error)) {
     return false;
   }
   sizes.experiment.populationSize = static_cast<int>(population);
@@ -203,7 +233,8 @@ std::string_view EndingName(run::Ending ending) {
   return word->name;
 }
 
-RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula) {
+RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula,
+                        genome::TerminalNames names) {
   RunResult result;
   result.seed = seed;
   result.outcome = summary.ending;
@@ -214,7 +245,7 @@ RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool
   result.bestChromosome.assign(summary.bestChromosome.begin(), summary.bestChromosome.end());
   if (withFormula) {
     result.formula = ChromosomeFormula(result.bestChromosome, summary.parameters->geneLength,
-                                       summary.parameters->linkingFunction);
+                                       summary.parameters->linkingFunction, names);
   }
   const auto listed = static_cast<std::ptrdiff_t>(summary.generationsListed);
   result.bestByGeneration.assign(summary.bestFitnessByGeneration.begin(),
@@ -234,13 +265,13 @@ std::string FormatResultLine(const RunResult& result, std::string_view experimen
   if (experimentRecord.empty()) experimentRecord = kProgramRecord;
   std::string line;
   line.reserve(1024);
-  // Chromosomes and formulas hold only symbols, parentheses and spaces, so
-  // their strings need no escapes; json::dump would sort the keys.
+  // Chromosomes and formulas hold only symbol text, column names, parentheses
+  // and spaces, so their strings need no escapes; json::dump would sort the keys.
   fmt::format_to(std::back_inserter(line),
                  "{{\"seed\":{},\"outcome\":\"{}\",\"last_generation\":{},\"best_fitness\":{},"
                  "\"best_chromosome\":\"{}\",\"formula\":\"{}\",\"best_by_generation\":",
                  result.seed, EndingName(result.outcome), result.lastGeneration, result.bestFitness,
-                 result.bestChromosome, result.formula);
+                 genome::SymbolText(result.bestChromosome), result.formula);
   AppendDoubles(line, result.bestByGeneration);
   line += ",\"average_by_generation\":";
   AppendDoubles(line, result.averageByGeneration);
@@ -277,15 +308,19 @@ std::optional<RunResult> ReadResultLine(std::string_view line, std::string& erro
     return std::nullopt;
   }
   result.bestFitness = fitness->get<double>();
-  if (!ReadString(object, "best_chromosome", result.bestChromosome, error) ||
+  std::string chromosomeText;
+  if (!ReadString(object, "best_chromosome", chromosomeText, error) ||
       !ReadString(object, "formula", result.formula, error)) {
     return std::nullopt;
   }
-  if (!IsChromosome(result.bestChromosome, sizes)) {
+  std::optional<std::string> chromosome = genome::SymbolsOfText(chromosomeText);
+  if (!chromosome || !IsChromosome(*chromosome, sizes)) {
     error = fmt::format("field \"best_chromosome\" is not {} symbols from \"{}\"",
-                        sizes.chromosomeLength, sizes.symbols);
+                        sizes.chromosomeLength, genome::SymbolText(sizes.symbols));
     return std::nullopt;
   }
+  result.bestChromosome = std::move(*chromosome);
+  result.terminalNames = std::move(sizes.terminalNames);
   const std::size_t listed = ListedGenerations(result.outcome, result.lastGeneration);
   std::int64_t recreations = 0;
   if (!ReadDoubles(object, "best_by_generation", listed, result.bestByGeneration, error) ||

@@ -9,6 +9,7 @@
 #include "experiment/digest.hpp"
 #include "experiment/refusal.hpp"
 #include "genome/parameters.hpp"
+#include "genome/symbol_text.hpp"
 #include "run/run.hpp"
 
 namespace gep::study {
@@ -31,12 +32,15 @@ struct RunResult {
   // generation that scored nothing.
   int lastGeneration = 0;
   double bestFitness = 0.0;
-  std::string bestChromosome;  // 39 symbols
+  std::string bestChromosome;  // 39 symbols; a result line holds their text
   std::string formula;
   std::vector<double> bestByGeneration;  // one entry per listed generation
   std::vector<double> averageByGeneration;
   int recreations = 0;
   ResultExperiment experiment;
+  // The names of the terminals, as the experiment record maps them; empty when
+  // every terminal is named by its own letter.
+  std::vector<std::string> terminalNames;
 
   bool operator==(const RunResult&) const = default;
 };
@@ -45,9 +49,11 @@ struct RunResult {
 std::string_view EndingName(run::Ending ending);
 
 // The result of a run that left one (solved, last generation or extinct). The
-// formula, its genes split and linked as the run resolved them, is filled in
-// only on request, since only result files carry it.
-RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula);
+// formula, its genes split and linked as the run resolved them and its
+// terminals written by `names`, is filled in only on request, since only
+// result files carry it.
+RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula,
+                        genome::TerminalNames names = {});
 
 // The experiment as a result line records it: ExperimentRecord as compact JSON.
 std::string ExperimentRecordText(const experiment::Experiment& experiment);

@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace gep::experiment {
 namespace {
@@ -55,6 +58,8 @@ TEST(ExperimentDigestTest, DiffersWhenAnyValueOrCaseDiffers) {
       [](Experiment& e) { e.precision = 0.001; },
       [](Experiment& e) { e.roulettePoints = 301; },
       [](Experiment& e) { e.cases.terminals = "b"; },
+      [](Experiment& e) { e.cases.names = {"temperature"}; },
+      [](Experiment& e) { e.cases.names = {"pressure"}; },
       [](Experiment& e) { e.cases.inputs[9] = -2.2793; },
       // The last bit of one target.
       [](Experiment& e) { e.cases.targets[0] = std::nextafter(e.cases.targets[0], 0.0); },
@@ -85,6 +90,28 @@ TEST(ExperimentDigestTest, RecordHoldsTheDigestAndTheResolvedValues) {
   EXPECT_EQ(record["terminals"], "a");
   EXPECT_EQ(record["case_count"], 10);
   EXPECT_EQ(record.size(), 21U);
+}
+
+TEST(ExperimentDigestTest, NamedColumnsAddTheirNamesToTheTextAndTheRecord) {
+  Experiment named;
+  named.cases.terminals = "\x80";
+  named.cases.names = {"temperature"};
+  const std::string text = CanonicalText(named);
+  EXPECT_NE(text.find("\nterminals=\xC4\x80\nnames=temperature\n2.455,"), std::string::npos)
+      << text;
+  const nlohmann::ordered_json record = ExperimentRecord(named);
+  EXPECT_EQ(record["terminals"], "\xC4\x80");
+  EXPECT_EQ(record["names"], nlohmann::ordered_json::parse(R"({"\u0100":"temperature"})"));
+  EXPECT_EQ(std::next(record.find("terminals")).key(), "names");
+  // Read back from the record as a result file's reader parses it.
+  const nlohmann::json parsed = nlohmann::json::parse(record.dump());
+  EXPECT_EQ(ReadNamesRecord(parsed["names"], "\x80"), std::vector<std::string>{"temperature"});
+  EXPECT_EQ(ReadNamesRecord(parsed["names"], "a"), std::nullopt);
+  EXPECT_EQ(ReadNamesRecord(nlohmann::json::parse(R"({"a":1})"), "a"), std::nullopt);
+  EXPECT_EQ(ReadNamesRecord(nlohmann::json::parse(R"(["x"])"), "a"), std::nullopt);
+  // Letter columns state no names, so their text and digest are as before.
+  EXPECT_EQ(ExperimentRecord(Experiment{}).count("names"), 0U);
+  EXPECT_EQ(CanonicalText(Experiment{}).find("names="), std::string::npos);
 }
 
 }  // namespace

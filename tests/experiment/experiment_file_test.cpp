@@ -188,14 +188,22 @@ TEST_F(ExperimentFileTest, CasesFromACsvBesideTheFileOrFromAFormulaOfSeveralTerm
   EXPECT_EQ(fromFormula.cases.terminals, "abc");
   EXPECT_EQ(fromFormula.cases.inputs, (std::vector<double>{1, 4.5, 2, 0.5, 3, -2}));
   EXPECT_EQ(fromFormula.cases.targets, (std::vector<double>{5, -5.5}));
+
+  // Named variables come in the order of their names, as the points give them.
+  const Experiment named =
+      Load("target = \"volume*pressure + pressure\"\npoints = [[2, 3], [0.5, -1]]\n");
+  EXPECT_EQ(named.cases.terminals, "ab");
+  EXPECT_EQ(named.cases.names, (std::vector<std::string>{"pressure", "volume"}));
+  EXPECT_EQ(named.cases.inputs, (std::vector<double>{2, 0.5, 3, -1}));
+  EXPECT_EQ(named.cases.targets, (std::vector<double>{8, 0}));
 }
 
 TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheReason) {
   WriteFile(Path("empty.csv"), "a,y\n\n");
   WriteFile(Path("ragged.csv"), "a,b,y\n1,2,3\n4,5\n");
   WriteFile(Path("text.csv"), "a,y\n1,two\n");
-  WriteFile(Path("upper.csv"), "B,y\n1,2\n");
-  WriteFile(Path("clash.csv"), "a,Q,y\n1,2,3\n");
+  WriteFile(Path("digit.csv"), "1x,y\n1,2\n");
+  WriteFile(Path("clash.csv"), "a,sqrt,y\n1,2,3\n");
   WriteFile(Path("twice.csv"), "a,a,y\n1,2,3\n");
   WriteFile(Path("target.csv"), "y\n1\n");
   const std::string file = Path("experiment.toml");
@@ -259,13 +267,13 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"cases = \"text.csv\"\n",
        {},
        file + ": cases: " + Path("text.csv") + " line 2: \"two\" is not a finite number"},
-      {"cases = \"upper.csv\"\n",
+      {"cases = \"digit.csv\"\n",
        {},
-       file + ": cases: " + Path("upper.csv") +
-           " line 1: column 1: \"B\" is not one lowercase letter"},
+       file + ": cases: " + Path("digit.csv") +
+           " line 1: column 1: \"1x\" is not a name: a letter or _, then letters, digits or _"},
       {"cases = \"clash.csv\"\n",
        {},
-       file + ": cases: " + Path("clash.csv") + " line 1: column 2: \"Q\" is a function character"},
+       file + ": cases: " + Path("clash.csv") + " line 1: column 2: \"sqrt\" is a function's name"},
       {"cases = \"twice.csv\"\n",
        {},
        file + ": cases: " + Path("twice.csv") + " line 1: column \"a\" comes more than once"},
@@ -279,9 +287,9 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"cases = \"empty.csv\"\ntarget = \"a\"\npoints = [1]\n",
        {},
        file + ": cases: give either cases or target with points, not both"},
-      {"target = \"a+ab\"\npoints = [1]\n",
+      {"target = \"a+sq\"\npoints = [1, 2]\n",
        {},
-       file + ": target: unknown name: \"ab\" is not one lowercase letter"},
+       file + ": target: unknown name: \"sq\" is a function's name"},
       {"target = \"a+sin(\"\npoints = [1]\n", {}, file + ": target: ", RefusalMatch::kBeginning},
       {"target = \"a\"\n", {}, file + ": target: a target needs its points"},
       {"points = [1]\n", {}, file + ": points: points need a target"},

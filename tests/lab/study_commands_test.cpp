@@ -359,6 +359,60 @@ TEST_F(StudyCommandsTest, ABatchSolvesATwoTerminalProblem) {
       << individuals;
 }
 
+// Named columns through every command: the example's volume and pressure,
+// and 120 columns x0 to x119 whose terminals pass 'z' (U+0100 on in text).
+TEST_F(StudyCommandsTest, EveryCommandWorksWithNamedColumns) {
+  std::string header, row;
+  for (int column = 0; column < 120; ++column) {
+    header += "x" + std::to_string(column) + ",";
+    row += std::to_string(column % 7 - 3) + ".5,";
+  }
+  test_support::WriteFile(Path("wide.csv"), header + "y\n" + row + "1\n" + row + "2\n");
+  test_support::WriteFile(Path("wide.toml"),
+                          "cases = \"wide.csv\"\npopulation_size = 20\n"
+                          "generations = 5\n");
+  struct Case {
+    std::string experiment;
+    std::string someName;  // a name the formulas use
+  };
+  const Case kCases[] = {
+      {std::string(GEP_FIXTURE_DIR) + "/../../examples/named-columns/experiment.toml", "pressure"},
+      {Path("wide.toml"), "x"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.experiment);
+    const std::string options = " --experiment " + c.experiment;
+    const Output run = RunTool("run --seed 1797000000 --report " + Path("named.txt") + options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string formula = run.out.substr(run.out.find(", formula ") + 10);
+    EXPECT_NE(formula.find(c.someName), std::string::npos) << formula;
+    EXPECT_NE(ReadFile(Path("named.txt")).find("\nNames: a = "), std::string::npos);
+
+    const Output batch =
+        RunTool("batch --runs 3 --quiet --force --out " + Path("named.jsonl") + options);
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_NE(ReadFile(Path("named.jsonl")).find(",\"names\":{\"a\":"), std::string::npos);
+    const Output summary = RunTool("summarize " + Path("named.jsonl"));
+    EXPECT_EQ(summary.status, 0) << summary.err;
+    EXPECT_EQ(summary.out, WithoutTiming(batch.out));
+
+    const std::string best = run.out.substr(run.out.find("best chromosome ") + 16);
+    const Output decode = RunTool("decode '" + best.substr(0, best.find(',')) + "'" + options);
+    ASSERT_EQ(decode.status, 0) << decode.err;
+    EXPECT_NE(decode.out.find("Sum: " + formula), std::string::npos) << decode.out;
+
+    const Output found =
+        RunTool("find-seed " + Path("named.txt") + " --around 1797000000 --window 5" + options);
+    EXPECT_EQ(found.out, "run 1: seed 1797000000 (2026-12-11 14:40:00 UTC)\n") << found.err;
+    if (std::system("command -v gnuplot >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(RunTool("plot " + Path("named.txt") + " -o " + Path("named.svg")).status, 0);
+      EXPECT_EQ(RunTool("plot --results " + Path("named.jsonl") + " -o " + Path("s.svg")).status,
+                0);
+    }
+    std::filesystem::remove(Path("named.txt"));
+  }
+}
+
 TEST_F(StudyCommandsTest, ForceReplacesAnExistingResultFile) {
   const std::string target = Path("results.jsonl");
   { std::ofstream(target) << "old\n"; }

@@ -12,6 +12,7 @@
 #include "experiment/experiment.hpp"
 #include "experiment/resolve.hpp"
 #include "genome/functions.hpp"
+#include "genome/symbol_text.hpp"
 #include "report/reader.hpp"
 #include "report/writer.hpp"
 
@@ -165,6 +166,90 @@ TEST(ReportHeaderRoundTripTest, ReadsBackTheExperimentThatWroteIt) {
     EXPECT_TRUE(run.listings.empty());
     ExpectStates(run.header, written);
     EXPECT_EQ(HeaderDisagreement(run.header, written), std::nullopt);
+  }
+}
+
+// 30 named columns: terminals 'a' to 'z', then bytes 0x80 to 0x83.
+experiment::Experiment NamedColumns() {
+  experiment::Experiment experiment;
+  experiment.populationSize = 2;
+  experiment.roulettePoints = 20;
+  experiment.genes = 2;
+  experiment.headLength = 2;
+  experiment.isLengths = experiment.risLengths = {1};
+  experiment.cases = genome::CaseTable{};
+  for (int column = 0; column < 30; ++column) {
+    experiment.cases.terminals += genome::TerminalAlphabetSymbol(column);
+    experiment.cases.names.push_back("col_" + std::to_string(column));
+  }
+  experiment.cases.inputs.assign(60, 0.5);
+  experiment.cases.targets = {1.0, 2.0};
+  return experiment;
+}
+
+TEST(ReportHeaderRoundTripTest, NamedColumnsAndTheirSymbolsReadBack) {
+  const experiment::Experiment written = NamedColumns();
+  const std::string chromosomes =
+      "*\x80"
+      "a\x83"
+      "b*\x81\x82"
+      "z\x80";  // 2 genes of 5 symbols each
+  const std::vector<double> fitnesses = {150.5, 12.0};
+  std::ostringstream report, console;
+  ReportWriter writer(report, console, "named");
+  writer.WriteReportHeader(written.cases, experiment::MakeSymbolSet(written),
+                           experiment::ResolveRunParameters(written));
+  writer.WriteGenerationListing(0, std::string(chromosomes) + chromosomes, fitnesses);
+  writer.WriteBestOfRun(0, chromosomes, 5, 150.5);
+  const std::string text = report.str();
+  EXPECT_NE(text.find("\nNames: a = col_0, b = col_1, "), std::string::npos) << text;
+  EXPECT_NE(text.find(", \xC4\x83 = col_29\n    0.5\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n*\xC4\x80"
+                      "a\xC4\x83"
+                      "b*\xC4\x81\xC4\x82"
+                      "z\xC4\x80-[ 0] = 150.5\n"),
+            std::string::npos);
+
+  const auto runs = ParseReport(text);
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  const ReportRun& run = runs->front();
+  EXPECT_EQ(run.header.experiment.cases.names, written.cases.names);
+  ExpectStates(run.header, written);
+  EXPECT_EQ(run.listings.at(0).chromosomes.at(1).symbols, chromosomes);
+  EXPECT_EQ(run.best->symbols, chromosomes);
+  EXPECT_EQ(HeaderDisagreement(run.header, written), std::nullopt);
+
+  experiment::Experiment renamed = written;
+  renamed.cases.names[1] = "other";
+  EXPECT_NE(
+      HeaderDisagreement(run.header, renamed).value_or("").find("names (a = col_0, b = col_1"),
+      std::string::npos);
+  experiment::Experiment unnamed = written;
+  unnamed.cases.names.clear();
+  EXPECT_NE(
+      HeaderDisagreement(run.header, unnamed).value_or("").find("where the experiment has (none)"),
+      std::string::npos);
+}
+
+TEST(ReportHeaderRoundTripTest, ANamesLineThatDoesNotNameEachTerminalIsRefused) {
+  const std::string header = HeaderOf(NamedColumns());
+  const std::size_t start = header.find("Names: ");
+  const std::size_t end = header.find('\n', start);
+  const std::string kBadLines[] = {
+      "Names: a = col_0",                                                // too few
+      header.substr(start, end - start) + ", \xC4\x84 = col_30",         // one more
+      "Names: b = col_0" + header.substr(start + 16, end - start - 16),  // out of order
+      "Names: a = sin" + header.substr(start + 16, end - start - 16),    // a function's name
+      "Names: a = 1x" + header.substr(start + 16, end - start - 16),     // not a name
+  };
+  for (const std::string& line : kBadLines) {
+    SCOPED_TRACE(line.substr(0, 40));
+    const std::string text = header.substr(0, start) + line + header.substr(end);
+    const auto runs = ParseReport(text);
+    ASSERT_FALSE(runs);
+    EXPECT_EQ(runs.refusal().Text(),
+              "line 3: expected \"Names: \" and each terminal \" = \" its name, separated by "
+              "\", \"");
   }
 }
 

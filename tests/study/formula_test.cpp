@@ -209,6 +209,48 @@ TEST(FormulaTest, CollectsLikeTermsInSeveralVariablesAndAnyLink) {
   }
 }
 
+TEST(FormulaTest, WritesAndOrdersTerminalsByTheirColumnsNames) {
+  const std::vector<std::string> names = {"volume", "pressure", "t"};
+  const genome::TerminalNames named{
+      "a\x80"
+      "b",
+      names};
+  struct Case {
+    const char* chromosome;
+    char linking;
+    const char* formula;
+    SimplifiedKind kind;
+    const char* simplified;
+  };
+  const Case kCases[] = {
+      // volume*pressure + pressure: "pressure" sorts before "volume".
+      {"*a\x80"
+       "aa\x80"
+       "aaaa",
+       '+', "volume*pressure + pressure", SimplifiedKind::kPolynomial,
+       "pressure*volume + pressure"},
+      {"/\x80"
+       "baaaaaaa",
+       '*', "(pressure/t) * volume", SimplifiedKind::kRational, "pressure*volume/t"},
+      {"-bbaa\x80"
+       "aaaa",
+       '/', "(t-t) / pressure", SimplifiedKind::kPolynomial, "0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.formula);
+    EXPECT_EQ(ChromosomeFormula(c.chromosome, 5, c.linking, named), c.formula);
+    const SimplifiedFormula simplified = SimplifyChromosome(c.chromosome, 5, c.linking, named);
+    EXPECT_EQ(simplified.kind, c.kind);
+    EXPECT_EQ(simplified.text, c.simplified);
+  }
+  // Without names a symbol beyond 'z' is a variable written as its text.
+  EXPECT_EQ(SimplifyChromosome("*\x80\x80"
+                               "aa",
+                               5, '+')
+                .text,
+            "\xC4\x80^2");
+}
+
 // Reads back the simplified form at given values of the variables: integers, a, ^, *, /, + and -
 // with parentheses, products and quotients left to right.
 class FormText {

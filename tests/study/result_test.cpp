@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "experiment/digest.hpp"
 #include "lab/decode.hpp"
 #include "run/start.hpp"
 #include "support/refusal.hpp"
@@ -94,6 +95,53 @@ TEST(ResultLineTest, RefusesLinesThatAreNotResults) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
     test_support::ExpectRefusal(ParseResultLine(c.line), c.reason);
+  }
+}
+
+TEST(ResultLineTest, NamedColumnsGiveTheMapOfTheirSymbolsAndReadBack) {
+  experiment::Experiment experiment;
+  experiment.headLength = 1;
+  experiment.genes = 1;
+  experiment.isLengths = experiment.risLengths = {1};
+  experiment.cases.terminals = "a\x80";
+  experiment.cases.names = {"volume", "pressure"};
+  experiment.cases.inputs = {1, 2};
+  experiment.cases.targets = {3};
+  RunResult result = SolvedResult();
+  result.bestChromosome = "*a\x80";
+  result.formula = "volume*pressure";
+  result.experiment = {experiment::ExperimentDigest(experiment), 30, 50};
+  result.terminalNames = experiment.cases.names;
+  const std::string line = FormatResultLine(result, ExperimentRecordText(experiment));
+  EXPECT_NE(line.find("\"best_chromosome\":\"*a\xC4\x80\",\"formula\":\"volume*pressure\""),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find("\"names\":{\"a\":\"volume\",\"\xC4\x80\":\"pressure\"}"), std::string::npos)
+      << line;
+  const auto read = ParseResultLine(line);
+  ASSERT_TRUE(read) << read.refusal().Text();
+  EXPECT_EQ(*read, result);
+
+  struct Case {
+    std::string from, to, reason;
+  };
+  const Case kCases[] = {
+      {"\"*a\xC4\x80\"", "\"*a\x80\"", "not valid JSON"},
+      {"\"*a\xC4\x80\"", "\"*a\xC4\x81\"",
+       "field \"best_chromosome\" is not 3 symbols from \"*+-/a\xC4\x80\""},
+      {"\"pressure\"}", "\"pressure\",\"b\":\"x\"}",
+       "experiment field \"names\" does not give each terminal's name in order"},
+      {"\"pressure\"}", "7}",
+       "experiment field \"names\" does not give each terminal's name in order"},
+      {"\"terminals\":\"a\xC4\x80\"", "\"terminals\":\"a\\u00e9\"",
+       "experiment field \"terminals\" is not terminal symbols"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.to);
+    std::string changed = line;
+    ASSERT_NE(changed.find(c.from), std::string::npos);
+    changed.replace(changed.find(c.from), c.from.size(), c.to);
+    test_support::ExpectRefusal(ParseResultLine(changed), c.reason);
   }
 }
 

@@ -17,7 +17,7 @@ namespace gep::test_support {
 // Cases of `a` at `inputs`, each with the target f(a).
 inline genome::CaseTable CasesOfA(const std::vector<double>& inputs,
                                   const std::function<double(double)>& f) {
-  genome::CaseTable cases{"a", inputs, {}};
+  genome::CaseTable cases{.terminals = "a", .names = {}, .inputs = inputs, .targets = {}};
   for (const double a : inputs) cases.targets.push_back(f(a));
   return cases;
 }
