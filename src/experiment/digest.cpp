@@ -55,7 +55,8 @@ std::string CanonicalText(const Experiment& experiment) {
   std::string text;
   auto out = std::back_inserter(text);
   for (const KeyRow& row : kKeys) {
-    if (std::holds_alternative<std::monostate>(row.member) || OmittedFrom(row, experiment)) continue;
+    if (std::holds_alternative<std::monostate>(row.member) || OmittedFrom(row, experiment))
+      continue;
     fmt::format_to(out, "{}={}\n", row.key, KeyValueText(row, experiment));
   }
   const genome::CaseTable& cases = experiment.cases;

@@ -32,10 +32,10 @@ struct Experiment {
   int roulettePoints = 300;  // 10 x populationSize unless stated
   // Random numerical constants: each gene carries `constants` of them, and a
   // domain of indices after its tail that the `?` terminals of its tree read.
-  int constants = 0;                   // 0: no constants, no `?`, no domain
-  int constantDomainLength = 0;        // 0: the tail length
+  int constants = 0;             // 0: no constants, no `?`, no domain
+  int constantDomainLength = 0;  // 0: the tail length
   std::vector<double> constantRange = {-10.0, 10.0};
-  std::string constantKind = "real";   // or "integer"
+  std::string constantKind = "real";  // or "integer"
   double dcMutationRate = 0.044;
   double dcInversionRate = 0.1;
   double dcTranspositionRate = 0.1;

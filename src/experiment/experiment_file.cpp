@@ -343,7 +343,7 @@ Verdict CheckLengthsFitTheHead(const Reader& reader, const Experiment& experimen
 Verdict CheckPositions(const Reader& reader, const Experiment& experiment) {
   const double tail =
       static_cast<double>(genome::TailLength(experiment.headLength, experiment.functions));
-  const double domain = experiment.constants == 0                  ? 0.0
+  const double domain = experiment.constants == 0              ? 0.0
                         : experiment.constantDomainLength == 0 ? tail
                                                                : experiment.constantDomainLength;
   const double chromosomeLength = experiment.genes * (experiment.headLength + tail + domain);
@@ -353,6 +353,29 @@ Verdict CheckPositions(const Reader& reader, const Experiment& experiment) {
         KeyOf(&Experiment::populationSize),
         fmt::format("{} chromosomes of {} symbols make {} positions, more than {}",
                     experiment.populationSize, chromosomeLength, positions, kLargestRange));
+  }
+  return std::nullopt;
+}
+
+// Integer constants are drawn from the whole numbers of the range, one draw
+// of the run's generator covering them all.
+Verdict CheckIntegerConstantRange(const Reader& reader, const Experiment& experiment) {
+  if (experiment.constantKind != "integer") return std::nullopt;
+  const double low = std::ceil(experiment.constantRange[0]);
+  const double high = std::floor(experiment.constantRange[1]);
+  const std::string_view key = KeyOf(&Experiment::constantRange);
+  if (low > high) {
+    return reader.Refuse(key,
+                         fmt::format("[{}, {}] holds no whole number", experiment.constantRange[0],
+                                     experiment.constantRange[1]),
+                         KeyOf(&Experiment::constantKind));
+  }
+  if (high - low > kLargestRange) {
+    return reader.Refuse(
+        key,
+        fmt::format("[{}, {}] holds more than {} whole numbers", experiment.constantRange[0],
+                    experiment.constantRange[1], kLargestRange + 1),
+        KeyOf(&Experiment::constantKind));
   }
   return std::nullopt;
 }
@@ -386,6 +409,7 @@ Verdict ReadDrawablePoints(const Reader& reader, const KeyRow& row, Experiment& 
 Verdict CheckSizes(const Reader& reader, Experiment& experiment) {
   if (Verdict refusal = CheckLengthsFitTheHead(reader, experiment)) return refusal;
   if (Verdict refusal = CheckPositions(reader, experiment)) return refusal;
+  if (Verdict refusal = CheckIntegerConstantRange(reader, experiment)) return refusal;
   for (const KeyRow& row : kKeys) {
     if (row.check != Check::kDrawablePoints) continue;
     if (Verdict refusal = ReadDrawablePoints(reader, row, experiment)) return refusal;

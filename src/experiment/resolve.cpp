@@ -42,7 +42,7 @@ void CopyStatedValues(const Experiment& experiment, genome::RunParameters& param
 void ResolveSizes(const Experiment& experiment, genome::RunParameters& params) {
   params.tailLength =
       static_cast<int>(genome::TailLength(experiment.headLength, experiment.functions));
-  params.domainLength = experiment.constants == 0                  ? 0
+  params.domainLength = experiment.constants == 0              ? 0
                         : experiment.constantDomainLength == 0 ? params.tailLength
                                                                : experiment.constantDomainLength;
   params.geneLength = params.headLength + params.tailLength + params.domainLength;

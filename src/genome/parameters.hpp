@@ -58,10 +58,10 @@ struct RunParameters {
   int geneTranspositionCount;
   int isTranspositionCount;
   int risTranspositionCount;
-  int dcMutationCount;          // domain positions that take another index
-  int dcInversionCount;         // chromosomes with one domain stretch reversed
-  int dcTranspositionCount;     // chromosomes with one domain stretch copied
-  int constantMutationCount;    // constants replaced by a new draw
+  int dcMutationCount;        // domain positions that take another index
+  int dcInversionCount;       // chromosomes with one domain stretch reversed
+  int dcTranspositionCount;   // chromosomes with one domain stretch copied
+  int constantMutationCount;  // constants replaced by a new draw
 
   // The positions of a gene before its domain: the ones the symbol operators work on.
   int expressedLength() const { return headLength + tailLength; }

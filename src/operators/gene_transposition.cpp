@@ -1,8 +1,10 @@
 #include "operators/gene_transposition.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 
+#include "genome/constants.hpp"
 #include "operators/work_copy.hpp"
 
 namespace gep::operators {
@@ -26,13 +28,21 @@ void ApplyGeneTransposition(std::span<const std::int32_t> source, std::span<std:
 
 void TransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                    const genome::RunParameters& params, ChromosomeList& chosen,
-                   std::span<std::int32_t> codes) {
+                   std::span<std::int32_t> codes, std::span<double> constants) {
+  std::size_t rewritten = 0;  // rows are rewritten in the order they were drawn
   RewriteDrawnRows<std::uint16_t>(
       rng, allocation, params, chosen, codes, "pCromPosGenTransp", params.geneTranspositionCount,
       [&](std::span<const std::int32_t> source, std::span<std::uint16_t> target) {
+        const auto chromosome = static_cast<std::size_t>(chosen[rewritten++]);
         if (params.geneCount < 2) return;
-        ApplyGeneTransposition(source, target, params.geneLength,
-                               rng.DrawInRange(1, params.geneCount - 1, 0));
+        const int gene = rng.DrawInRange(1, params.geneCount - 1, 0);
+        ApplyGeneTransposition(source, target, params.geneLength, gene);
+        if (constants.empty()) return;
+        const auto perGene = static_cast<std::size_t>(params.constantCount);
+        const auto moved = static_cast<std::size_t>(gene) * perGene;
+        const auto own = genome::ChromosomeConstants(constants, params, chromosome);
+        std::rotate(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(moved),
+                    own.begin() + static_cast<std::ptrdiff_t>(moved + perGene));
       });
 }
 

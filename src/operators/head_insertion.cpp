@@ -11,16 +11,19 @@ void InsertIntoHead(std::span<const std::int32_t> source, std::span<std::int32_t
   const auto site = static_cast<std::size_t>(insertion.site);
   const auto elementStart = static_cast<std::size_t>(insertion.elementStart);
   const auto headEnd = static_cast<std::size_t>(insertion.geneStart + insertion.headLength);
-  assert(elementStart < source.size() && headEnd <= source.size());
+  const auto sequenceSize =
+      static_cast<std::size_t>(insertion.sequence.Size(static_cast<int>(source.size())));
+  assert(elementStart < sequenceSize && headEnd <= source.size());
   // Only the codes that exist make up the element, so that a long element
-  // near the chromosome's end is read within it.
+  // near the sequence's end is read within it.
   const std::size_t length =
-      std::min(static_cast<std::size_t>(insertion.length), source.size() - elementStart);
+      std::min(static_cast<std::size_t>(insertion.length), sequenceSize - elementStart);
   for (std::size_t position = 0; position < source.size(); ++position) {
     if (position < site || position >= headEnd) {
       target[position] = source[position];
     } else if (position < site + length) {
-      target[position] = source[elementStart + position - site];
+      const int index = static_cast<int>(elementStart + position - site);
+      target[position] = source[static_cast<std::size_t>(insertion.sequence.Position(index))];
     } else {
       target[position] = source[position - length];
     }
