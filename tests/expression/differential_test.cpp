@@ -82,12 +82,12 @@ std::size_t Draw(random::RandomSource& rng, std::size_t count) {
 // each tail, a constant's index in each domain position.
 std::string RandomPopulation(random::RandomSource& rng, const genome::RunParameters& params,
                              std::string_view heads, std::string_view terminals) {
-  const std::string_view indices = std::string_view("0123456789").substr(
-      0, static_cast<std::size_t>(params.constantCount));
+  const std::string_view indices =
+      std::string_view("0123456789").substr(0, static_cast<std::size_t>(params.constantCount));
   std::string symbols;
   for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
     for (int position = 0; position < params.geneLength; ++position) {
-      const std::string_view choices = position < params.headLength         ? heads
+      const std::string_view choices = position < params.headLength          ? heads
                                        : position < params.expressedLength() ? terminals
                                                                              : indices;
       symbols += choices.size() == 1 ? choices[0] : choices[Draw(rng, choices.size())];
@@ -286,11 +286,10 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceWithRandomConstants) {
     const std::string heads =
         std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + std::string(terminals);
     trial.symbols = RandomPopulation(rng, trial.params, heads, terminals);
-    SCOPED_TRACE(testing::Message()
-                 << "round " << round << ": head " << trial.params.headLength << ", "
-                 << trial.params.geneCount << " genes, " << trial.params.constantCount
-                 << " constants, domain " << trial.params.domainLength << ", " << caseCount
-                 << " cases");
+    SCOPED_TRACE(testing::Message() << "round " << round << ": head " << trial.params.headLength
+                                    << ", " << trial.params.geneCount << " genes, "
+                                    << trial.params.constantCount << " constants, domain "
+                                    << trial.params.domainLength << ", " << caseCount << " cases");
     const std::size_t constantCount = static_cast<std::size_t>(
         trial.params.populationSize * trial.params.geneCount * trial.params.constantCount);
     for (int pass = 0; pass < 2; ++pass) {

@@ -502,9 +502,9 @@ TEST(EvaluateParseTreesExperimentTest, ConstantLeavesTakeTheGenesConstantsInRead
   genome::HeapAllocation heap;
   GeneKeys geneKeys;
   GeneValueCache cache;
-  const Evaluation evaluation = EvaluateParseTrees(
-      heap, TranslateToParseTree(heap, symbols, params, geneKeys, constants), geneKeys, cases,
-      genome::ComputeOverflowLimit(), cache);
+  const Evaluation evaluation =
+      EvaluateParseTrees(heap, TranslateToParseTree(heap, symbols, params, geneKeys, constants),
+                         geneKeys, cases, genome::ComputeOverflowLimit(), cache);
   EXPECT_EQ(std::string(evaluation.marks.data(), 4), "TTTT");
   for (std::size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
