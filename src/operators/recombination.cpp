@@ -31,12 +31,13 @@ void ExchangeConstants(const genome::RunParameters& params, std::span<double> co
 }
 
 // Runs a recombination over the pairs of the distinct draw; `drawStretch`
-// makes each pair's own draws.
-template <typename DrawStretch>
-void RecombinePairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
-                    const genome::RunParameters& params, ChromosomeList& chosen,
-                    std::span<std::int32_t> codes, std::span<double> constants,
-                    std::string_view workCopyName, int chromosomeCount, DrawStretch drawStretch) {
+// makes each pair's own draws. The constants are exchanged in a form of its
+// own, so that a population without them pays nothing for them.
+template <bool kWithConstants, typename DrawStretch>
+void RecombinePairsAs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                      const genome::RunParameters& params, ChromosomeList& chosen,
+                      std::span<std::int32_t> codes, std::span<double> constants,
+                      std::string_view workCopyName, int chromosomeCount, DrawStretch drawStretch) {
   std::size_t pairStart = 0;  // pairs are rewritten in the order they were drawn
   RewriteDrawnPairs<std::uint16_t>(
       rng, allocation, params, chosen, codes, workCopyName, chromosomeCount,
@@ -45,12 +46,26 @@ void RecombinePairs(random::RandomSource& rng, genome::AllocationPolicy& allocat
         const Stretch stretch = drawStretch();
         ExchangeStretch(RecombiningPair{sourceA, sourceB, targetA, targetB}, stretch.first,
                         stretch.last);
-        if (!constants.empty()) {
+        if constexpr (kWithConstants) {
           ExchangeConstants(params, constants, static_cast<std::size_t>(chosen[pairStart]),
                             static_cast<std::size_t>(chosen[pairStart + 1]), stretch);
+          pairStart += 2;
         }
-        pairStart += 2;
       });
+}
+
+template <typename DrawStretch>
+void RecombinePairs(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                    const genome::RunParameters& params, ChromosomeList& chosen,
+                    std::span<std::int32_t> codes, std::span<double> constants,
+                    std::string_view workCopyName, int chromosomeCount, DrawStretch drawStretch) {
+  if (constants.empty()) {
+    RecombinePairsAs<false>(rng, allocation, params, chosen, codes, constants, workCopyName,
+                            chromosomeCount, drawStretch);
+  } else {
+    RecombinePairsAs<true>(rng, allocation, params, chosen, codes, constants, workCopyName,
+                           chromosomeCount, drawStretch);
+  }
 }
 
 }  // namespace

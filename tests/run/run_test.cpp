@@ -315,9 +315,9 @@ TEST(RunTest, RunsWithConstantsReproduciblyAndScoresThemAsAFreshEvaluation) {
       EXPECT_GE(summary.bestFitnessByGeneration[row], summary.bestFitnessByGeneration[row - 1])
           << "generation " << generation;
     }
-    EXPECT_EQ(study::ScoreChromosome(summary.bestChromosome, experiment, summary.bestConstants)
-                  .fitness,
-              summary.bestFitness);
+    EXPECT_EQ(
+        study::ScoreChromosome(summary.bestChromosome, experiment, summary.bestConstants).fitness,
+        summary.bestFitness);
   }
 }
 
