@@ -354,6 +354,17 @@ Verdict CheckPositions(const Reader& reader, const Experiment& experiment) {
         fmt::format("{} chromosomes of {} symbols make {} positions, more than {}",
                     experiment.populationSize, chromosomeLength, positions, kLargestRange));
   }
+  // Constant mutation draws one of the population's constants.
+  const double constants =
+      static_cast<double>(experiment.populationSize) * experiment.genes * experiment.constants;
+  if (constants > kLargestRange) {
+    return reader.Refuse(KeyOf(&Experiment::constants),
+                         fmt::format("{} chromosomes of {} genes of {} make {} constants, more "
+                                     "than {}",
+                                     experiment.populationSize, experiment.genes,
+                                     experiment.constants, constants, kLargestRange),
+                         KeyOf(&Experiment::populationSize));
+  }
   return std::nullopt;
 }
 
