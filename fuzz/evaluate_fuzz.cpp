@@ -3,12 +3,15 @@
 // fitness, and stops at the first difference in a mark, in a bit of a viable
 // chromosome's values, or in a bit of a fitness.
 //
-// Input: six bytes choose the experiment (head length 1 to 10, 1 to 4 genes,
+// Input: seven bytes choose the experiment (head length 1 to 10, 1 to 4 genes,
 // 1 to 3 terminals, 1 to 16 cases, functions of one argument only or all
-// of them, a population of 1 to 8, and the linking function); then every input
-// of every case as a raw double (NaN, infinities and subnormals included), the
-// targets likewise, and one byte per symbol, gene by gene and chromosome by
-// chromosome. Missing bytes read as zero.
+// of them, a population of 1 to 8, and the linking function; then random
+// constants: none, or 1 to 10 a gene with a domain of the tail's length or of
+// 1 to 11 positions); then every input of every case as a raw double (NaN,
+// infinities and subnormals included), the targets likewise, the constants
+// likewise, and one byte per symbol, gene by gene and chromosome by
+// chromosome (`?` joins the terminals with constants, and a domain position
+// takes an index). Missing bytes read as zero.
 
 #include <algorithm>
 #include <array>
@@ -118,7 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   params.populationSize = last % 8 + 1;
   params.linkingFunction = kLinkingFunctions[(last / 8) % kLinkingFunctions.size()];
   params.tailLength = oneArgument ? 1 : params.headLength + 1;
-  params.geneLength = params.headLength + params.tailLength;
+  const std::uint8_t constantChoice = input.Next();
+  params.constantCount = constantChoice % 11;
+  const int domainChoice = constantChoice / 11 % 12;
+  params.domainLength = params.constantCount == 0 ? 0
+                        : domainChoice == 0       ? params.tailLength
+                                                  : domainChoice;
+  params.geneLength = params.headLength + params.tailLength + params.domainLength;
   params.chromosomeLength = params.geneCount * params.geneLength;
 
   genome::CaseTable cases;
@@ -126,16 +135,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < terminalCount * caseCount; ++i)
     cases.inputs.push_back(input.NextDouble());
   for (std::size_t k = 0; k < caseCount; ++k) cases.targets.push_back(input.NextDouble());
+  std::vector<double> constants;
+  for (int i = 0; i < params.populationSize * params.geneCount * params.constantCount; ++i) {
+    constants.push_back(input.NextDouble());
+  }
 
-  const std::string heads =
-      std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + cases.terminals;
+  const std::string leaves = cases.terminals + (params.constantCount > 0 ? "?" : "");
+  const std::string heads = std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + leaves;
+  const std::string indices =
+      std::string("0123456789").substr(0, static_cast<std::size_t>(params.constantCount));
   std::string symbols;
   std::vector<std::int32_t> codes;
   for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
     for (int position = 0; position < params.geneLength; ++position) {
-      const std::string_view choices = position < params.headLength
-                                           ? std::string_view(heads)
-                                           : std::string_view(cases.terminals);
+      const std::string_view choices = position < params.headLength ? std::string_view(heads)
+                                       : position < params.expressedLength()
+                                           ? std::string_view(leaves)
+                                           : std::string_view(indices);
       symbols += choices[input.Next() % choices.size()];
       codes.push_back(symbols.back());
     }
@@ -146,15 +162,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> parseTree(expression::ParseTreeCellCount(params));
   expression::Evaluation expected = test_support::reference::EvaluateParseTrees(
       heap, parseTree,
-      test_support::reference::TranslateToParseTree(heap, symbols, codes, parseTree, params), cases,
-      params, limit);
+      test_support::reference::TranslateToParseTree(heap, symbols, codes, parseTree, params,
+                                                    constants),
+      cases, params, limit);
   expression::GeneKeys geneKeys;
   auto cache = std::make_unique<expression::GeneValueCache>();
   // The second pass finds every tree in the cache.
   for (int pass = 0; pass < 2; ++pass) {
     expression::Evaluation actual = expression::EvaluateParseTrees(
-        heap, expression::TranslateToParseTree(heap, symbols, params, geneKeys), geneKeys, cases,
-        limit, *cache);
+        heap, expression::TranslateToParseTree(heap, symbols, params, geneKeys, constants),
+        geneKeys, cases, limit, *cache);
     Compare(expected, actual);
     if (pass == 1) {
       const selection::FitnessResult fast =

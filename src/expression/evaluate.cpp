@@ -9,6 +9,7 @@
 
 #include "expression/case_lanes.hpp"
 #include "expression/elementary.hpp"
+#include "genome/symbol_set.hpp"
 
 namespace gep::expression {
 
@@ -214,6 +215,7 @@ std::uint64_t MixWord(std::uint64_t word, std::size_t index) {
 
 // The sizes of a cache's entries: the words of a key and the number of cases.
 struct GeneValueCache::AnySizes {
+  static constexpr bool kMayHoldConstants = true;
   std::size_t keyWords;
   std::size_t caseCount;
   std::size_t KeyWords() const { return keyWords; }
@@ -224,6 +226,7 @@ struct GeneValueCache::AnySizes {
 // Genes that fit one key block, ten cases: the program's own experiment, whose
 // kernels are compiled for these sizes.
 struct GeneValueCache::ProgramSizes {
+  static constexpr bool kMayHoldConstants = false;
   static constexpr std::size_t KeyWords() { return GeneKeys::kKeyBlock / 8; }
   static constexpr ProgramCases Cases() { return {}; }
   static constexpr std::size_t Stride() { return 1 + KeyWords() + Cases().size(); }
@@ -236,12 +239,16 @@ bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const do
 }
 
 void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
-                            std::size_t geneLength) {
+                            const GeneKeys& geneKeys) {
+  const std::size_t geneLength = geneKeys.geneLength();
   slotCount_ = slotCount;
   slotBits_ = std::countr_zero(slotCount);
   keyWords_ = keyWords;
   caseCount_ = caseCount;
   geneLength_ = geneLength;
+  expressedLength_ = geneKeys.expressedLength();
+  constantCount_ = geneKeys.constantCount();
+  constantsOffset_ = geneKeys.constantsOffset();
   stride_ = 1 + keyWords + caseCount;
   // Values are written before they are read, so only the era words are cleared.
   entries_ = std::make_unique_for_overwrite<double[]>(slotCount * stride_);
@@ -263,8 +270,9 @@ void GeneValueCache::UseCases(const genome::CaseTable& cases, double overflowLim
   const std::size_t keyWords = geneKeys.keyBytes() / 8;
   const auto caseCount = static_cast<std::size_t>(cases.caseCount());
   if (slotCount != slotCount_ || keyWords != keyWords_ || caseCount != caseCount_ ||
-      geneKeys.geneLength() != geneLength_) {
-    Resize(slotCount, keyWords, caseCount, geneKeys.geneLength());
+      geneKeys.geneLength() != geneLength_ || geneKeys.expressedLength() != expressedLength_ ||
+      geneKeys.constantCount() != constantCount_) {
+    Resize(slotCount, keyWords, caseCount, geneKeys);
   }
   // Compared bit for bit: a NaN input is the same case as itself.
   const bool same =
@@ -283,6 +291,8 @@ void GeneValueCache::UseCases(const genome::CaseTable& cases, double overflowLim
     leafValues_[symbol] = inputs_.data() + terminal * caseCount;
     treeArity_[symbol] = 0;
   }
+  // The constant's leaf values come from each gene's own constants.
+  if (constantCount_ > 0) treeArity_[static_cast<unsigned char>(genome::kConstantSymbol)] = 0;
   overflowLimit_ = overflowLimit;
   Forget();
 }
@@ -313,7 +323,7 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
   // A symbol outside the vocabulary asks for more arguments than any gene
   // holds, so one test finds both a tree cut short by its gene's end and an
   // unknown symbol.
-  const std::size_t geneLength = geneLength_;
+  const std::size_t expressedLength = expressedLength_;
   std::size_t symbolCount = 0;
   std::size_t functionCount = 0;
   for (std::size_t needed = 1; symbolCount < needed; ++symbolCount) {
@@ -323,10 +333,13 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
     firstArguments[functionCount] = static_cast<std::uint32_t>(needed);
     functionCount += arity != 0 ? 1 : 0;
     needed += arity;
-    if (needed > geneLength) return false;
+    if (needed > expressedLength) return false;
   }
   const auto cases = sizes.Cases();
   const std::size_t caseCount = cases.size();
+  if constexpr (Sizes::kMayHoldConstants) {
+    if (constantCount_ > 0 && !FillConstantLeaves(gene, symbolCount, caseCount)) return false;
+  }
   double* const cells = cells_.data();
   const auto valuesAt = [&](std::size_t position) -> const double* {
     const double* const leaf = LeafValues(gene[position]);
@@ -341,6 +354,28 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
     if (!Apply(symbol, x, y, overflowLimit_, cells + position * caseCount, cases)) return false;
   }
   std::memcpy(values, valuesAt(0), caseCount * sizeof(double));
+  return true;
+}
+
+// The k-th `?` of the tree, in reading order, stands for the constant that
+// the k-th domain position names (the domain read again from its start when
+// the tree holds more `?` than it has positions); its cells hold that value at
+// every case. An index the gene has no constant for rejects the gene.
+bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCount,
+                                        std::size_t caseCount) {
+  const std::size_t domainLength = geneLength_ - expressedLength_;
+  std::size_t next = 0;
+  for (std::size_t position = 0; position < symbolCount; ++position) {
+    if (gene[position] != genome::kConstantSymbol) continue;
+    const int index = gene[expressedLength_ + next % domainLength] - genome::ConstantIndexSymbol(0);
+    ++next;
+    if (index < 0 || static_cast<std::size_t>(index) >= constantCount_) return false;
+    double constant;
+    std::memcpy(&constant,
+                gene + constantsOffset_ + static_cast<std::size_t>(index) * sizeof constant,
+                sizeof constant);
+    std::fill_n(cells_.data() + position * caseCount, caseCount, constant);
+  }
   return true;
 }
 
@@ -393,7 +428,8 @@ void GeneValueCache::EvaluateAllAs(Sizes sizes, const GeneKeys& geneKeys, Evalua
 
 void GeneValueCache::EvaluateAll(const GeneKeys& geneKeys, Evaluation& evaluation) {
   assert(geneKeys.keyBytes() / 8 == keyWords_ && evaluation.caseCount == caseCount_);
-  if (keyWords_ == ProgramSizes::KeyWords() && caseCount_ == kProgramCaseCount) {
+  if (keyWords_ == ProgramSizes::KeyWords() && caseCount_ == kProgramCaseCount &&
+      constantCount_ == 0) {
     EvaluateAllAs(ProgramSizes{}, geneKeys, evaluation);
   } else {
     EvaluateAllAs(AnySizes{keyWords_, caseCount_}, geneKeys, evaluation);

@@ -74,13 +74,14 @@ class GeneValueCache {
   const double* Find(Sizes sizes, const char* key);
   template <typename Sizes>
   bool EvaluateTree(Sizes sizes, const char* gene, double* values);
+  bool FillConstantLeaves(const char* gene, std::size_t symbolCount, std::size_t caseCount);
   // The values of the terminal written as `symbol` at every case; nullptr for
   // any other symbol.
   const double* LeafValues(char symbol) const {
     return leafValues_[static_cast<unsigned char>(symbol)];
   }
   void Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
-              std::size_t geneLength);
+              const GeneKeys& geneKeys);
 
   // Entry e takes `stride_` doubles: a word of era and rejection, the key's
   // words, then the gene's value at every case. Entries hold a gene only when
@@ -91,6 +92,9 @@ class GeneValueCache {
   std::size_t keyWords_ = 0;
   std::size_t caseCount_ = 0;
   std::size_t geneLength_ = 0;
+  std::size_t expressedLength_ = 0;  // the positions a tree may take
+  std::size_t constantCount_ = 0;    // per gene; 0 without random constants
+  std::size_t constantsOffset_ = 0;  // where a key's constants begin
   std::size_t stride_ = 0;
   std::uint32_t era_ = 0;
   // The cases the entries were worked out for.

@@ -50,6 +50,20 @@ void CopyGeneKeys(std::span<const char> symbols, GeneKeys& geneKeys) {
   }
 }
 
+// With constants: each key is its gene's symbols, then its constants' bytes;
+// every other byte stays zero from Prepare.
+void CopyGeneKeysWithConstants(std::span<const char> symbols, std::span<const double> constants,
+                               GeneKeys& geneKeys) {
+  const std::size_t length = geneKeys.geneLength();
+  const std::size_t constantCount = geneKeys.constantCount();
+  for (std::size_t gene = 0; gene < geneKeys.geneCount(); ++gene) {
+    char* const key = geneKeys.Key(gene);
+    std::memcpy(key, symbols.data() + gene * length, length);
+    std::memcpy(key + geneKeys.constantsOffset(), constants.data() + gene * constantCount,
+                constantCount * sizeof(double));
+  }
+}
+
 }  // namespace
 
 std::size_t ParseTreeCellCount(const genome::RunParameters& params) {
@@ -60,29 +74,42 @@ std::size_t ParseTreeCellCount(const genome::RunParameters& params) {
 }
 
 void GeneKeys::Prepare(std::size_t chromosomeCount, std::size_t genesPerChromosome,
-                       std::size_t geneLength) {
+                       std::size_t geneLength, std::size_t expressedLength,
+                       std::size_t constantCount) {
   if (chromosomeCount == chromosomeCount_ && genesPerChromosome == genesPerChromosome_ &&
-      geneLength == geneLength_) {
+      geneLength == geneLength_ && expressedLength == expressedLength_ &&
+      constantCount == constantCount_) {
     return;
   }
   chromosomeCount_ = chromosomeCount;
   genesPerChromosome_ = genesPerChromosome;
   geneLength_ = geneLength;
-  keyBytes_ = (geneLength + kKeyBlock - 1) / kKeyBlock * kKeyBlock;
+  expressedLength_ = expressedLength;
+  constantCount_ = constantCount;
+  const std::size_t used =
+      constantCount == 0 ? geneLength : constantsOffset() + constantCount * sizeof(double);
+  keyBytes_ = (used + kKeyBlock - 1) / kKeyBlock * kKeyBlock;
   keys_.assign(geneCount() * keyBytes_, 0);
 }
 
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols,
-                                            const genome::RunParameters& params,
-                                            GeneKeys& geneKeys) {
+                                            const genome::RunParameters& params, GeneKeys& geneKeys,
+                                            std::span<const double> constants) {
   auto values =
       genome::CreateBuffer<double>(allocation, ParseTreeCellCount(params), "pParseTreeNumerica");
+  const auto constantCount = static_cast<std::size_t>(params.constantCount);
   geneKeys.Prepare(static_cast<std::size_t>(params.populationSize),
                    static_cast<std::size_t>(params.geneCount),
-                   static_cast<std::size_t>(params.geneLength));
+                   static_cast<std::size_t>(params.geneLength),
+                   static_cast<std::size_t>(params.expressedLength()), constantCount);
   assert(symbols.size() == geneKeys.geneCount() * geneKeys.geneLength());
-  CopyGeneKeys(symbols, geneKeys);
+  assert(constants.size() == geneKeys.geneCount() * constantCount);
+  if (constantCount == 0) {
+    CopyGeneKeys(symbols, geneKeys);
+  } else {
+    CopyGeneKeysWithConstants(symbols, constants, geneKeys);
+  }
   return values;
 }
 

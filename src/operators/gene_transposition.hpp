@@ -17,10 +17,11 @@ void ApplyGeneTransposition(std::span<const std::int32_t> source, std::span<std:
                             int geneLength, int gene);
 
 // Moves one gene to the front of each of params.geneTranspositionCount
-// distinct chromosomes. With a single gene there is nothing to move: only the
+// distinct chromosomes, its domain and constants with it (`constants`: empty
+// without them). With a single gene there is nothing to move: only the
 // distinct draw is made.
 void TransposeGene(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                    const genome::RunParameters& params, ChromosomeList& chosen,
-                   std::span<std::int32_t> codes);
+                   std::span<std::int32_t> codes, std::span<double> constants = {});
 
 }  // namespace gep::operators

@@ -21,22 +21,26 @@ struct IsRanges {
   int lastSiteOffset;
 };
 
-IsRanges RangesOf(const genome::RunParameters& params) {
+IsRanges RangesOf(const genome::RunParameters& params, ExpressedSequence sequence) {
   const int longest = *std::ranges::max_element(params.isElementLengths);
-  return {params.chromosomeLength - 1 - longest, std::max(1, params.headLength - 1 - longest)};
+  return {sequence.Size(params.chromosomeLength) - 1 - longest,
+          std::max(1, params.headLength - 1 - longest)};
 }
 
 }  // namespace
 
 void ApplyIsTransposition(std::span<const std::int32_t> source, std::span<std::int32_t> target,
-                          int geneStart, int headLength, int elementStart, int site, int length) {
-  InsertIntoHead(source, target, HeadInsertion{geneStart, headLength, site, elementStart, length});
+                          int geneStart, int headLength, int elementStart, int site, int length,
+                          ExpressedSequence sequence) {
+  InsertIntoHead(source, target,
+                 HeadInsertion{geneStart, headLength, site, elementStart, length, sequence});
 }
 
 void TransposeIsElements(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                          const genome::RunParameters& params, ChromosomeList& chosen,
                          std::span<std::int32_t> codes) {
-  const IsRanges ranges = RangesOf(params);
+  const ExpressedSequence sequence{params.expressedLength(), params.domainLength};
+  const IsRanges ranges = RangesOf(params, sequence);
   const int lengthCount = static_cast<int>(params.isElementLengths.size());
   RewriteDrawnRows<std::int32_t>(
       rng, allocation, params, chosen, codes, "pCromossomaPosInser", params.isTranspositionCount,
@@ -49,7 +53,7 @@ void TransposeIsElements(random::RandomSource& rng, genome::AllocationPolicy& al
             params
                 .isElementLengths[static_cast<std::size_t>(rng.DrawInRange(1, lengthCount, 0) - 1)];
         ApplyIsTransposition(source, target, geneStart, params.headLength, elementStart, site,
-                             length);
+                             length, sequence);
       });
 }
 

@@ -18,14 +18,18 @@ std::optional<int> FindRisRoot(std::span<const std::int32_t> chromosome, int gen
 }
 
 void ApplyRisTransposition(std::span<const std::int32_t> source, std::span<std::int32_t> target,
-                           int geneStart, int headLength, int root, int length) {
-  InsertIntoHead(source, target, HeadInsertion{geneStart, headLength, geneStart, root, length});
+                           int geneStart, int headLength, int root, int length,
+                           ExpressedSequence sequence) {
+  InsertIntoHead(
+      source, target,
+      HeadInsertion{geneStart, headLength, geneStart, sequence.IndexOf(root), length, sequence});
 }
 
 void TransposeRisElements(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                           const genome::RunParameters& params, ChromosomeList& chosen,
                           std::span<std::int32_t> codes) {
   const int lengthCount = static_cast<int>(params.risElementLengths.size());
+  const ExpressedSequence sequence{params.expressedLength(), params.domainLength};
   RewriteDrawnRows<std::int32_t>(
       rng, allocation, params, chosen, codes, "pCromossomaPosTransp", params.risTranspositionCount,
       [&](std::span<const std::int32_t> source, std::span<std::int32_t> target) {
@@ -39,7 +43,8 @@ void TransposeRisElements(random::RandomSource& rng, genome::AllocationPolicy& a
         if (!root) return;  // no element: no length is drawn and the row stays as it is
         const int length = params.risElementLengths[static_cast<std::size_t>(
             rng.DrawInRange(1, lengthCount, 0) - 1)];
-        ApplyRisTransposition(source, target, geneStart, params.headLength, *root, length);
+        ApplyRisTransposition(source, target, geneStart, params.headLength, *root, length,
+                              sequence);
       });
 }
 

@@ -7,6 +7,7 @@
 #include "genome/buffer.hpp"
 #include "genome/parameters.hpp"
 #include "operators/distinct_draw.hpp"
+#include "operators/head_insertion.hpp"
 #include "random/generator.hpp"
 
 namespace gep::operators {
@@ -17,10 +18,12 @@ namespace gep::operators {
 std::optional<int> FindRisRoot(std::span<const std::int32_t> chromosome, int geneStart,
                                int headLength, int functionCount, int start);
 
-// Writes `target` as `source` with the `length` codes from `root` on moved to
-// the root of the gene at `geneStart`, the old head pushed towards the tail.
+// Writes `target` as `source` with the `length` codes from `root` on (read
+// along the heads and tails, passing over domains) moved to the root of the
+// gene at `geneStart`, the old head pushed towards the tail.
 void ApplyRisTransposition(std::span<const std::int32_t> source, std::span<std::int32_t> target,
-                           int geneStart, int headLength, int root, int length);
+                           int geneStart, int headLength, int root, int length,
+                           ExpressedSequence sequence = {});
 
 // Moves a function-rooted element to a gene root in params.risTranspositionCount
 // distinct chromosomes.

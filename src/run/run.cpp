@@ -9,8 +9,13 @@
 
 #include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
+#include "genome/constants.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/population.hpp"
+#include "operators/constant_mutation.hpp"
+#include "operators/domain_inversion.hpp"
+#include "operators/domain_mutation.hpp"
+#include "operators/domain_transposition.hpp"
 #include "operators/gene_transposition.hpp"
 #include "operators/is_transposition.hpp"
 #include "operators/mutation.hpp"
@@ -39,6 +44,10 @@ Run::Run(std::uint32_t seed, const experiment::Experiment& experiment, const Run
   summary_.bestFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
   summary_.averageFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
   summary_.bestChromosome.resize(static_cast<std::size_t>(params_.chromosomeLength));
+  const auto constantsPerChromosome =
+      static_cast<std::size_t>(params_.geneCount * params_.constantCount);
+  summary_.bestConstants.resize(constantsPerChromosome);
+  constants_.resize(static_cast<std::size_t>(params_.populationSize) * constantsPerChromosome);
 }
 
 RunSummary Run::Execute() {
@@ -81,7 +90,8 @@ void Run::CreateRunBuffers() {
 void Run::GeneratePopulation() {
   random::RandomSource rng(generator_);
   if (context_.reopener != nullptr) context_.reopener->Open();
-  genome::GenerateInitialPopulation(rng, params_, symbolSet_, codes_.span(), symbols_.span());
+  genome::GenerateInitialPopulation(rng, params_, symbolSet_, codes_.span(), symbols_.span(),
+                                    constants_);
   if (context_.reopener != nullptr) context_.reopener->Close();
 }
 
@@ -103,13 +113,15 @@ void Run::WriteGenerationLine() {
   context_.console->flush();
 }
 
-// Chromosome 0 becomes the previous generation's best, in both representations.
+// Chromosome 0 becomes the previous generation's best, in both
+// representations, with its constants.
 void Run::ApplyElitism() {
   const auto rowLength = static_cast<std::size_t>(params_.chromosomeLength);
   const auto best = selection::BestProgram(statistics_, generation_ - 1);
   const auto eliteSymbols = genome::Row(symbols_.span(), 0, rowLength);
   std::ranges::copy(best, eliteSymbols.begin());
   genome::SymbolsToCodes(eliteSymbols, genome::Row(codes_.span(), 0, rowLength), symbolSet_);
+  std::ranges::copy(summary_.bestConstants, constants_.begin());
 }
 
 selection::FitnessResult Run::Score() {
@@ -117,7 +129,8 @@ selection::FitnessResult Run::Score() {
                                        ? cases_
                                        : context_.scoringCases->CasesFor(evaluations_, cases_);
   ++evaluations_;
-  auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), params_, geneKeys_);
+  auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), params_, geneKeys_,
+                                                 constants_);
   auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), geneKeys_, cases,
                                                    overflowLimit_, geneValueCache_);
   return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
@@ -137,6 +150,9 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
                                       static_cast<std::size_t>(fitness.bestIndex),
                                       static_cast<std::size_t>(params_.chromosomeLength));
   std::ranges::copy(scoredBest, summary_.bestChromosome.begin());
+  std::ranges::copy(genome::ChromosomeConstants(std::span<const double>(constants_), params_,
+                                                static_cast<std::size_t>(fitness.bestIndex)),
+                    summary_.bestConstants.begin());
   const auto row = static_cast<std::size_t>(generation_);
   summary_.bestFitnessByGeneration[row] = fitness.bestFitness;
   summary_.averageFitnessByGeneration[row] = fitness.averageFitness;
@@ -150,19 +166,26 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
 }
 
 // Selection and the seven operators, in this order, each reading the
-// population as the one before it left it.
+// population as the one before it left it; then the four that work on the
+// constants' domains and the constants themselves, each drawing nothing when
+// its count is 0, as all four are without constants.
 void Run::Vary(const selection::FitnessResult& fitness) {
   random::RandomSource rng(generator_);
   auto& allocation = allocation_;
   const auto codes = codes_.span();
-  selection::SelectByRoulette(rng, allocation, params_, fitness, codes);
+  const std::span<double> constants = constants_;
+  selection::SelectByRoulette(rng, allocation, params_, fitness, codes, constants);
   operators::TransposeRisElements(rng, allocation, params_, chosen_, codes);
   operators::TransposeIsElements(rng, allocation, params_, chosen_, codes);
   operators::MutatePopulation(rng, params_, mutationPoints_, codes);
-  operators::TransposeGene(rng, allocation, params_, chosen_, codes);
-  operators::RecombineOnePoint(rng, allocation, params_, chosen_, codes);
-  operators::RecombineTwoPoint(rng, allocation, params_, chosen_, codes);
-  operators::RecombineGene(rng, allocation, params_, chosen_, codes);
+  operators::TransposeGene(rng, allocation, params_, chosen_, codes, constants);
+  operators::RecombineOnePoint(rng, allocation, params_, chosen_, codes, constants);
+  operators::RecombineTwoPoint(rng, allocation, params_, chosen_, codes, constants);
+  operators::RecombineGene(rng, allocation, params_, chosen_, codes, constants);
+  operators::MutateDomains(rng, params_, codes);
+  operators::InvertDomains(rng, params_, chosen_, codes);
+  operators::TransposeDomains(rng, params_, chosen_, codes);
+  operators::MutateConstants(rng, params_, constants);
 }
 
 RunSummary RunToCompletion(std::uint32_t seed, const experiment::Experiment& experiment,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
+#include "genome/constants.hpp"
 #include "genome/population.hpp"
 
 namespace gep::selection {
@@ -44,9 +46,23 @@ int SelectBySpin(std::span<const std::int32_t> bounds, int spin) {
   return static_cast<int>(found - bounds.begin());
 }
 
+namespace {
+
+void CopySelectedConstants(const genome::RunParameters& params,
+                           std::span<const std::int32_t> selected, std::span<double> constants) {
+  const std::vector<double> before(constants.begin(), constants.end());
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    std::ranges::copy(genome::ChromosomeConstants(std::span<const double>(before), params,
+                                                  static_cast<std::size_t>(selected[k])),
+                      genome::ChromosomeConstants(constants, params, k).begin());
+  }
+}
+
+}  // namespace
+
 void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                       const genome::RunParameters& params, const FitnessResult& fitness,
-                      std::span<std::int32_t> codes) {
+                      std::span<std::int32_t> codes, std::span<double> constants) {
   const auto chromosomes = static_cast<std::size_t>(params.populationSize);
   const auto rowLength = static_cast<std::size_t>(params.chromosomeLength);
   auto bounds = genome::CreateBuffer<std::int32_t>(allocation, chromosomes, "pFatiaRoleta");
@@ -72,6 +88,7 @@ void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& alloc
     }
   });
   genome::WriteBack(std::span<const std::uint16_t>(drawn.span()), codes);
+  if (!constants.empty()) CopySelectedConstants(params, selected.span(), constants);
 }
 
 }  // namespace gep::selection

@@ -20,9 +20,10 @@ void ComputeSliceBounds(std::span<const double> fitnesses, double averageFitness
 int SelectBySpin(std::span<const std::int32_t> bounds, int spin);
 
 // Replaces the population with as many chromosomes drawn with replacement,
-// each by a spin over the wheel of params.roulettePoints, in spin order.
+// each by a spin over the wheel of params.roulettePoints, in spin order; each
+// takes its constants along (`constants`: empty without them).
 void SelectByRoulette(random::RandomSource& rng, genome::AllocationPolicy& allocation,
                       const genome::RunParameters& params, const FitnessResult& fitness,
-                      std::span<std::int32_t> codes);
+                      std::span<std::int32_t> codes, std::span<double> constants = {});
 
 }  // namespace gep::selection

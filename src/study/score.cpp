@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
@@ -33,6 +34,21 @@ std::string PopulationAround(std::string_view symbols, const genome::RunParamete
     const std::string_view geneSymbols = symbols.substr(gene * geneLength, geneLength);
     std::ranges::copy(geneSymbols,
                       population.begin() + static_cast<std::ptrdiff_t>((1 + gene) * rowLength));
+  }
+  return population;
+}
+
+// The constants beside that population: row 0's are the chromosome's, and
+// gene 0 of row 1 + g has those of gene g; the lone terminals need none.
+std::vector<double> ConstantsAround(std::span<const double> constants,
+                                    const genome::RunParameters& params) {
+  const auto perGene = static_cast<std::size_t>(params.constantCount);
+  const auto perRow = static_cast<std::size_t>(params.geneCount) * perGene;
+  std::vector<double> population(static_cast<std::size_t>(params.populationSize) * perRow, 0.0);
+  std::ranges::copy(constants, population.begin());
+  for (std::size_t gene = 0; gene < static_cast<std::size_t>(params.geneCount); ++gene) {
+    std::ranges::copy(constants.subspan(gene * perGene, perGene),
+                      population.begin() + static_cast<std::ptrdiff_t>((1 + gene) * perRow));
   }
   return population;
 }
@@ -76,10 +92,11 @@ bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
 
 }  // namespace
 
-ChromosomeScore ScoreChromosome(std::string_view symbols,
-                                const experiment::Experiment& experiment) {
+ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Experiment& experiment,
+                                std::span<const double> constants) {
   genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   assert(symbols.size() == static_cast<std::size_t>(params.chromosomeLength));
+  assert(constants.size() == static_cast<std::size_t>(params.geneCount * params.constantCount));
   params.populationSize = 1 + params.geneCount;
   const genome::CaseTable& cases = experiment.cases;
   const auto geneCount = static_cast<std::size_t>(params.geneCount);
@@ -90,7 +107,9 @@ ChromosomeScore ScoreChromosome(std::string_view symbols,
   auto geneKeys = std::make_unique<expression::GeneKeys>();
   auto cache = std::make_unique<expression::GeneValueCache>();
   const double overflowLimit = genome::ComputeOverflowLimit();
-  auto values = expression::TranslateToParseTree(heap, population, params, *geneKeys);
+  const std::vector<double> populationConstants = ConstantsAround(constants, params);
+  auto values =
+      expression::TranslateToParseTree(heap, population, params, *geneKeys, populationConstants);
   expression::Evaluation evaluation = expression::EvaluateParseTrees(
       heap, std::move(values), *geneKeys, cases, overflowLimit, *cache);
 

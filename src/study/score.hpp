@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +24,12 @@ struct ChromosomeScore {
 };
 
 // Scores one well-formed chromosome of `experiment` (its chromosome length,
-// symbols of its set, terminals only in the tails) with the program's own
-// translation, evaluation and fitness, against the experiment's cases.
-ChromosomeScore ScoreChromosome(
-    std::string_view symbols, const experiment::Experiment& experiment = experiment::Experiment{});
+// symbols of its set, terminals only in the tails, indices only in the
+// domains) and its constants (constants of each gene, gene by gene; none
+// without them) with the program's own translation, evaluation and fitness,
+// against the experiment's cases.
+ChromosomeScore ScoreChromosome(std::string_view symbols,
+                                const experiment::Experiment& experiment = experiment::Experiment{},
+                                std::span<const double> constants = {});
 
 }  // namespace gep::study

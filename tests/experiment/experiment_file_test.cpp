@@ -303,6 +303,18 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
        {},
        file + ": points: point 2 is not 1 number, one per terminal"},
       {"target = \"1/a\"\npoints = [0]\n", {}, file + ": target: not a finite number at point 1"},
+      {"constants = 2\nconstant_kind = \"integer\"\nconstant_range = [0.25, 0.75]\n",
+       {},
+       file + ": constant_range: [0.25, 0.75] holds no whole number"},
+      {"constant_kind = \"integer\"\nconstant_range = [-1e10, 1e10]\n",
+       {},
+       file + ": constant_range: [-10000000000, 10000000000] holds more than 1073741824 whole "
+              "numbers"},
+      {"population_size = 10000000\ngenes = 30\nconstants = 10\nfunctions = \"Q\"\n"
+       "head_length = 1\nconstant_domain_length = 1\nis_lengths = [1]\nris_lengths = [1]\n",
+       {},
+       file + ": constants: 10000000 chromosomes of 30 genes of 10 make 3000000000 constants, "
+              "more than 1073741823"},
       {"population_size = \n", {}, file + ": line 1, column 19: ", RefusalMatch::kBeginning},
       {"", {"is_lengths=[1,"}, "--set: is_lengths: line 1, column ", RefusalMatch::kBeginning},
       {"", {"genes=1\ngenerations=2"}, "--set: genes: ", RefusalMatch::kBeginning},

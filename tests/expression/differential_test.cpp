@@ -71,11 +71,13 @@ std::vector<genome::CaseTable> ProvokingCaseSets() {
   };
 }
 
-// What the two evaluations are run on: the run's sizes and a population.
+// What the two evaluations are run on: the run's sizes and a population, with
+// its constants when the sizes give genes some.
 struct Trial {
   genome::RunParameters params = test_support::DefaultParameters();
   genome::CaseTable cases;
   std::string symbols;
+  std::vector<double> constants = {};
 };
 
 std::size_t Draw(random::RandomSource& rng, std::size_t count) {
@@ -83,13 +85,17 @@ std::size_t Draw(random::RandomSource& rng, std::size_t count) {
 }
 
 // Well-formed chromosomes: any symbol of `heads` in each head, a terminal in
-// each tail.
+// each tail, a constant's index in each domain position.
 std::string RandomPopulation(random::RandomSource& rng, const genome::RunParameters& params,
                              std::string_view heads, std::string_view terminals) {
+  const std::string_view indices =
+      std::string_view("0123456789").substr(0, static_cast<std::size_t>(params.constantCount));
   std::string symbols;
   for (int gene = 0; gene < params.populationSize * params.geneCount; ++gene) {
     for (int position = 0; position < params.geneLength; ++position) {
-      const std::string_view choices = position < params.headLength ? heads : terminals;
+      const std::string_view choices = position < params.headLength          ? heads
+                                       : position < params.expressedLength() ? terminals
+                                                                             : indices;
       symbols += choices.size() == 1 ? choices[0] : choices[Draw(rng, choices.size())];
     }
   }
@@ -121,12 +127,13 @@ void ExpectSameEvaluation(const Trial& trial, GeneValueCache& cache, Tally& tall
   const std::vector<std::int32_t> codes(trial.symbols.begin(), trial.symbols.end());
   const Evaluation expected = test_support::reference::EvaluateParseTrees(
       heap, parseTree,
-      test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params),
+      test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree, params,
+                                                    trial.constants),
       trial.cases, params, limit);
   GeneKeys geneKeys;
-  const Evaluation actual =
-      EvaluateParseTrees(heap, TranslateToParseTree(heap, trial.symbols, params, geneKeys),
-                         geneKeys, trial.cases, limit, cache);
+  const Evaluation actual = EvaluateParseTrees(
+      heap, TranslateToParseTree(heap, trial.symbols, params, geneKeys, trial.constants), geneKeys,
+      trial.cases, limit, cache);
   ASSERT_EQ(actual.geneValues.size(), expected.geneValues.size());
   const auto chromosomeLength = static_cast<std::size_t>(params.geneCount * params.geneLength);
   for (std::size_t i = 0; i < static_cast<std::size_t>(params.populationSize); ++i) {
@@ -265,6 +272,57 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceForRandomExperiments) {
                  << trial.params.geneCount << " genes, " << caseCount << " cases of " << terminals);
     // The second pass finds every tree in the cache.
     for (int pass = 0; pass < 2; ++pass) {
+      ExpectSameEvaluation(trial, *cache, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(tally.viable, 0);
+  EXPECT_GT(tally.rejected, 0);
+}
+
+// Random experiments with random constants: `?` among the terminals, one to
+// ten constants a gene, domains of the tail's length or shorter (read again
+// from their start) or longer. Each population is evaluated again with other
+// constants and the same symbols, which the cache must not take for the same
+// genes.
+TEST(DifferentialEvaluationTest, MatchesTheReferenceWithRandomConstants) {
+  random::GeneratorState state(1414);
+  random::RandomSource rng(state);
+  auto cache = std::make_unique<GeneValueCache>();
+  constexpr int kHeads[] = {1, 2, 3, 6, 10};
+  constexpr int kCaseCounts[] = {1, 3, 10, 11};
+  constexpr std::string_view kTerminalSets[] = {"a?", "xy?"};
+  Tally tally;
+  for (int round = 0; round < 120; ++round) {
+    const bool oneArgument = Draw(rng, 5) == 0;
+    const std::string_view terminals = kTerminalSets[Draw(rng, std::size(kTerminalSets))];
+    experiment::Experiment experiment;
+    experiment.populationSize = rng.DrawInRange(1, 12, 0);
+    experiment.genes = rng.DrawInRange(1, 4, 0);
+    experiment.headLength = kHeads[Draw(rng, std::size(kHeads))];
+    experiment.functions = oneArgument ? "Q" : "*";
+    experiment.constants = rng.DrawInRange(1, 10, 0);
+    experiment.constantDomainLength = rng.DrawInRange(0, 12, 0);
+    Trial trial{experiment::ResolveRunParameters(experiment), {}, {}};
+    const int caseCount = kCaseCounts[Draw(rng, std::size(kCaseCounts))];
+    trial.cases.terminals = std::string(terminals.substr(0, terminals.size() - 1));
+    for (std::size_t i = 0; i < trial.cases.terminals.size() * static_cast<std::size_t>(caseCount);
+         ++i) {
+      trial.cases.inputs.push_back(DrawInput(rng));
+    }
+    trial.cases.targets.assign(static_cast<std::size_t>(caseCount), 0.0);
+    const std::string heads =
+        std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + std::string(terminals);
+    trial.symbols = RandomPopulation(rng, trial.params, heads, terminals);
+    SCOPED_TRACE(testing::Message() << "round " << round << ": head " << trial.params.headLength
+                                    << ", " << trial.params.geneCount << " genes, "
+                                    << trial.params.constantCount << " constants, domain "
+                                    << trial.params.domainLength << ", " << caseCount << " cases");
+    const std::size_t constantCount = static_cast<std::size_t>(
+        trial.params.populationSize * trial.params.geneCount * trial.params.constantCount);
+    for (int pass = 0; pass < 2; ++pass) {
+      trial.constants.clear();
+      for (std::size_t i = 0; i < constantCount; ++i) trial.constants.push_back(DrawInput(rng));
       ExpectSameEvaluation(trial, *cache, tally);
       if (HasFatalFailure()) return;
     }

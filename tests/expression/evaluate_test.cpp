@@ -551,5 +551,55 @@ TEST(EvaluateParseTreesExperimentTest, TerminalsTakeTheirOwnColumns) {
   }
 }
 
+// The k-th `?` of a tree, in reading order, takes the constant that the k-th
+// domain position names, the domain read again from its start when the tree
+// holds more `?` than it has positions; genes with the same symbols and other
+// constants keep values of their own. One gene of head 3 over "+*", the
+// terminal x and three cases; a domain of two positions.
+TEST(EvaluateParseTreesExperimentTest, ConstantLeavesTakeTheGenesConstantsInReadingOrder) {
+  experiment::Experiment experiment;
+  experiment.populationSize = 4;
+  experiment.genes = 1;
+  experiment.headLength = 3;
+  experiment.functions = "+*";
+  experiment.constants = 3;
+  experiment.constantDomainLength = 2;
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
+  genome::CaseTable cases;
+  cases.terminals = "x";
+  cases.inputs = {1.0, 2.0, 3.0};
+  cases.targets = {0.0, 0.0, 0.0};
+  const std::string symbols =
+      "+?*?xxx"
+      "20"  // c2 + c0 * x
+      "+?*?xxx"
+      "20"  // the same with other constants
+      "*?+??xx"
+      "10"  // c1 * (c0 + c1): the third `?` reads the domain's first position again
+      "?+*xxxx"
+      "21";  // c2 alone
+  const std::vector<double> constants = {1.5, -4.0, 0.25, 2.0,   0.0,  8.0,
+                                         0.5, 3.0,  -1.0, 100.0, 50.0, -7.5};
+  const auto c = [&](std::size_t chromosome, std::size_t index) {
+    return constants[chromosome * 3 + index];
+  };
+  genome::HeapAllocation heap;
+  GeneKeys geneKeys;
+  GeneValueCache cache;
+  const Evaluation evaluation =
+      EvaluateParseTrees(heap, TranslateToParseTree(heap, symbols, params, geneKeys, constants),
+                         geneKeys, cases, genome::ComputeOverflowLimit(), cache);
+  EXPECT_EQ(std::string(evaluation.marks.data(), 4), "TTTT");
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const double x = cases.inputs[k];
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(0, 0, k)], c(0, 2) + c(0, 0) * x);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(1, 0, k)], c(1, 2) + c(1, 0) * x);
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(2, 0, k)],
+              c(2, 1) * (c(2, 0) + c(2, 1)));
+    EXPECT_EQ(evaluation.geneValues[evaluation.GeneValueIndex(3, 0, k)], c(3, 2));
+  }
+}
+
 }  // namespace
 }  // namespace gep::expression

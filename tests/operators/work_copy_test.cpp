@@ -171,10 +171,10 @@ TEST(OperatorReplayTest, EveryOperatorMatchesItsReference) {
   const Row kOperators[] = {
       {"RIS", TransposeRisElements, LiteralTransposeRis, false},
       {"IS", TransposeIsElements, LiteralTransposeIs, false},
-      {"gene transposition", TransposeGene, LiteralTransposeGene, false},
-      {"one-point", RecombineOnePoint, LiteralRecombineOnePoint, true},
-      {"two-point", RecombineTwoPoint, LiteralRecombineTwoPoint, true},
-      {"gene recombination", RecombineGene, LiteralRecombineGene, true},
+      {"gene transposition", test_support::NoConstants<TransposeGene>, LiteralTransposeGene, false},
+      {"one-point", test_support::NoConstants<RecombineOnePoint>, LiteralRecombineOnePoint, true},
+      {"two-point", test_support::NoConstants<RecombineTwoPoint>, LiteralRecombineTwoPoint, true},
+      {"gene recombination", test_support::NoConstants<RecombineGene>, LiteralRecombineGene, true},
   };
   std::mt19937 engine(7);
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "run/start.hpp"
+#include "study/score.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::run {
@@ -284,6 +285,40 @@ TEST(RunTest, RunsTheGivenExperimentReproducibly) {
       first.summary.ending == Ending::kSolved ||
       (first.summary.ending == Ending::kLastGeneration && first.summary.generationsListed == 20));
   EXPECT_EQ(first.summary.bestChromosome.find_first_not_of("-+*/a"), std::string::npos);
+}
+
+// With random constants a seed still gives one report and one result, the
+// elite keeps its constants (the best fitness never falls), and the best
+// chromosome with its constants scores, on an evaluator of its own, what the
+// run's cache of gene values said it scored.
+TEST(RunTest, RunsWithConstantsReproduciblyAndScoresThemAsAFreshEvaluation) {
+  experiment::Experiment experiment;
+  experiment.generations = 15;
+  experiment.constants = 3;
+  experiment.dcMutationRate = 0.1;
+  experiment.constantMutationRate = 0.1;
+  for (const std::uint32_t seed : {1U, 117U, 2026U}) {
+    SCOPED_TRACE(seed);
+    const MemoryRun first = RunInMemory(seed, experiment);
+    const MemoryRun second = RunInMemory(seed, experiment);
+    EXPECT_EQ(first.report, second.report);
+    EXPECT_EQ(first.summary.bestConstants, second.summary.bestConstants);
+    const RunSummary& summary = first.summary;
+    ASSERT_EQ(summary.bestChromosome.size(), 3U * 20U);
+    ASSERT_EQ(summary.bestConstants.size(), 3U * 3U);
+    for (const double constant : summary.bestConstants) {
+      EXPECT_GE(constant, -10.0);
+      EXPECT_LE(constant, 10.0);
+    }
+    for (int generation = 1; generation < summary.generationsListed; ++generation) {
+      const auto row = static_cast<std::size_t>(generation);
+      EXPECT_GE(summary.bestFitnessByGeneration[row], summary.bestFitnessByGeneration[row - 1])
+          << "generation " << generation;
+    }
+    EXPECT_EQ(
+        study::ScoreChromosome(summary.bestChromosome, experiment, summary.bestConstants).fitness,
+        summary.bestFitness);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "experiment/experiment.hpp"
 #include "experiment/experiment_file.hpp"
 #include "genome/fitness_case.hpp"
 #include "report/format.hpp"
@@ -29,6 +30,25 @@ TEST(ScoreTest, GivesEachGenesValueAtEveryCase) {
   }
   EXPECT_GT(score.fitness, 0.0);
   EXPECT_LT(score.fitness, 1000.0);
+}
+
+// Each gene reads its own constants: a * a + c1 of gene 0, and c0 of gene 1.
+TEST(ScoreTest, TakesTheConstantsOfEveryGene) {
+  experiment::Experiment experiment;
+  experiment.genes = 2;
+  experiment.constants = 2;
+  const std::vector<double> constants = {0.5, -3.25, 7.0, 1.0};
+  const ChromosomeScore score =
+      ScoreChromosome("+*?aaaaaaaaaa1000000?aaaaaaaaaaaa0000000", experiment, constants);
+  const genome::FitnessCases cases = genome::MakeFitnessCases();
+  ASSERT_TRUE(score.viable);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    const double a = cases[k].a;
+    EXPECT_EQ(score.geneValues[0][k], a * a + -3.25);
+    EXPECT_EQ(score.geneValues[1][k], 7.0);
+    EXPECT_EQ(score.linkedValues[k], a * a + -3.25 + 7.0);
+  }
 }
 
 TEST(ScoreTest, ExactFormulaScoresTheMaximum) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "experiment/experiment.hpp"
@@ -51,16 +53,21 @@ inline experiment::Experiment LargerExperiment() {
   return experiment;
 }
 
-// A random, well-formed population of `experiment`, made as a run makes its first one.
+// A random, well-formed population of `experiment`, made as a run makes its
+// first one; its constants, if it has any, go to `constants`.
 inline std::vector<std::int32_t> InitialPopulationOf(const experiment::Experiment& experiment,
-                                                     std::uint32_t seed) {
+                                                     std::uint32_t seed,
+                                                     std::vector<double>* constants = nullptr) {
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   random::GeneratorState state(seed);
   random::RandomSource rng(state);
   std::vector<std::int32_t> codes(static_cast<std::size_t>(params.populationCodeCount()));
   std::string symbols(codes.size(), '#');
+  std::vector<double> drawn(
+      static_cast<std::size_t>(params.populationSize * params.geneCount * params.constantCount));
   genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes,
-                                    symbols);
+                                    symbols, drawn);
+  if (constants != nullptr) *constants = std::move(drawn);
   return codes;
 }
 
@@ -71,12 +78,28 @@ inline operators::ChromosomeList DrawDefault(random::RandomSource& rng, int coun
   return list;
 }
 
+// An operator that carries constants, with none: the form of the operators
+// that do not.
+template <auto kOperator>
+void NoConstants(random::RandomSource& rng, genome::AllocationPolicy& allocation,
+                 const genome::RunParameters& params, operators::ChromosomeList& chosen,
+                 std::span<std::int32_t> codes) {
+  kOperator(rng, allocation, params, chosen, codes, std::span<double>{});
+}
+
 // Runs an operator with the program's own parameters and a list of its own.
 template <typename Operator, typename Codes>
 void WithDefaults(Operator apply, random::RandomSource& rng, genome::AllocationPolicy& allocation,
                   Codes& codes) {
   operators::ChromosomeList chosen(DefaultParameters().populationSize);
-  apply(rng, allocation, DefaultParameters(), chosen, std::span<std::int32_t>(codes));
+  if constexpr (std::is_invocable_v<Operator, random::RandomSource&, genome::AllocationPolicy&,
+                                    const genome::RunParameters&, operators::ChromosomeList&,
+                                    std::span<std::int32_t>, std::span<double>>) {
+    apply(rng, allocation, DefaultParameters(), chosen, std::span<std::int32_t>(codes),
+          std::span<double>{});
+  } else {
+    apply(rng, allocation, DefaultParameters(), chosen, std::span<std::int32_t>(codes));
+  }
 }
 
 }  // namespace gep::test_support

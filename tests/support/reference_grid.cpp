@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "genome/symbol_set.hpp"
+
 namespace gep::test_support::reference {
 
 namespace {
@@ -34,11 +36,32 @@ bool Checked(double value, double overflowLimit, double& result) {
   return !Overflows(value, overflowLimit);
 }
 
+// The value of the `number`-th `?` (from 0, in reading order) of the gene
+// that starts at `geneStart`: its constant at the index the domain names.
+double ConstantLeaf(std::span<const char> symbols, std::span<const double> geneConstants,
+                    const genome::RunParameters& params, std::size_t geneStart,
+                    std::size_t number) {
+  const auto domainLength = static_cast<std::size_t>(params.domainLength);
+  const char indexSymbol = symbols[geneStart + static_cast<std::size_t>(params.expressedLength()) +
+                                   number % domainLength];
+  const auto index = static_cast<std::size_t>(indexSymbol - genome::ConstantIndexSymbol(0));
+  assert(index < geneConstants.size());
+  return geneConstants[index];
+}
+
 // Reads gene `gene` of chromosome `chromosome` row by row into its grid.
 void ReadGene(std::span<const char> symbols, std::span<const std::int32_t> codes,
-              const GridLayout& layout, std::size_t geneLength, std::size_t chromosome,
-              std::size_t gene, std::span<char> parseTree, std::span<double> values) {
-  std::size_t position = (chromosome * layout.geneCount + gene) * geneLength;
+              std::span<const double> constants, const GridLayout& layout,
+              const genome::RunParameters& params, std::size_t chromosome, std::size_t gene,
+              std::span<char> parseTree, std::span<double> values) {
+  const auto geneLength = static_cast<std::size_t>(params.geneLength);
+  const auto constantCount = static_cast<std::size_t>(params.constantCount);
+  const std::size_t geneIndex = chromosome * layout.geneCount + gene;
+  const std::size_t geneStart = geneIndex * geneLength;
+  const std::span<const double> geneConstants =
+      constants.empty() ? constants : constants.subspan(geneIndex * constantCount, constantCount);
+  std::size_t constantLeaves = 0;
+  std::size_t position = geneStart;
   std::size_t rowSymbols = 1;
   for (std::size_t row = 0; rowSymbols > 0; ++row) {
     assert(row < layout.rows && rowSymbols <= layout.columns);
@@ -46,7 +69,9 @@ void ReadGene(std::span<const char> symbols, std::span<const std::int32_t> codes
     for (std::size_t column = 0; column < rowSymbols; ++column, ++position) {
       const std::size_t cell = layout.CellIndex(chromosome, gene, row, column);
       parseTree[cell] = symbols[position];
-      values[cell] = static_cast<double>(codes[position]);
+      values[cell] = symbols[position] == genome::kConstantSymbol && params.constantCount > 0
+                         ? ConstantLeaf(symbols, geneConstants, params, geneStart, constantLeaves++)
+                         : static_cast<double>(codes[position]);
       argumentCount += static_cast<std::size_t>(expression::Arity(symbols[position]));
     }
     rowSymbols = argumentCount;
@@ -58,7 +83,9 @@ void ReadGene(std::span<const char> symbols, std::span<const std::int32_t> codes
 bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values,
                   const GridLayout& layout, const std::string& terminals, std::size_t chromosome,
                   std::size_t gene, double overflowLimit) {
-  const auto isTerminal = [&](char symbol) { return terminals.find(symbol) != std::string::npos; };
+  const auto isTerminal = [&](char symbol) {
+    return terminals.find(symbol) != std::string::npos || symbol == genome::kConstantSymbol;
+  };
   for (std::size_t row = layout.rows - 1; row >= 1; --row) {
     const auto cell = [&](std::size_t r, std::size_t column) {
       return layout.CellIndex(chromosome, gene, r, column);
@@ -144,7 +171,8 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
                                             std::span<const char> symbols,
                                             std::span<const std::int32_t> codes,
                                             std::span<char> parseTree,
-                                            const genome::RunParameters& params) {
+                                            const genome::RunParameters& params,
+                                            std::span<const double> constants) {
   const GridLayout layout = MakeGridLayout(params);
   const std::size_t cells = expression::ParseTreeCellCount(params);
   assert(parseTree.size() == cells);
@@ -154,8 +182,8 @@ genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation
   for (std::size_t chromosome = 0; chromosome < static_cast<std::size_t>(params.populationSize);
        ++chromosome) {
     for (std::size_t gene = 0; gene < layout.geneCount; ++gene) {
-      ReadGene(symbols, codes, layout, static_cast<std::size_t>(params.geneLength), chromosome,
-               gene, parseTree, values.span());
+      ReadGene(symbols, codes, constants, layout, params, chromosome, gene, parseTree,
+               values.span());
     }
   }
   return values;

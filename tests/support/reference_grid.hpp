@@ -51,15 +51,19 @@ bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double
 
 // Reads every gene in level order into its grid: the symbols into `parseTree`
 // (ParseTreeCellCount(params) cells), and the codes, as doubles, into the
-// value layer that it creates and returns.
+// value layer that it creates and returns; a `?` cell takes instead the
+// gene's constant (of `constants`, params.constantCount a gene) that the next
+// position of its domain names, the domain read again from its start when it
+// runs out.
 genome::Buffer<double> TranslateToParseTree(genome::AllocationPolicy& allocation,
                                             std::span<const char> symbols,
                                             std::span<const std::int32_t> codes,
                                             std::span<char> parseTree,
-                                            const genome::RunParameters& params);
+                                            const genome::RunParameters& params,
+                                            std::span<const double> constants = {});
 
 // Evaluates every grid for case 0, then case 1 and so on; a cell holding one
-// of the cases' terminals takes its value at the case. The first rejected
+// of the cases' terminals takes its value at the case, a `?` keeps its constant. The first rejected
 // function marks its chromosome 'E' and ends its evaluation for the generation.
 expression::Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                                           std::span<const char> parseTree,
