@@ -341,7 +341,7 @@ Verdict ReadKey(const Reader& reader, const KeyRow& row, const toml::node& node,
   switch (row.kind) {
     case Kind::kCount: {
       const Expected<int> count = row.check == Check::kConstantCount
-                                      ? ReadCount(reader, row.key, node, 0, kMostConstants)
+                                      ? ReadCount(reader, row.key, node, 0, genome::kMostConstants)
                                       : ReadCount(reader, row.key, node);
       if (!count) return count.refusal();
       MemberOf<int>(experiment, row) = *count;
@@ -466,6 +466,17 @@ Verdict CheckIntegerConstantRange(const Reader& reader, const Experiment& experi
   return std::nullopt;
 }
 
+// Tuning moves constants continuously, which whole numbers could not follow.
+Verdict CheckTunedConstantsAreReal(const Reader& reader, const Experiment& experiment) {
+  if (experiment.constantOptimization == "none" || experiment.constantKind == "real") {
+    return std::nullopt;
+  }
+  return reader.Refuse(KeyOf(&Experiment::constantOptimization),
+                       fmt::format("\"{}\" tunes real constants, not {} ones",
+                                   experiment.constantOptimization, experiment.constantKind),
+                       KeyOf(&Experiment::constantKind));
+}
+
 // The points of the roulette: as stated, or 10 x population_size, since a
 // fixed count would starve larger populations.
 Verdict ReadDrawablePoints(const Reader& reader, const KeyRow& row, Experiment& experiment) {
@@ -496,6 +507,7 @@ Verdict CheckSizes(const Reader& reader, Experiment& experiment) {
   if (Verdict refusal = CheckLengthsFitTheHead(reader, experiment)) return refusal;
   if (Verdict refusal = CheckPositions(reader, experiment)) return refusal;
   if (Verdict refusal = CheckIntegerConstantRange(reader, experiment)) return refusal;
+  if (Verdict refusal = CheckTunedConstantsAreReal(reader, experiment)) return refusal;
   for (const KeyRow& row : kKeys) {
     if (row.check != Check::kDrawablePoints) continue;
     if (Verdict refusal = ReadDrawablePoints(reader, row, experiment)) return refusal;

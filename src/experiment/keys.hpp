@@ -38,11 +38,9 @@ enum class Check {
   kTwoArgumentFunction,  // one function of two arguments
   kOneToHeadLength,      // not empty, each length from 1 to head_length
   kDrawablePoints,       // 1 to 2^30 - 1; unstated, 10 x population_size
-  kConstantCount,        // 0 to kMostConstants
+  kConstantCount,        // 0 to genome::kMostConstants
 };
 
-// The most constants a gene may carry: a domain position writes its index as one digit.
-inline constexpr int kMostConstants = 10;
 
 // The member of Experiment a key states; none for the keys that state the
 // cases, which the digest and the record cover through the terminals and cases.

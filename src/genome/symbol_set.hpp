@@ -26,6 +26,9 @@ struct SymbolSet {
 // The symbol of the terminal that stands for a gene's random constant.
 inline constexpr char kConstantSymbol = '?';
 
+// The most constants a gene may carry: a domain position writes its index as one digit.
+inline constexpr int kMostConstants = 10;
+
 // The symbol of a domain position that holds constant index `index` (0 to 9).
 constexpr char ConstantIndexSymbol(int index) { return static_cast<char>('0' + index); }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iostream>
 #include <new>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "operators/recombination.hpp"
 #include "operators/ris_transposition.hpp"
 #include "selection/roulette.hpp"
+#include "tuning/tune.hpp"
 
 namespace gep::run {
 
@@ -124,17 +126,80 @@ void Run::ApplyElitism() {
   std::ranges::copy(summary_.bestConstants, constants_.begin());
 }
 
+// With tuning, the best chromosomes' constants are tuned once they are scored,
+// and the generation is scored again: selection, the report and the elite see
+// the tuned constants, and the offspring inherit them.
 selection::FitnessResult Run::Score() {
   const genome::CaseTable& cases = context_.scoringCases == nullptr
                                        ? cases_
                                        : context_.scoringCases->CasesFor(evaluations_, cases_);
   ++evaluations_;
+  selection::FitnessResult fitness = ScoreAgainst(cases);
+  if (params_.tuneConstants && fitness.averageFitness > 0.0 &&
+      TuneBestConstants(fitness, cases)) {
+    fitness = ScoreAgainst(cases);
+  }
+  return fitness;
+}
+
+selection::FitnessResult Run::ScoreAgainst(const genome::CaseTable& cases) {
   auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), params_, geneKeys_,
                                                  constants_);
   auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), geneKeys_, cases,
                                                    overflowLimit_, geneValueCache_);
   return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
                                    overflowLimit_);
+}
+
+// The `optimized_per_generation` fittest chromosomes, the lower index first
+// among equals, each tuned on its own; nothing is drawn.
+bool Run::TuneBestConstants(const selection::FitnessResult& fitness,
+                            const genome::CaseTable& cases) {
+  const auto population = static_cast<std::size_t>(params_.populationSize);
+  const std::span<const double> fitnesses = fitness.fitnesses.span();
+  std::vector<std::size_t> order(population);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto tuned = std::min(population, static_cast<std::size_t>(params_.optimizedPerGeneration));
+  std::ranges::partial_sort(order, order.begin() + static_cast<std::ptrdiff_t>(tuned),
+                            [&](std::size_t x, std::size_t y) {
+                              return fitnesses[x] > fitnesses[y] ||
+                                     (fitnesses[x] == fitnesses[y] && x < y);
+                            });
+  const tuning::TuningSettings settings{params_.optimizationIterations};
+  bool changed = false;
+  for (std::size_t rank = 0; rank < tuned; ++rank) {
+    const std::size_t chromosome = order[rank];
+    if (!(fitnesses[chromosome] > 0.0)) break;
+    const tuning::TuningResult result =
+        tuning::Tune(TunableChromosomeOf(chromosome), cases, settings);
+    if (!result.improved) continue;
+    for (std::size_t gene = 0; gene < result.constants.size(); ++gene) {
+      std::ranges::copy(result.constants[gene],
+                        genome::GeneConstants(std::span<double>(constants_), params_, chromosome,
+                                              gene)
+                            .begin());
+    }
+    changed = true;
+  }
+  return changed;
+}
+
+tuning::TunableChromosome Run::TunableChromosomeOf(std::size_t chromosome) const {
+  tuning::TunableChromosome tunable;
+  tunable.headLength = params_.headLength;
+  tunable.tailLength = params_.tailLength;
+  tunable.domainLength = params_.domainLength;
+  tunable.linkingFunction = params_.linkingFunction;
+  const auto geneLength = static_cast<std::size_t>(params_.geneLength);
+  const auto symbols = genome::Row(std::span<const char>(symbols_.span()), chromosome,
+                                   static_cast<std::size_t>(params_.chromosomeLength));
+  for (std::size_t gene = 0; gene < static_cast<std::size_t>(params_.geneCount); ++gene) {
+    tunable.geneExpressions.emplace_back(symbols.data() + gene * geneLength, geneLength);
+    const auto constants =
+        genome::GeneConstants(std::span<const double>(constants_), params_, chromosome, gene);
+    tunable.constants.emplace_back(constants.begin(), constants.end());
+  }
+  return tunable;
 }
 
 void Run::ReportAndRecord(const selection::FitnessResult& fitness) {

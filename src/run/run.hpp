@@ -18,6 +18,7 @@
 #include "report/writer.hpp"
 #include "selection/fitness.hpp"
 #include "selection/statistics.hpp"
+#include "tuning/tunable_chromosome.hpp"
 
 namespace gep::run {
 
@@ -106,6 +107,10 @@ class Run {
   bool RunGeneration();  // false when the generation scored nothing
   void ApplyElitism();
   selection::FitnessResult Score();
+  selection::FitnessResult ScoreAgainst(const genome::CaseTable& cases);
+  // Tunes the constants of the generation's best chromosomes; true when any changed.
+  bool TuneBestConstants(const selection::FitnessResult& fitness, const genome::CaseTable& cases);
+  tuning::TunableChromosome TunableChromosomeOf(std::size_t chromosome) const;
   void ReportAndRecord(const selection::FitnessResult& fitness);
   void Vary(const selection::FitnessResult& fitness);
   void WriteGenerationLine();

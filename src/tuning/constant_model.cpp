@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "genome/functions.hpp"
 #include "tuning/slopes.hpp"
 
 namespace gep::tuning {
@@ -12,7 +13,7 @@ namespace gep::tuning {
 // A value with its partial derivatives by the constants of the gene it is in.
 struct ConstantModel::Dual {
   double value = 0.0;
-  std::array<double, kMaxGeneConstants> partials{};
+  std::array<double, genome::kMostConstants> partials{};
 };
 
 namespace {
@@ -55,10 +56,11 @@ void ConstantModel::ReadGene(const std::string& symbols, int geneIndex,
   for (int position = 0; position < nextArgument; ++position) {
     assert(position < expressionLength);
     const char symbol = symbols[Index(position)];
-    Node node{symbol, DifferentiableArity(symbol), nextArgument, -1};
-    if (symbol == kConstantSymbol) {
-      assert(constantsRead < chromosome.domainLength);
-      node.leaf = symbols[Index(expressionLength + constantsRead++)] - '0';
+    Node node{symbol, genome::FunctionArity(symbol), nextArgument, -1};
+    if (symbol == genome::kConstantSymbol) {
+      // As the evaluation reads them: more `?`s than the domain has positions
+      // read it again from its start.
+      node.leaf = symbols[Index(expressionLength + constantsRead++ % chromosome.domainLength)] - '0';
       assert(node.leaf >= 0 && Index(node.leaf) < constants_[Index(geneIndex)].size());
       gene.parameterOfConstant[Index(node.leaf)] = 0;
     } else if (node.arity == 0) {
@@ -68,7 +70,7 @@ void ConstantModel::ReadGene(const std::string& symbols, int geneIndex,
     nextArgument += node.arity;
     gene.nodes.push_back(node);
   }
-  for (int constant = 0; constant < kMaxGeneConstants; ++constant) {
+  for (int constant = 0; constant < genome::kMostConstants; ++constant) {
     int& parameter = gene.parameterOfConstant[Index(constant)];
     if (parameter < 0) continue;
     parameter = parameterCount();
@@ -134,7 +136,7 @@ bool ConstantModel::EvaluateGene(const Gene& gene, std::span<const double> param
     Dual& result = nodes[position];
     if (node.arity == 0) {
       result = Dual{};
-      if (node.symbol == kConstantSymbol) {
+      if (node.symbol == genome::kConstantSymbol) {
         result.value = parameters[Index(gene.parameterOfConstant[Index(node.leaf)])];
         result.partials[Index(node.leaf)] = 1.0;
       } else {

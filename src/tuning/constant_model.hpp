@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "genome/fitness_case.hpp"
+#include "genome/symbol_set.hpp"
 #include "tuning/tunable_chromosome.hpp"
 
 namespace gep::tuning {
@@ -39,7 +40,7 @@ class ConstantModel {
   };
   struct Gene {
     std::vector<Node> nodes;  // the expressed positions, in level order
-    std::array<int, kMaxGeneConstants> parameterOfConstant;  // -1 where no expressed `?` reads it
+    std::array<int, genome::kMostConstants> parameterOfConstant;  // -1 where no expressed `?` reads it
   };
   struct Place {
     int gene;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "expression/elementary.hpp"
+#include "genome/functions.hpp"
 
 namespace gep::tuning {
 
@@ -97,7 +98,7 @@ Slope OfOne(char symbol, double x) {
 }  // namespace
 
 Slope SlopeOf(char symbol, double x, double y) {
-  return DifferentiableArity(symbol) == 2 ? OfTwo(symbol, x, y) : OfOne(symbol, x);
+  return genome::FunctionArity(symbol) == 2 ? OfTwo(symbol, x, y) : OfOne(symbol, x);
 }
 
 }  // namespace gep::tuning

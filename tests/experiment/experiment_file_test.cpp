@@ -306,6 +306,10 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"constants = 2\nconstant_kind = \"integer\"\nconstant_range = [0.25, 0.75]\n",
        {},
        file + ": constant_range: [0.25, 0.75] holds no whole number"},
+      {"constants = 2\nconstant_kind = \"integer\"\n",
+       {"constant_optimization=levenberg-marquardt"},
+       "--set: constant_optimization: \"levenberg-marquardt\" tunes real constants, not integer "
+       "ones"},
       {"constant_kind = \"integer\"\nconstant_range = [-1e10, 1e10]\n",
        {},
        file + ": constant_range: [-10000000000, 10000000000] holds more than 1073741824 whole "

@@ -98,7 +98,8 @@ TEST(KeyTableTest, TextAndRecordHoldEveryKeyOnceInTableOrder) {
   std::vector<std::string> everyKey;
   std::vector<std::string> settings;
   for (const KeyRow& row : kKeys) {
-    if (!StatesAMember(row)) continue;
+    // Tuning takes real constants, and the other samples make them integers.
+    if (!StatesAMember(row) || row.key == KeyOf(&Experiment::constantOptimization)) continue;
     everyKey.emplace_back(row.key);
     if (row.omittedAtDefault) settings.push_back(std::string(row.key) + "=" + SampleOf(row).stated);
   }

@@ -86,7 +86,7 @@ TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(1, c.function) + " at " + std::to_string(c.c0));
-    const std::string gene = DifferentiableArity(c.function) == 1
+    const std::string gene = genome::FunctionArity(c.function) == 1
                                  ? std::string{c.function} + "+*??aa" + "0100"
                                  : std::string{c.function} + "**?a?a" + "0100";
     ExpectJacobianMatchesCentralDifferences(Tunable({gene}, {{c.c0, c.c1}}, 3));
@@ -177,13 +177,15 @@ TEST(ConstantModelTest, RejectsWhereAValueOrAPartialIsNotFinite) {
   }
 }
 
-TEST(DifferentiableFunctionsTest, CoverTheFunctionTableWithItsArities) {
+// A function added to the table without a rule of its own would reject every point.
+TEST(DifferentiableFunctionsTest, EveryFunctionOfTheTableHasARule) {
   for (const genome::FunctionRow& row : genome::kFunctions) {
     SCOPED_TRACE(row.symbol);
-    EXPECT_EQ(DifferentiableArity(row.symbol), row.arity);
+    const Slope slope = SlopeOf(row.symbol, 2.0, 1.0);
+    EXPECT_TRUE(std::isfinite(slope.value));
+    EXPECT_TRUE(std::isfinite(slope.byFirst));
+    EXPECT_TRUE(std::isfinite(slope.bySecond));
   }
-  EXPECT_EQ(DifferentiableArity(kConstantSymbol), 0);
-  EXPECT_EQ(DifferentiableArity('a'), 0);
 }
 
 }  // namespace
