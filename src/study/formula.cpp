@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <utility>
@@ -11,16 +13,20 @@
 
 #include "expression/grid.hpp"
 #include "genome/functions.hpp"
+#include "genome/symbol_set.hpp"
+#include "report/format.hpp"
 
 namespace gep::study {
 
 namespace {
 
-// A node of a level-order tree: its symbol position and its first child's.
+// A node of a level-order tree: its symbol position and its first child's;
+// for a `?`, the constant it reads.
 struct TreeNode {
   char symbol;
   std::size_t firstChild;
   int arity;
+  double constant = 0.0;
 };
 
 // Children of the k-th symbol start right after the children of every symbol
@@ -34,6 +40,30 @@ std::vector<TreeNode> ReadLevelOrder(std::string_view symbols) {
     nodes.push_back({symbols[position], positionsRead, arity});
     positionsRead += static_cast<std::size_t>(arity);
   }
+  return nodes;
+}
+
+// The k-th `?` of the tree, in reading order, takes the constant that digit k
+// of the gene's domain indexes.
+void AssignConstants(std::vector<TreeNode>& nodes, std::string_view geneSymbols,
+                     GeneConstants constants) {
+  const auto domainLength = static_cast<std::size_t>(constants.domainLength);
+  if (domainLength == 0 || geneSymbols.size() < domainLength) return;
+  const std::string_view domain = geneSymbols.substr(geneSymbols.size() - domainLength);
+  std::size_t read = 0;
+  for (TreeNode& node : nodes) {
+    if (node.symbol != genome::kConstantSymbol) continue;
+    assert(read < domain.size() && "a tree has fewer `?`s than its domain has positions");
+    const auto index = static_cast<std::size_t>(domain[read++] - genome::ConstantIndexSymbol(0));
+    assert(index < constants.values.size() && "a domain index names one of the gene's constants");
+    node.constant = index < constants.values.size() ? constants.values[index] : std::nan("");
+  }
+}
+
+// The gene's tree with its constants in place.
+std::vector<TreeNode> ReadGene(std::string_view geneSymbols, GeneConstants constants) {
+  std::vector<TreeNode> nodes = ReadLevelOrder(geneSymbols);
+  AssignConstants(nodes, geneSymbols, constants);
   return nodes;
 }
 
@@ -67,6 +97,7 @@ std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char 
 
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index) {
   const TreeNode& node = nodes[index];
+  if (node.symbol == genome::kConstantSymbol) return ConstantText(node.constant);
   if (node.arity == 0) return std::string(1, node.symbol);
   if (node.arity == 1) return Written(node.symbol) + "(" + Render(nodes, node.firstChild) + ")";
   return Operand(nodes, node.firstChild, node.symbol, false) + Written(node.symbol) +
@@ -75,21 +106,28 @@ std::string Render(const std::vector<TreeNode>& nodes, std::size_t index) {
 
 }  // namespace
 
-std::string GeneFormula(std::string_view geneSymbols) {
-  const std::vector<TreeNode> nodes = ReadLevelOrder(geneSymbols);
+std::string ConstantText(double value) {
+  std::string text;
+  report::AppendShortest(text, value);
+  return std::signbit(value) ? "(" + text + ")" : text;
+}
+
+std::string GeneFormula(std::string_view geneSymbols, GeneConstants constants) {
+  const std::vector<TreeNode> nodes = ReadGene(geneSymbols, constants);
   if (nodes.empty()) return {};
   return Render(nodes, 0);
 }
 
 std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength,
-                              char linkingFunction) {
+                              char linkingFunction, ChromosomeConstants constants) {
   std::string formula;
   const auto length = static_cast<std::size_t>(geneLength);
   const bool severalGenes = chromosomeSymbols.size() > length;
   const std::string link = Written(linkingFunction);
   std::size_t linked = 0;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
-    std::string gene = GeneFormula(chromosomeSymbols.substr(start, length));
+    std::string gene =
+        GeneFormula(chromosomeSymbols.substr(start, length), constants.OfGene(start / length));
     const int rootPrecedence = Precedence(chromosomeSymbols[start]);
     if (linkingFunction == '+') {
       // Sums and differences are bracketed so each gene stays readable as one term.
@@ -350,10 +388,30 @@ AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
 
 bool IsVariable(char symbol) { return symbol >= 'a' && symbol <= 'z'; }
 
+// The exact rational that a finite double is: an integer times a power of two.
+Quotient ExactQuotient(double value, std::size_t variableCount) {
+  constexpr int kMantissaDigits = 53;
+  int exponent = 0;
+  const double fraction = std::frexp(value, &exponent);
+  Integer numerator = static_cast<std::int64_t>(std::ldexp(fraction, kMantissaDigits));
+  Integer denominator = 1;
+  exponent -= kMantissaDigits;
+  if (exponent > 0) {
+    numerator <<= exponent;
+  } else {
+    denominator <<= -exponent;
+  }
+  return Reduce(Constant(numerator, variableCount), Constant(denominator, variableCount));
+}
+
 AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
                         std::string_view variables) {
   const TreeNode& node = nodes[index];
   const std::size_t variableCount = variables.size();
+  if (node.symbol == genome::kConstantSymbol) {
+    if (!std::isfinite(node.constant)) return {Algebra::kNotRational, {}};
+    return {Algebra::kDefined, ExactQuotient(node.constant, variableCount)};
+  }
   if (node.arity == 0) {
     const std::size_t variable = variables.find(node.symbol);
     if (variable == std::string_view::npos) return {Algebra::kNotRational, {}};
@@ -386,6 +444,36 @@ std::string FractionText(Integer numerator, Integer denominator) {
   return text;
 }
 
+// The double that numerator / denominator is exactly, if there is one.
+std::optional<double> ExactDouble(const Integer& numerator, const Integer& denominator) {
+  if (numerator == 0) return 0.0;
+  // A double's denominator is a power of two, and one as large as 2^1074 has no double itself.
+  if ((denominator & (denominator - 1)) != 0) return std::nullopt;
+  const auto shift = static_cast<int>(boost::multiprecision::msb(denominator));
+  const double value = std::ldexp(static_cast<double>(numerator), -shift);
+  if (!std::isfinite(value) || value == 0.0) return std::nullopt;
+  const Quotient exact = ExactQuotient(value, 0);
+  const Quotient wanted = Reduce(Constant(numerator, 0), Constant(denominator, 0));
+  if (exact.numerator != wanted.numerator || exact.denominator != wanted.denominator) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A coefficient's magnitude: as a fraction of integers, or, when `asDecimal`
+// and it is exactly a double, in the double's shortest form ("0.1", "3").
+std::string CoefficientText(const Integer& numerator, const Integer& denominator,
+                            bool asDecimal) {
+  if (asDecimal) {
+    if (const std::optional<double> value = ExactDouble(numerator, denominator)) {
+      std::string text;
+      report::AppendShortest(text, *value);
+      return text;
+    }
+  }
+  return FractionText(numerator, denominator);
+}
+
 // "a^2*b", "c": the variables of a term with their powers; empty for 1.
 std::string PowersText(const Powers& powers, std::string_view variables) {
   std::string text;
@@ -401,7 +489,7 @@ std::string PowersText(const Powers& powers, std::string_view variables) {
 // The terms in print order, each coefficient divided by `divisor`:
 // "a^4 + a^3 - 1/2*a + 3", "a*b - 2*b^2".
 std::string PolynomialText(const Polynomial& p, const Integer& divisor,
-                           std::string_view variables) {
+                           std::string_view variables, bool decimalCoefficients = false) {
   if (p.empty()) return "0";
   std::string text;
   for (const auto& [powers, value] : TermsInOrder(p)) {
@@ -412,7 +500,8 @@ std::string PolynomialText(const Polynomial& p, const Integer& divisor,
       text += negative ? " - " : " + ";
     }
     const std::string coefficient =
-        FractionText(boost::multiprecision::abs(value), boost::multiprecision::abs(divisor));
+        CoefficientText(boost::multiprecision::abs(value), boost::multiprecision::abs(divisor),
+                        decimalCoefficients);
     const std::string power = PowersText(powers, variables);
     if (power.empty()) {
       text += coefficient;
@@ -439,12 +528,13 @@ std::string QuotientText(const Quotient& quotient, std::string_view variables) {
 }  // namespace
 
 SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength,
-                                     char linkingFunction) {
+                                     char linkingFunction, ChromosomeConstants constants) {
   const auto length = static_cast<std::size_t>(geneLength);
   std::vector<std::vector<TreeNode>> genes;
   std::string variables;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
-    genes.push_back(ReadLevelOrder(chromosomeSymbols.substr(start, length)));
+    genes.push_back(
+        ReadGene(chromosomeSymbols.substr(start, length), constants.OfGene(start / length)));
     if (genes.back().empty()) return {SimplifiedKind::kNotRational, {}};
     for (const TreeNode& node : genes.back()) {
       if (node.arity == 0 && IsVariable(node.symbol) &&
@@ -475,7 +565,8 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
   }
   if (IsConstant(linked->denominator)) {
     return {SimplifiedKind::kPolynomial,
-            PolynomialText(linked->numerator, linked->denominator.begin()->second, variables)};
+            PolynomialText(linked->numerator, linked->denominator.begin()->second, variables,
+                           constants.perGene > 0)};
   }
   return {SimplifiedKind::kRational, QuotientText(*linked, variables)};
 }
