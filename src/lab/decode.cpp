@@ -37,8 +37,8 @@ struct Layout {
       : experiment(stated),
         params(experiment::ResolveRunParameters(stated)),
         symbolSet(experiment::MakeSymbolSet(stated)),
-        symbols(symbolSet.symbols.substr(0, static_cast<std::size_t>(symbolSet.functionCount +
-                                                                    symbolSet.terminalCount))) {}
+        symbols(symbolSet.symbols.substr(
+            0, static_cast<std::size_t>(symbolSet.functionCount + symbolSet.terminalCount))) {}
 
   // The terminals a tail may hold: the case table's, and `?` with constants.
   std::string terminals() const {
@@ -141,9 +141,9 @@ void WriteFormulas(std::string_view symbols, std::span<const double> constantVal
   const char link = layout.params.linkingFunction;
   const study::ChromosomeConstants constants = layout.Constants(constantValues);
   for (std::size_t gene = 0; gene < score.geneViable.size(); ++gene) {
-    out << fmt::format("Gene {}: {}", gene,
-                       study::GeneFormula(symbols.substr(gene * geneLength, geneLength),
-                                          constants.OfGene(gene)));
+    out << fmt::format(
+        "Gene {}: {}", gene,
+        study::GeneFormula(symbols.substr(gene * geneLength, geneLength), constants.OfGene(gene)));
     if (!score.geneViable[gene]) out << NonViableNote(layout.experiment.functions);
     out << '\n';
   }
@@ -185,8 +185,8 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
 
 // The constants stated for the chromosome, gene by gene, as many as the
 // experiment gives each gene; nothing stated for an experiment without them.
-experiment::Expected<std::vector<double>> ReadConstants(
-    const std::optional<std::string>& stated, const Layout& layout) {
+experiment::Expected<std::vector<double>> ReadConstants(const std::optional<std::string>& stated,
+                                                        const Layout& layout) {
   const auto refuse = [](std::string reason) {
     return experiment::Refusal{std::nullopt, "--constants", std::move(reason)};
   };
@@ -197,15 +197,17 @@ experiment::Expected<std::vector<double>> ReadConstants(
   }
   const std::string example = "as \"1.5, -2; 0.25, 3\" for two genes of two";
   if (!stated) {
-    return refuse(fmt::format("the experiment gives each gene {} constants: state the "
-                              "chromosome's, gene by gene, {}",
-                              perGene, example));
+    return refuse(
+        fmt::format("the experiment gives each gene {} constants: state the "
+                    "chromosome's, gene by gene, {}",
+                    perGene, example));
   }
   const auto genes = report::ParseConstants(*stated);
   if (!genes) {
-    return refuse(fmt::format("\"{}\" is not finite numbers separated by ',' within a gene and "
-                              "';' between genes, {}",
-                              *stated, example));
+    return refuse(
+        fmt::format("\"{}\" is not finite numbers separated by ',' within a gene and "
+                    "';' between genes, {}",
+                    *stated, example));
   }
   if (genes->size() != static_cast<std::size_t>(layout.params.geneCount)) {
     return refuse(fmt::format("states the constants of {} genes where the chromosome has {}",

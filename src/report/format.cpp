@@ -49,9 +49,8 @@ void AppendConstantsItem(std::string& line, HeaderItem item, const genome::RunPa
                          params.integerConstants);
       return;
     case HeaderItem::kConstantOptimization:
-      line += ChoiceWord(
-          *experiment::FindKey(experiment::KeyOf(&Experiment::constantOptimization)),
-          params.tuneConstants);
+      line += ChoiceWord(*experiment::FindKey(experiment::KeyOf(&Experiment::constantOptimization)),
+                         params.tuneConstants);
       return;
     default: assert(false && "not a line of the constants"); return;
   }
@@ -90,7 +89,8 @@ std::optional<std::vector<std::vector<double>>> ParseConstants(std::string_view 
     genes.emplace_back();
     for (const std::string_view number : Pieces(gene, kConstantSeparator[0])) {
       double value = 0.0;
-      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+      const auto [end, error] =
+          std::from_chars(number.data(), number.data() + number.size(), value);
       if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
           !std::isfinite(value)) {
         return std::nullopt;

@@ -86,8 +86,8 @@ enum class HeaderItem {
 
 struct HeaderLine {
   HeaderItem item;
-  std::size_t keyIndex;    // a kKey line's row of experiment::kKeys
-  std::string_view label;  // a derived line's words
+  std::size_t keyIndex;        // a kKey line's row of experiment::kKeys
+  std::string_view label;      // a derived line's words
   bool withConstants = false;  // written only when the run has random constants
 
   // The row of a kKey line.

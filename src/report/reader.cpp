@@ -437,7 +437,8 @@ bool ReportParser::ParseConstantsItem(const HeaderLine& line, experiment::Experi
     case HeaderItem::kConstantDomainLength:
       return TakeWhole(line.Label(), experiment.constantDomainLength);
     case HeaderItem::kConstantKind:
-      return TakeChoice(line.Label(), *experiment::FindKey(experiment::KeyOf(&Experiment::constantKind)),
+      return TakeChoice(line.Label(),
+                        *experiment::FindKey(experiment::KeyOf(&Experiment::constantKind)),
                         experiment.constantKind);
     case HeaderItem::kConstantOptimization:
       return TakeChoice(line.Label(),
@@ -632,11 +633,10 @@ bool ReportParser::ParseBestConstants(const ReportHeader& header, BestOfRun& bes
   };
   if (AtEnd() || !Peek().text.starts_with(kConstantsLabel)) return fail();
   const auto genes = ParseConstants(Peek().text.substr(kConstantsLabel.size()));
-  const bool valid =
-      genes && genes->size() == static_cast<std::size_t>(header.experiment.genes) &&
-      std::ranges::all_of(*genes, [perGene](const std::vector<double>& gene) {
-        return gene.size() == static_cast<std::size_t>(perGene);
-      });
+  const bool valid = genes && genes->size() == static_cast<std::size_t>(header.experiment.genes) &&
+                     std::ranges::all_of(*genes, [perGene](const std::vector<double>& gene) {
+                       return gene.size() == static_cast<std::size_t>(perGene);
+                     });
   if (!valid) return fail();
   Take();
   for (const std::vector<double>& gene : *genes) {

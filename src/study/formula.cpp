@@ -462,8 +462,7 @@ std::optional<double> ExactDouble(const Integer& numerator, const Integer& denom
 
 // A coefficient's magnitude: as a fraction of integers, or, when `asDecimal`
 // and it is exactly a double, in the double's shortest form ("0.1", "3").
-std::string CoefficientText(const Integer& numerator, const Integer& denominator,
-                            bool asDecimal) {
+std::string CoefficientText(const Integer& numerator, const Integer& denominator, bool asDecimal) {
   if (asDecimal) {
     if (const std::optional<double> value = ExactDouble(numerator, denominator)) {
       std::string text;
@@ -488,8 +487,8 @@ std::string PowersText(const Powers& powers, std::string_view variables) {
 
 // The terms in print order, each coefficient divided by `divisor`:
 // "a^4 + a^3 - 1/2*a + 3", "a*b - 2*b^2".
-std::string PolynomialText(const Polynomial& p, const Integer& divisor,
-                           std::string_view variables, bool decimalCoefficients = false) {
+std::string PolynomialText(const Polynomial& p, const Integer& divisor, std::string_view variables,
+                           bool decimalCoefficients = false) {
   if (p.empty()) return "0";
   std::string text;
   for (const auto& [powers, value] : TermsInOrder(p)) {

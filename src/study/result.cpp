@@ -164,8 +164,7 @@ bool ReadExperimentCount(const Json& record, std::string_view key, std::int64_t&
 bool ReadConstantSizes(const Json& record, std::int64_t tail, ResultSizes& sizes,
                        std::string& error) {
   const std::string_view constants = experiment::KeyOf(&experiment::Experiment::constants);
-  const std::string_view domain =
-      experiment::KeyOf(&experiment::Experiment::constantDomainLength);
+  const std::string_view domain = experiment::KeyOf(&experiment::Experiment::constantDomainLength);
   if (record.contains(constants) &&
       !ReadInteger(record, constants, 0, experiment::kMostConstants, sizes.constants, error)) {
     error = "experiment " + error;
@@ -317,8 +316,8 @@ RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool
   result.bestChromosome.assign(summary.bestChromosome.begin(), summary.bestChromosome.end());
   const genome::RunParameters& params = *summary.parameters;
   const auto perGene = static_cast<std::ptrdiff_t>(params.constantCount);
-  for (auto gene = summary.bestConstants.begin(); perGene > 0 && gene != summary.bestConstants.end();
-       gene += perGene) {
+  for (auto gene = summary.bestConstants.begin();
+       perGene > 0 && gene != summary.bestConstants.end(); gene += perGene) {
     result.bestConstants.emplace_back(gene, gene + perGene);
   }
   if (withFormula) {
@@ -352,8 +351,8 @@ std::string FormatResultLine(const RunResult& result, std::string_view experimen
                  result.seed, EndingName(result.outcome), result.lastGeneration, result.bestFitness,
                  result.bestChromosome);
   if (!result.bestConstants.empty()) AppendConstants(line, result.bestConstants);
-  fmt::format_to(std::back_inserter(line), ",\"formula\":\"{}\",\"best_by_generation\":",
-                 result.formula);
+  fmt::format_to(std::back_inserter(line),
+                 ",\"formula\":\"{}\",\"best_by_generation\":", result.formula);
   AppendDoubles(line, result.bestByGeneration);
   line += ",\"average_by_generation\":";
   AppendDoubles(line, result.averageByGeneration);

@@ -27,8 +27,8 @@ struct ChromosomeScore {
 // symbols of its set, terminals only in the tails) with the program's own
 // translation, evaluation and fitness, against the experiment's cases. With
 // random constants, `constants` holds the chromosome's, gene by gene.
-ChromosomeScore ScoreChromosome(
-    std::string_view symbols, const experiment::Experiment& experiment = experiment::Experiment{},
-    std::span<const double> constants = {});
+ChromosomeScore ScoreChromosome(std::string_view symbols,
+                                const experiment::Experiment& experiment = experiment::Experiment{},
+                                std::span<const double> constants = {});
 
 }  // namespace gep::study

@@ -153,12 +153,13 @@ TEST(DecodeTest, ShowsTheChromosomesConstants) {
   const Decoded decoded =
       DecodeText("+*a aaaa 1000  -aa aaaa 0101", ConstantsExperiment(), "0.1, -0 ;2e300,3");
   EXPECT_EQ(decoded.status, 0) << decoded.errors;
-  EXPECT_TRUE(decoded.out.starts_with("Chromosome: +*aaaaa1000-aaaaaa0101\n"
-                                      "Constants: 0.1, -0; 2e+300, 3\n"
-                                      "Gene 0: a*a+a\n"
-                                      "Gene 1: a-a\n"
-                                      "Sum: (a*a+a) + (a-a)\n"
-                                      "Simplified: a^2 + a\n"))
+  EXPECT_TRUE(
+      decoded.out.starts_with("Chromosome: +*aaaaa1000-aaaaaa0101\n"
+                              "Constants: 0.1, -0; 2e+300, 3\n"
+                              "Gene 0: a*a+a\n"
+                              "Gene 1: a-a\n"
+                              "Sum: (a*a+a) + (a-a)\n"
+                              "Simplified: a^2 + a\n"))
       << decoded.out;
 }
 
@@ -174,11 +175,11 @@ TEST(DecodeTest, RefusesConstantsThatDoNotFitTheChromosome) {
        "position 21 is in the constants' domain of gene 1, which holds indices 0 to 1, not '2'"},
       {"+?aaaaa1000*a?aaaaa001", "1,2;3,4",
        "position 18 is in the constants' domain of gene 1, which holds indices 0 to 1, not 'a'"},
-      {"+?aaaa01000*a?aaaa1001", "1,2;3,4",
-       "symbol '0' at position 6 is not one of \"*+-/a?\""},
+      {"+?aaaa01000*a?aaaa1001", "1,2;3,4", "symbol '0' at position 6 is not one of \"*+-/a?\""},
       {"+?aaaaa1000*a?aaaa1001", std::nullopt,
        "--constants: the experiment gives each gene 2 constants: state the chromosome's, gene by "
-       "gene, " + example},
+       "gene, " +
+           example},
       {"+?aaaaa1000*a?aaaa1001", "1,2",
        "--constants: states the constants of 1 genes where the chromosome has 2"},
       {"+?aaaaa1000*a?aaaa1001", "1,2;3,4;5,6",

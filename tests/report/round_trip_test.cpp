@@ -247,7 +247,8 @@ TEST(ReportHeaderRoundTripTest, StatesTheConstantsOnlyWithThem) {
             "constant domain length 5 where the experiment has 4");
   searched = written;
   searched.constantKind = "real";
-  EXPECT_EQ(HeaderDisagreement(run.header, searched), "constant kind integer where the experiment has real");
+  EXPECT_EQ(HeaderDisagreement(run.header, searched),
+            "constant kind integer where the experiment has real");
   searched = written;
   searched.dcInversionRate = 0.25;
   EXPECT_EQ(HeaderDisagreement(run.header, searched),
@@ -277,7 +278,8 @@ TEST(ReportHeaderRoundTripTest, RefusesBrokenConstantsLines) {
        "expected \"Constant optimization: \" and none or levenberg-marquardt"},
       {replaced("Constant domain length: 5", "Constant domain length: 6"),
        "expected \"Gene length: 13\" for that head length and function set"},
-      {replaced("a  ?  \n", "a  \n"), "the symbol set has '?' only when the header states constants"},
+      {replaced("a  ?  \n", "a  \n"),
+       "the symbol set has '?' only when the header states constants"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.reason);

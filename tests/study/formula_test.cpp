@@ -280,8 +280,7 @@ TEST(FormulaTest, SimplifiesConstantsAsExactNumbers) {
       {"*a?aaaa0000+a?aaaa0000", {-3.0, 0.0, 2.5, 0.0}, "-2*a + 2.5"},
       {"-??aaaa0100*aaaaaa0000", {0.1, 0.2, 0.0, 0.0}, "a^2 - 0.1"},
       // 0.1 + 0.2 in exact arithmetic is no double: a fraction.
-      {"+??aaaa0100*aaaaaa0000", {0.1, 0.2, 0.0, 0.0},
-       "a^2 + 10808639105689191/36028797018963968"},
+      {"+??aaaa0100*aaaaaa0000", {0.1, 0.2, 0.0, 0.0}, "a^2 + 10808639105689191/36028797018963968"},
       {"*??aaaa0100*aaaaaa0000", {5e-324, 2.0, 0.0, 0.0}, "a^2 + 1e-323"},
       {"*??aaaa0100-aaaaaa0000", {1e300, 0.5, 0.0, 0.0}, "5e+299"},
       {"+??aaaa0100-aaaaaa0000", {-0.0, 0.0, 0.0, 0.0}, "0"},
@@ -290,7 +289,8 @@ TEST(FormulaTest, SimplifiesConstantsAsExactNumbers) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.chromosome);
-    const SimplifiedFormula simplified = SimplifyChromosome(c.chromosome, 11, '+', {4, 2, c.constants});
+    const SimplifiedFormula simplified =
+        SimplifyChromosome(c.chromosome, 11, '+', {4, 2, c.constants});
     EXPECT_EQ(simplified.text, c.text);
   }
 }

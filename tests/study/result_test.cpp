@@ -173,9 +173,8 @@ TEST(ResultLineTest, RefusesMalformedConstants) {
       {replaced("[[-0.0,1e-310],[0.30000000000000004,-1.7976931348623157e+308]]",
                 "{\"0\":[-0.0,1e-310],\"1\":[1,2]}"),
        wrongShape},
-      {replaced("[[-0.0,1e-310],[0.30000000000000004,-1.7976931348623157e+308]]", "7"),
-       wrongShape},
-      {replaced("aaaa1001", "aaaa1002"), notChromosome},  // an index beyond the constants
+      {replaced("[[-0.0,1e-310],[0.30000000000000004,-1.7976931348623157e+308]]", "7"), wrongShape},
+      {replaced("aaaa1001", "aaaa1002"), notChromosome},        // an index beyond the constants
       {replaced("+?aaaaa1000", "+?aaaa01000"), notChromosome},  // a digit in a tail
       {replaced("+?aaaaa1000", "+?aaaaaa000"), notChromosome},  // a terminal in a domain
       {replaced("\"constants\":2", "\"constants\":11"),
