@@ -24,6 +24,20 @@ void WithValue(const KeyRow& row, const Experiment& experiment, const Use& use) 
 
 }  // namespace
 
+bool OmittedFrom(const KeyRow& row, const Experiment& experiment) {
+  if (!row.omittedAtDefault) return false;
+  static const Experiment defaults;
+  bool same = false;
+  std::visit(
+      [&](auto member) {
+        if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
+          same = experiment.*member == defaults.*member;
+        }
+      },
+      row.member);
+  return same;
+}
+
 nlohmann::ordered_json NamesRecord(const genome::CaseTable& cases) {
   nlohmann::ordered_json names = nlohmann::ordered_json::object();
   for (std::size_t t = 0; t < cases.names.size(); ++t) {
@@ -48,7 +62,9 @@ std::optional<std::vector<std::string>> ReadNamesRecord(const nlohmann::json& re
 std::string KeyValueText(const KeyRow& row, const Experiment& experiment) {
   std::string text;
   WithValue(row, experiment, [&text](const auto& value) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::vector<int>>) {
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, std::vector<int>> ||
+                  std::is_same_v<Value, std::vector<double>>) {
       text = fmt::format("{}", fmt::join(value, ","));
     } else {
       text = fmt::format("{}", value);
@@ -61,7 +77,8 @@ std::string CanonicalText(const Experiment& experiment) {
   std::string text;
   auto out = std::back_inserter(text);
   for (const KeyRow& row : kKeys) {
-    if (std::holds_alternative<std::monostate>(row.member)) continue;
+    if (std::holds_alternative<std::monostate>(row.member) || OmittedFrom(row, experiment))
+      continue;
     fmt::format_to(out, "{}={}\n", row.key, KeyValueText(row, experiment));
   }
   const genome::CaseTable& cases = experiment.cases;
@@ -97,6 +114,7 @@ nlohmann::ordered_json ExperimentRecord(const Experiment& experiment) {
   nlohmann::ordered_json record;
   record["digest"] = ExperimentDigest(experiment);
   for (const KeyRow& row : kKeys) {
+    if (OmittedFrom(row, experiment)) continue;
     WithValue(row, experiment, [&](const auto& value) {
       // A character is recorded as a one-character string.
       if constexpr (std::is_same_v<std::decay_t<decltype(value)>, char>) {

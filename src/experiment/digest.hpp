@@ -12,6 +12,10 @@
 
 namespace gep::experiment {
 
+// True for a key that neither the canonical text nor the record names: one
+// added later, at its default.
+bool OmittedFrom(const KeyRow& row, const Experiment& experiment);
+
 // A key's value as the canonical text writes it: whole numbers and doubles in
 // the shortest form that reads back to the same value, lengths joined by
 // commas, characters as they are.

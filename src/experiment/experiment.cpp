@@ -3,7 +3,12 @@
 namespace gep::experiment {
 
 genome::SymbolSet MakeSymbolSet(const Experiment& experiment) {
-  return genome::MakeSymbolSet(experiment.functions, experiment.cases.terminals);
+  if (experiment.constants == 0) {
+    return genome::MakeSymbolSet(experiment.functions, experiment.cases.terminals);
+  }
+  return genome::MakeSymbolSet(experiment.functions,
+                               experiment.cases.terminals + genome::kConstantSymbol,
+                               experiment.constants);
 }
 
 }  // namespace gep::experiment

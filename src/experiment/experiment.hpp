@@ -30,10 +30,24 @@ struct Experiment {
   double selectionRange = 100.0;
   double precision = 0.01;
   int roulettePoints = 300;  // 10 x populationSize unless stated
+  // Random numerical constants: each gene carries `constants` of them, and a
+  // domain of indices after its tail that the `?` terminals of its tree read.
+  int constants = 0;             // 0: no constants, no `?`, no domain
+  int constantDomainLength = 0;  // 0: the tail length
+  std::vector<double> constantRange = {-10.0, 10.0};
+  std::string constantKind = "real";  // or "integer"
+  double dcMutationRate = 0.044;
+  double dcInversionRate = 0.1;
+  double dcTranspositionRate = 0.1;
+  double constantMutationRate = 0.01;
+  std::string constantOptimization = "none";  // or "levenberg-marquardt"
+  int optimizationIterations = 10;
+  int optimizedPerGeneration = 1;
   genome::CaseTable cases = genome::DefaultCaseTable();
 };
 
-// The experiment's functions, then its case table's terminals, coded 1 to n.
+// The experiment's functions, then its case table's terminals (and `?` with
+// constants), coded 1 to n; then the indices of the constants' domains.
 genome::SymbolSet MakeSymbolSet(const Experiment& experiment);
 
 }  // namespace gep::experiment

@@ -142,11 +142,12 @@ T& MemberOf(Experiment& experiment, const KeyRow& row) {
   return experiment.*std::get<T Experiment::*>(row.member);
 }
 
-Expected<int> ReadCount(const Reader& reader, std::string_view key, const toml::node& node) {
+Expected<int> ReadCount(const Reader& reader, std::string_view key, const toml::node& node,
+                        std::int64_t lowest = 1, std::int64_t highest = kLargestCount) {
   const auto number = node.value_exact<std::int64_t>();
   if (!number) return reader.Refuse(key, "expected a whole number, not " + TypeName(node));
-  if (*number < 1 || *number > kLargestCount) {
-    return reader.Refuse(key, fmt::format("{} is not from 1 to {}", *number, kLargestCount));
+  if (*number < lowest || *number > highest) {
+    return reader.Refuse(key, fmt::format("{} is not from {} to {}", *number, lowest, highest));
   }
   return static_cast<int>(*number);
 }
@@ -185,6 +186,39 @@ Expected<std::vector<int>> ReadLengths(const Reader& reader, std::string_view ke
     lengths.push_back(static_cast<int>(*length));
   }
   return lengths;
+}
+
+// Two finite numbers, the first below the second.
+Expected<std::vector<double>> ReadRange(const Reader& reader, std::string_view key,
+                                        const toml::node& node) {
+  const toml::array* array = node.as_array();
+  if (!array || array->size() != 2) {
+    return reader.Refuse(key, "expected an array of two numbers, as [-10, 10]");
+  }
+  std::vector<double> range;
+  for (const toml::node& element : *array) {
+    const Expected<double> number = ReadNumber(reader, key, element);
+    if (!number) return number.refusal();
+    range.push_back(*number);
+  }
+  if (!(range[0] < range[1])) {
+    return reader.Refuse(key, fmt::format("{} is not below {}", range[0], range[1]));
+  }
+  return range;
+}
+
+// One of the row's words.
+Expected<std::string> ReadChoice(const Reader& reader, const KeyRow& row, const toml::node& node) {
+  Expected<std::string> word = ReadString(reader, row.key, node);
+  if (!word) return word.refusal();
+  for (std::string_view rest = row.choices; !rest.empty();) {
+    const std::size_t bar = rest.find('|');
+    if (rest.substr(0, bar) == *word) return word;
+    rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+  }
+  std::string words(row.choices);
+  std::ranges::replace(words, '|', ',');
+  return reader.Refuse(row.key, fmt::format("\"{}\" is not one of {}", *word, words));
 }
 
 Verdict CheckNumber(const Reader& reader, const KeyRow& row, double number) {
@@ -306,7 +340,9 @@ Verdict ReadKey(const Reader& reader, const KeyRow& row, const toml::node& node,
                 Experiment& experiment) {
   switch (row.kind) {
     case Kind::kCount: {
-      const Expected<int> count = ReadCount(reader, row.key, node);
+      const Expected<int> count = row.check == Check::kConstantCount
+                                      ? ReadCount(reader, row.key, node, 0, kMostConstants)
+                                      : ReadCount(reader, row.key, node);
       if (!count) return count.refusal();
       MemberOf<int>(experiment, row) = *count;
       return std::nullopt;
@@ -335,6 +371,18 @@ Verdict ReadKey(const Reader& reader, const KeyRow& row, const toml::node& node,
       const Expected<char> symbol = ReadLinkingFunction(reader, row, node);
       if (!symbol) return symbol.refusal();
       MemberOf<char>(experiment, row) = *symbol;
+      return std::nullopt;
+    }
+    case Kind::kRange: {
+      Expected<std::vector<double>> range = ReadRange(reader, row.key, node);
+      if (!range) return range.refusal();
+      MemberOf<std::vector<double>>(experiment, row) = std::move(*range);
+      return std::nullopt;
+    }
+    case Kind::kChoice: {
+      Expected<std::string> word = ReadChoice(reader, row, node);
+      if (!word) return word.refusal();
+      MemberOf<std::string>(experiment, row) = std::move(*word);
       return std::nullopt;
     }
     default: return std::nullopt;  // the cases: read after every other key
@@ -370,7 +418,10 @@ Verdict CheckLengthsFitTheHead(const Reader& reader, const Experiment& experimen
 Verdict CheckPositions(const Reader& reader, const Experiment& experiment) {
   const double tail =
       static_cast<double>(genome::TailLength(experiment.headLength, experiment.functions));
-  const double chromosomeLength = experiment.genes * (experiment.headLength + tail);
+  const double domain = experiment.constants == 0              ? 0.0
+                        : experiment.constantDomainLength == 0 ? tail
+                                                               : experiment.constantDomainLength;
+  const double chromosomeLength = experiment.genes * (experiment.headLength + tail + domain);
   const double positions = experiment.populationSize * chromosomeLength;
   if (positions > kLargestRange) {
     return reader.Refuse(

@@ -22,6 +22,8 @@ enum class Kind {
   kCaseFile,          // a CSV file's name, relative to the experiment file's folder
   kTargetFormula,     // a formula of the terminals; --set takes it unquoted
   kPoints,            // the terminals' values where the target formula is computed
+  kRange,             // two finite numbers, the first below the second
+  kChoice,            // one of the row's words
 };
 
 // What a value must satisfy besides its kind; the experiment file's reader
@@ -36,20 +38,25 @@ enum class Check {
   kTwoArgumentFunction,  // one function of two arguments
   kOneToHeadLength,      // not empty, each length from 1 to head_length
   kDrawablePoints,       // 1 to 2^30 - 1; unstated, 10 x population_size
+  kConstantCount,        // 0 to kMostConstants
 };
+
+// The most constants a gene may carry: a domain position writes its index as one digit.
+inline constexpr int kMostConstants = 10;
 
 // The member of Experiment a key states; none for the keys that state the
 // cases, which the digest and the record cover through the terminals and cases.
-using Member =
-    std::variant<std::monostate, int Experiment::*, double Experiment::*, std::string Experiment::*,
-                 char Experiment::*, std::vector<int> Experiment::*>;
+using Member = std::variant<std::monostate, int Experiment::*, double Experiment::*,
+                            std::string Experiment::*, char Experiment::*,
+                            std::vector<int> Experiment::*, std::vector<double> Experiment::*>;
 
 // The run parameter a key's value resolves to as it stands; none when the run
 // takes it otherwise (the functions through the symbol set, the cases).
 using RunMember =
     std::variant<std::monostate, int genome::RunParameters::*, double genome::RunParameters::*,
                  std::string genome::RunParameters::*, char genome::RunParameters::*,
-                 std::vector<int> genome::RunParameters::*>;
+                 std::vector<int> genome::RunParameters::*,
+                 std::vector<double> genome::RunParameters::*>;
 
 // One row per key of an experiment. Reading a file or --set, checking, the
 // digest's canonical text, the JSON record and the resolution of a run's
@@ -64,6 +71,11 @@ struct KeyRow {
   Check check;
   std::string_view
       headerLabel;  // the report header's words before the value; empty when not stated
+  std::string_view choices = {};  // a kChoice key's words, separated by '|'
+  // Keys added after results were first stored: the digest's canonical text
+  // and the JSON record name them only when they differ from the default, so
+  // every experiment that does not use them keeps its digest and record.
+  bool omittedAtDefault = false;
 };
 
 inline constexpr KeyRow kKeys[] = {
@@ -105,6 +117,82 @@ inline constexpr KeyRow kKeys[] = {
      Check::kNotNegative, "Precision: "},
     {"roulette_points", &Experiment::roulettePoints, &genome::RunParameters::roulettePoints,
      Kind::kCount, Check::kDrawablePoints, ""},
+    {"constants",
+     &Experiment::constants,
+     &genome::RunParameters::constantCount,
+     Kind::kCount,
+     Check::kConstantCount,
+     "Constants per gene: ",
+     {},
+     true},
+    {"constant_domain_length",
+     &Experiment::constantDomainLength,
+     std::monostate{},
+     Kind::kCount,
+     Check::kAtLeastOne,
+     "",
+     {},
+     true},
+    {"constant_range",
+     &Experiment::constantRange,
+     std::monostate{},
+     Kind::kRange,
+     Check::kNone,
+     "",
+     {},
+     true},
+    {"constant_kind", &Experiment::constantKind, std::monostate{}, Kind::kChoice, Check::kNone, "",
+     "real|integer", true},
+    {"dc_mutation_rate",
+     &Experiment::dcMutationRate,
+     &genome::RunParameters::dcMutationRate,
+     Kind::kRate,
+     Check::kZeroToOne,
+     "DC mutation rate: ",
+     {},
+     true},
+    {"dc_inversion_rate",
+     &Experiment::dcInversionRate,
+     &genome::RunParameters::dcInversionRate,
+     Kind::kRate,
+     Check::kZeroToOne,
+     "DC inversion rate: ",
+     {},
+     true},
+    {"dc_transposition_rate",
+     &Experiment::dcTranspositionRate,
+     &genome::RunParameters::dcTranspositionRate,
+     Kind::kRate,
+     Check::kZeroToOne,
+     "DC transposition rate: ",
+     {},
+     true},
+    {"constant_mutation_rate",
+     &Experiment::constantMutationRate,
+     &genome::RunParameters::constantMutationRate,
+     Kind::kRate,
+     Check::kZeroToOne,
+     "Constant mutation rate: ",
+     {},
+     true},
+    {"constant_optimization", &Experiment::constantOptimization, std::monostate{}, Kind::kChoice,
+     Check::kNone, "", "none|levenberg-marquardt", true},
+    {"optimization_iterations",
+     &Experiment::optimizationIterations,
+     &genome::RunParameters::optimizationIterations,
+     Kind::kCount,
+     Check::kAtLeastOne,
+     "Optimization iterations: ",
+     {},
+     true},
+    {"optimized_per_generation",
+     &Experiment::optimizedPerGeneration,
+     &genome::RunParameters::optimizedPerGeneration,
+     Kind::kCount,
+     Check::kAtLeastOne,
+     "Optimized per generation: ",
+     {},
+     true},
     {"cases", std::monostate{}, std::monostate{}, Kind::kCaseFile, Check::kNone, ""},
     {"target", std::monostate{}, std::monostate{}, Kind::kTargetFormula, Check::kNone, ""},
     {"points", std::monostate{}, std::monostate{}, Kind::kPoints, Check::kNone, ""},
@@ -135,7 +223,7 @@ constexpr std::string_view KeyOf(T Experiment::*member) {
 // True for the keys whose value --set also takes as unquoted text.
 constexpr bool TakesText(Kind kind) {
   return kind == Kind::kFunctionString || kind == Kind::kLinkingCharacter ||
-         kind == Kind::kCaseFile || kind == Kind::kTargetFormula;
+         kind == Kind::kCaseFile || kind == Kind::kTargetFormula || kind == Kind::kChoice;
 }
 
 namespace detail {
@@ -146,9 +234,11 @@ constexpr std::size_t MemberIndexOf(Kind kind) {
     case Kind::kCount: return 1;
     case Kind::kRate:
     case Kind::kNumber: return 2;
-    case Kind::kFunctionString: return 3;
+    case Kind::kFunctionString:
+    case Kind::kChoice: return 3;
     case Kind::kLinkingCharacter: return 4;
     case Kind::kLengths: return 5;
+    case Kind::kRange: return 6;
     default: return 0;
   }
 }
@@ -157,6 +247,7 @@ constexpr bool RowsAgree() {
   for (const KeyRow& row : kKeys) {
     if (row.member.index() != MemberIndexOf(row.kind)) return false;
     if (row.resolved.index() != 0 && row.resolved.index() != row.member.index()) return false;
+    if ((row.kind == Kind::kChoice) == row.choices.empty()) return false;
   }
   return true;
 }

@@ -42,23 +42,42 @@ void CopyStatedValues(const Experiment& experiment, genome::RunParameters& param
 void ResolveSizes(const Experiment& experiment, genome::RunParameters& params) {
   params.tailLength =
       static_cast<int>(genome::TailLength(experiment.headLength, experiment.functions));
-  params.geneLength = params.headLength + params.tailLength;
+  params.domainLength = experiment.constants == 0              ? 0
+                        : experiment.constantDomainLength == 0 ? params.tailLength
+                                                               : experiment.constantDomainLength;
+  params.geneLength = params.headLength + params.tailLength + params.domainLength;
   params.chromosomeLength = params.geneCount * params.geneLength;
   params.fitnessCaseCount = experiment.cases.caseCount();
   params.functionCount = static_cast<int>(experiment.functions.size());
-  params.terminalCount = experiment.cases.terminalCount();
+  // With constants, `?` is one terminal more.
+  params.terminalCount = experiment.cases.terminalCount() + (experiment.constants > 0 ? 1 : 0);
+  params.constantLow = experiment.constantRange[0];
+  params.constantHigh = experiment.constantRange[1];
+  params.integerConstants = experiment.constantKind == "integer";
+  params.tuneConstants = experiment.constants > 0 && experiment.constantOptimization != "none";
   params.maxFitness = experiment.selectionRange * params.fitnessCaseCount;
 }
 
 void ResolveCounts(const Experiment& experiment, genome::RunParameters& params) {
   const int population = params.populationSize;
-  params.mutationPointCount = CountFromRate(experiment.mutationRate, params.populationCodeCount());
+  // The symbol operators work on heads and tails; the domains have operators of their own.
+  const int expressedPositions = population * params.geneCount * params.expressedLength();
+  params.mutationPointCount = CountFromRate(experiment.mutationRate, expressedPositions);
   params.onePointRecombinationCount = PairedCountFromRate(experiment.onePointRate, population);
   params.twoPointRecombinationCount = PairedCountFromRate(experiment.twoPointRate, population);
   params.geneRecombinationCount = PairedCountFromRate(experiment.geneRecombinationRate, population);
   params.geneTranspositionCount = CountFromRate(experiment.geneTranspositionRate, population);
   params.isTranspositionCount = CountFromRate(experiment.isRate, population);
   params.risTranspositionCount = CountFromRate(experiment.risRate, population);
+  const bool constants = params.constantCount > 0;
+  const int domainPositions = population * params.geneCount * params.domainLength;
+  const int constantCount = population * params.geneCount * params.constantCount;
+  params.dcMutationCount = constants ? CountFromRate(params.dcMutationRate, domainPositions) : 0;
+  params.dcInversionCount = constants ? CountFromRate(params.dcInversionRate, population) : 0;
+  params.dcTranspositionCount =
+      constants ? CountFromRate(params.dcTranspositionRate, population) : 0;
+  params.constantMutationCount =
+      constants ? CountFromRate(params.constantMutationRate, constantCount) : 0;
 }
 
 }  // namespace

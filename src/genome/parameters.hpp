@@ -16,7 +16,7 @@ struct RunParameters {
   int geneCount;
   int headLength;
   int tailLength;
-  int geneLength;
+  int geneLength;  // head, tail and domain
   int chromosomeLength;
   int fitnessCaseCount;
   int functionCount;
@@ -37,6 +37,20 @@ struct RunParameters {
   std::vector<int> isElementLengths;
   std::vector<int> risElementLengths;
 
+  // Random constants; every count is 0 and the domain empty without them.
+  int constantCount;  // constants per gene
+  int domainLength;   // positions of a gene's domain, after its tail
+  double constantLow;
+  double constantHigh;
+  bool integerConstants;
+  double dcMutationRate;
+  double dcInversionRate;
+  double dcTranspositionRate;
+  double constantMutationRate;
+  bool tuneConstants;  // Levenberg-Marquardt on the best chromosomes
+  int optimizationIterations;
+  int optimizedPerGeneration;
+
   int mutationPointCount;
   int onePointRecombinationCount;
   int twoPointRecombinationCount;
@@ -44,6 +58,13 @@ struct RunParameters {
   int geneTranspositionCount;
   int isTranspositionCount;
   int risTranspositionCount;
+  int dcMutationCount;        // domain positions that take another index
+  int dcInversionCount;       // chromosomes with one domain stretch reversed
+  int dcTranspositionCount;   // chromosomes with one domain stretch copied
+  int constantMutationCount;  // constants replaced by a new draw
+
+  // The positions of a gene before its domain: the ones the symbol operators work on.
+  int expressedLength() const { return headLength + tailLength; }
 
   // Codes in the whole population: one mutation point each.
   int populationCodeCount() const { return populationSize * chromosomeLength; }

@@ -102,11 +102,16 @@ std::size_t ConvertBlocks(std::span<const std::int32_t> codes, std::span<char> s
 
 }  // namespace
 
-SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals) {
+SymbolSet MakeSymbolSet(std::string_view functions, std::string_view terminals,
+                        int constantIndexCount) {
   SymbolSet symbolSet;
   symbolSet.symbols = std::string(functions) + std::string(terminals);
+  for (int index = 0; index < constantIndexCount; ++index) {
+    symbolSet.symbols += ConstantIndexSymbol(index);
+  }
   symbolSet.functionCount = static_cast<int>(functions.size());
   symbolSet.terminalCount = static_cast<int>(terminals.size());
+  symbolSet.constantIndexCount = constantIndexCount;
   symbolSet.codes.resize(symbolSet.symbols.size());
   for (std::size_t entry = 0; entry < symbolSet.codes.size(); ++entry)
     symbolSet.codes[entry] = static_cast<std::int32_t>(entry + 1);

@@ -78,6 +78,9 @@ struct RunSummary {
   // The symbols of chromosome bestIndex of the last listed generation: the
   // run's result, also after an extinction. One symbol per position.
   std::string bestChromosome{};
+  // The constants of that chromosome, gene by gene (constantCount of each);
+  // empty without constants.
+  std::vector<double> bestConstants{};
   // Rows 0 to generationsListed - 1 of the run's statistics arrays; a run
   // sizes both for all of its generations.
   std::vector<double> bestFitnessByGeneration{};
@@ -124,6 +127,9 @@ class Run {
 
   genome::Buffer<std::int32_t> codes_;  // pCromossomaNumerico
   genome::Buffer<char> symbols_;        // pCromossomaSimbolico
+  // With random constants: constant j of gene g of chromosome i at
+  // (i * geneCount + g) * constantCount + j. Empty without them.
+  std::vector<double> constants_;
   selection::RunStatistics statistics_;
   // pParseTree: created for the run, as ever, but left unfilled; evaluation
   // works from the trees that translation reads.

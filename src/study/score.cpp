@@ -76,10 +76,13 @@ bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
 
 }  // namespace
 
-ChromosomeScore ScoreChromosome(std::string_view symbols,
-                                const experiment::Experiment& experiment) {
+ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Experiment& experiment,
+                                std::span<const double> constants) {
   genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   assert(symbols.size() == static_cast<std::size_t>(params.chromosomeLength));
+  assert(constants.size() == static_cast<std::size_t>(params.geneCount * params.constantCount));
+  // TODO(constants): hand `constants` to the evaluation once it reads `?`.
+  static_cast<void>(constants);
   params.populationSize = 1 + params.geneCount;
   const genome::CaseTable& cases = experiment.cases;
   const auto geneCount = static_cast<std::size_t>(params.geneCount);

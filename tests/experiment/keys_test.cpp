@@ -29,14 +29,20 @@ struct Sample {
   std::string canonical;
 };
 
-Sample SampleOf(Kind kind) {
-  switch (kind) {
+Sample SampleOf(const KeyRow& row) {
+  switch (row.kind) {
     case Kind::kCount: return {"5", "5"};
     case Kind::kRate: return {"0.25", "0.25"};
     case Kind::kNumber: return {"2.5", "2.5"};
     case Kind::kLengths: return {"[1, 4]", "1,4"};
     case Kind::kFunctionString: return {"+Q-", "+Q-"};
     case Kind::kLinkingCharacter: return {"%", "%"};
+    case Kind::kRange: return {"[-2, 3.5]", "-2,3.5"};
+    case Kind::kChoice: {
+      // The last word: never the default, which is the first.
+      const std::string word(row.choices.substr(row.choices.rfind('|') + 1));
+      return {word, word};
+    }
     default: return {};
   }
 }
@@ -49,7 +55,7 @@ TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
   for (const KeyRow& row : kKeys) {
     if (!StatesAMember(row)) continue;
     SCOPED_TRACE(row.key);
-    const Sample sample = SampleOf(row.kind);
+    const Sample sample = SampleOf(row);
     std::vector<std::string> settings = {std::string(row.key) + "=" + sample.stated};
     // Unstated, the roulette's points follow the population; here they stay the program's.
     if (row.check != Check::kDrawablePoints) settings.emplace_back("roulette_points=300");
@@ -64,10 +70,8 @@ TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
     EXPECT_NE(CanonicalText(*loaded).find(line), std::string::npos) << CanonicalText(*loaded);
     const nlohmann::ordered_json record = ExperimentRecord(*loaded);
     EXPECT_EQ(record[std::string(row.key)],
-              nlohmann::ordered_json::parse(row.kind == Kind::kFunctionString ||
-                                                    row.kind == Kind::kLinkingCharacter
-                                                ? "\"" + sample.stated + "\""
-                                                : sample.stated));
+              nlohmann::ordered_json::parse(TakesText(row.kind) ? "\"" + sample.stated + "\""
+                                                                : sample.stated));
     if (row.resolved.index() != 0) {
       // The run takes the value as it stands: the resolved parameters of the
       // loaded experiment differ from the program's in this key.
@@ -87,26 +91,41 @@ TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
 }
 
 // The text and the record hold every key once, in table order: the digest of
-// stored results depends on the order of the text.
+// stored results depends on the order of the text. The keys added later are
+// named only away from their defaults, so that the experiments stored before
+// them keep their digests.
 TEST(KeyTableTest, TextAndRecordHoldEveryKeyOnceInTableOrder) {
-  std::vector<std::string> tableKeys;
+  std::vector<std::string> everyKey;
+  std::vector<std::string> settings;
   for (const KeyRow& row : kKeys) {
-    if (StatesAMember(row)) tableKeys.emplace_back(row.key);
+    if (!StatesAMember(row)) continue;
+    everyKey.emplace_back(row.key);
+    if (row.omittedAtDefault) settings.push_back(std::string(row.key) + "=" + SampleOf(row).stated);
   }
-  std::vector<std::string> textKeys;
-  std::istringstream text(CanonicalText(Experiment{}));
-  for (std::string line; std::getline(text, line) && !line.starts_with("terminals=");) {
-    textKeys.push_back(line.substr(0, line.find('=')));
+  const Expected<Experiment> away = LoadExperiment(std::nullopt, settings);
+  ASSERT_TRUE(away) << away.refusal().Text();
+  std::vector<std::string> firstKeys;
+  for (const KeyRow& row : kKeys) {
+    if (StatesAMember(row) && !row.omittedAtDefault) firstKeys.emplace_back(row.key);
   }
-  EXPECT_EQ(textKeys, tableKeys);
 
-  std::vector<std::string> recordKeys;
-  const nlohmann::ordered_json record = ExperimentRecord(Experiment{});
-  for (const auto& [key, value] : record.items()) recordKeys.push_back(key);
-  std::vector<std::string> expected = {"digest"};
-  expected.insert(expected.end(), tableKeys.begin(), tableKeys.end());
-  expected.insert(expected.end(), {"terminals", "case_count"});
-  EXPECT_EQ(recordKeys, expected);
+  for (const auto& [experiment, expectedKeys] :
+       {std::pair{Experiment{}, firstKeys}, std::pair{*away, everyKey}}) {
+    std::vector<std::string> textKeys;
+    std::istringstream text(CanonicalText(experiment));
+    for (std::string line; std::getline(text, line) && !line.starts_with("terminals=");) {
+      textKeys.push_back(line.substr(0, line.find('=')));
+    }
+    EXPECT_EQ(textKeys, expectedKeys);
+
+    std::vector<std::string> recordKeys;
+    const nlohmann::ordered_json record = ExperimentRecord(experiment);
+    for (const auto& [key, value] : record.items()) recordKeys.push_back(key);
+    std::vector<std::string> expected = {"digest"};
+    expected.insert(expected.end(), expectedKeys.begin(), expectedKeys.end());
+    expected.insert(expected.end(), {"terminals", "case_count"});
+    EXPECT_EQ(recordKeys, expected);
+  }
 }
 
 TEST(KeyTableTest, DefaultsAreTheProgramsOwnExperiment) {
@@ -129,6 +148,17 @@ TEST(KeyTableTest, DefaultsAreTheProgramsOwnExperiment) {
       {"selection_range", "100"},
       {"precision", "0.01"},
       {"roulette_points", "300"},
+      {"constants", "0"},
+      {"constant_domain_length", "0"},
+      {"constant_range", "-10,10"},
+      {"constant_kind", "real"},
+      {"dc_mutation_rate", "0.044"},
+      {"dc_inversion_rate", "0.1"},
+      {"dc_transposition_rate", "0.1"},
+      {"constant_mutation_rate", "0.01"},
+      {"constant_optimization", "none"},
+      {"optimization_iterations", "10"},
+      {"optimized_per_generation", "1"},
   };
   std::map<std::string_view, std::string> defaults;
   for (const KeyRow& row : kKeys) {
@@ -145,10 +175,12 @@ TEST(KeyTableTest, HeaderLabelsAreThoseOfTheProgramsReport) {
                            std::istreambuf_iterator<char>());
   const std::string header = report.substr(0, report.find("Generation N: "));
   ASSERT_FALSE(header.empty());
+  // Keys added later (the constants') state a line only when a run uses them.
   for (const KeyRow& row : kKeys) {
     if (row.headerLabel.empty()) continue;
     SCOPED_TRACE(row.key);
-    EXPECT_NE(header.find("\n" + std::string(row.headerLabel)), std::string::npos);
+    EXPECT_EQ(header.find("\n" + std::string(row.headerLabel)) != std::string::npos,
+              !row.omittedAtDefault);
   }
 }
 
