@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
+#include "genome/symbol_set.hpp"
 #include "genome/symbol_text.hpp"
 #include "lab/command.hpp"
 #include "lab/options.hpp"
@@ -30,15 +32,26 @@ namespace {
 struct Layout {
   const experiment::Experiment& experiment;
   genome::RunParameters params;
-  std::string symbols;  // the functions, then the terminals
+  genome::SymbolSet symbolSet;
+  std::string symbols;  // the functions, then the terminals, `?` with constants
 
   explicit Layout(const experiment::Experiment& stated)
       : experiment(stated),
         params(experiment::ResolveRunParameters(stated)),
-        symbols(stated.functions + stated.cases.terminals) {}
+        symbolSet(experiment::MakeSymbolSet(stated)),
+        symbols(symbolSet.symbols.substr(
+            0, static_cast<std::size_t>(symbolSet.functionCount + symbolSet.terminalCount))) {}
 
-  const std::string& terminals() const { return experiment.cases.terminals; }
+  // The terminals a tail may hold: the case table's, and `?` with constants.
+  std::string terminals() const {
+    return symbols.substr(static_cast<std::size_t>(symbolSet.functionCount));
+  }
   std::size_t geneLength() const { return static_cast<std::size_t>(params.geneLength); }
+  std::size_t domainStart() const { return static_cast<std::size_t>(params.expressedLength()); }
+  // The chromosome's constants as its formulas read them.
+  study::ChromosomeConstants Constants(std::span<const double> values) const {
+    return {params.domainLength, params.constantCount, values};
+  }
 };
 
 // "'a'" for one terminal, "terminals of \"xy\"" for several.
@@ -48,6 +61,18 @@ std::string TerminalsText(const std::string& terminals) {
 }
 
 std::string SymbolText(char symbol) { return genome::SymbolText(std::string_view(&symbol, 1)); }
+
+// Why the symbol at a position of a gene's domain is not an index of the gene's constants.
+experiment::Verdict DomainFault(char symbol, std::size_t position, const Layout& layout) {
+  const int count = layout.params.constantCount;
+  const int index = symbol - genome::ConstantIndexSymbol(0);
+  if (index >= 0 && index < count) return std::nullopt;
+  return experiment::Refusal{
+      std::nullopt, "",
+      fmt::format("position {} is in the constants' domain of gene {}, which holds indices 0 to "
+                  "{}, not '{}'",
+                  position, position / layout.geneLength(), count - 1, SymbolText(symbol))};
+}
 
 // Why `symbols` is not a chromosome the experiment could hold, or nothing.
 experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
@@ -61,6 +86,10 @@ experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
   const auto headLength = static_cast<std::size_t>(layout.params.headLength);
   for (std::size_t position = 0; position < symbols.size(); ++position) {
     const char symbol = symbols[position];
+    if (position % layout.geneLength() >= layout.domainStart()) {
+      if (const auto fault = DomainFault(symbol, position, layout)) return fault;
+      continue;
+    }
     if (layout.symbols.find(symbol) == std::string::npos) {
       return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"",
                                 SymbolText(symbol), position, genome::SymbolText(layout.symbols)));
@@ -109,22 +138,24 @@ std::string EveryValueOf(const genome::CaseTable& cases) {
   return text;
 }
 
-void WriteFormulas(std::string_view symbols, const study::ChromosomeScore& score,
-                   const Layout& layout, std::ostream& out) {
+void WriteFormulas(std::string_view symbols, std::span<const double> constantValues,
+                   const study::ChromosomeScore& score, const Layout& layout, std::ostream& out) {
   const std::size_t geneLength = layout.geneLength();
   const int geneLengthValue = layout.params.geneLength;
   const char link = layout.params.linkingFunction;
   const genome::TerminalNames names = layout.experiment.cases.Names();
+  const study::ChromosomeConstants constants = layout.Constants(constantValues);
   for (std::size_t gene = 0; gene < score.geneViable.size(); ++gene) {
     out << fmt::format("Gene {}: {}", gene,
-                       study::GeneFormula(symbols.substr(gene * geneLength, geneLength), names));
+                       study::GeneFormula(symbols.substr(gene * geneLength, geneLength), names,
+                                          constants.OfGene(gene)));
     if (!score.geneViable[gene]) out << NonViableNote(layout.experiment.functions);
     out << '\n';
   }
   out << LinkedLabel(link) << ": "
-      << study::ChromosomeFormula(symbols, geneLengthValue, link, names) << '\n';
+      << study::ChromosomeFormula(symbols, geneLengthValue, link, names, constants) << '\n';
   const study::SimplifiedFormula simplified =
-      study::SimplifyChromosome(symbols, geneLengthValue, link, names);
+      study::SimplifyChromosome(symbols, geneLengthValue, link, names, constants);
   switch (simplified.kind) {
     case study::SimplifiedKind::kPolynomial:
     case study::SimplifiedKind::kRational: out << "Simplified: " << simplified.text << '\n'; break;
@@ -164,10 +195,53 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
   out << '\n';
 }
 
+// The constants stated for the chromosome, gene by gene, as many as the
+// experiment gives each gene; nothing stated for an experiment without them.
+experiment::Expected<std::vector<double>> ReadConstants(const std::optional<std::string>& stated,
+                                                        const Layout& layout) {
+  const auto refuse = [](std::string reason) {
+    return experiment::Refusal{std::nullopt, "--constants", std::move(reason)};
+  };
+  const int perGene = layout.params.constantCount;
+  if (perGene == 0) {
+    if (!stated) return std::vector<double>{};
+    return refuse("the experiment has no constants (its key constants is 0)");
+  }
+  const std::string example = "as \"1.5, -2; 0.25, 3\" for two genes of two";
+  if (!stated) {
+    return refuse(
+        fmt::format("the experiment gives each gene {} constants: state the "
+                    "chromosome's, gene by gene, {}",
+                    perGene, example));
+  }
+  const auto genes = report::ParseConstants(*stated);
+  if (!genes) {
+    return refuse(
+        fmt::format("\"{}\" is not finite numbers separated by ',' within a gene and "
+                    "';' between genes, {}",
+                    *stated, example));
+  }
+  if (genes->size() != static_cast<std::size_t>(layout.params.geneCount)) {
+    return refuse(fmt::format("states the constants of {} genes where the chromosome has {}",
+                              genes->size(), layout.params.geneCount));
+  }
+  std::vector<double> values;
+  for (std::size_t gene = 0; gene < genes->size(); ++gene) {
+    const std::vector<double>& constants = (*genes)[gene];
+    if (constants.size() != static_cast<std::size_t>(perGene)) {
+      return refuse(fmt::format("gene {} has {} constants where the experiment gives each gene {}",
+                                gene, constants.size(), perGene));
+    }
+    values.insert(values.end(), constants.begin(), constants.end());
+  }
+  return values;
+}
+
 }  // namespace
 
 int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
-           const experiment::Experiment& experiment) {
+           const experiment::Experiment& experiment,
+           const std::optional<std::string>& constantsText) {
   const Layout layout(experiment);
   std::string text;
   for (const char c : chromosome) {
@@ -182,9 +256,16 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
                   errors);
   }
   if (const auto fault = Fault(*symbols, layout)) return Refuse("decode", *fault, errors);
-  const study::ChromosomeScore score = study::ScoreChromosome(*symbols, experiment);
+  const auto constants = ReadConstants(constantsText, layout);
+  if (!constants) return Refuse("decode", constants.refusal(), errors);
+  const study::ChromosomeScore score = study::ScoreChromosome(*symbols, experiment, *constants);
   out << "Chromosome: " << genome::SymbolText(*symbols) << '\n';
-  WriteFormulas(*symbols, score, layout, out);
+  if (!constants->empty()) {
+    std::string line(report::kConstantsLabel);
+    report::AppendConstants(line, *constants, layout.params.constantCount);
+    out << line << '\n';
+  }
+  WriteFormulas(*symbols, *constants, score, layout, out);
   if (score.viable) {
     WriteCases(score, layout, out);
   } else {
@@ -207,9 +288,13 @@ void AddDecodeCommand(CLI::App& app, int& status) {
   // option and may split in two ("-a" and the rest): such pieces are kept
   // aside and joined back into the chromosome.
   command->allow_extras();
+  auto constants = std::make_shared<std::optional<std::string>>();
+  command->add_option("--constants", *constants,
+                      "With random constants: the chromosome's, gene by gene, as the best of "
+                      "run's \"Constants:\" line writes them (\"1.5, -2; 0.25, 3\")");
   auto experiment = std::make_shared<ExperimentOptions>();
   AddExperimentOptions(*command, *experiment);
-  command->callback([&status, chromosome, command, experiment] {
+  command->callback([&status, chromosome, command, experiment, constants] {
     std::string symbols = *chromosome;
     for (const std::string& piece : command->remaining()) {
       if (piece == "--") continue;
@@ -220,7 +305,7 @@ void AddDecodeCommand(CLI::App& app, int& status) {
       symbols += piece;
     }
     const auto stated = ResolveExperiment(*experiment);
-    status = stated ? Decode(symbols, std::cout, std::cerr, *stated)
+    status = stated ? Decode(symbols, std::cout, std::cerr, *stated, *constants)
                     : Refuse("decode", stated.refusal(), std::cerr);
   });
 }

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "experiment/keys.hpp"
+#include "genome/parameters.hpp"
 #include "report/number_format.hpp"
 
 // The report's format, for its writer and its reader alike: every label,
@@ -40,6 +42,11 @@ inline constexpr std::string_view kErrorTypeWord = "absolute";
 
 inline constexpr std::string_view kGenerationLabel = "Generation N: ";
 inline constexpr std::string_view kBestOfRunLabel = "Best of run: ";
+// With random constants, the line after the best of run: the chromosome's
+// constants, gene by gene, "Constants: 1.5, -2; 0.25, 3".
+inline constexpr std::string_view kConstantsLabel = "Constants: ";
+inline constexpr std::string_view kConstantSeparator = ", ";
+inline constexpr std::string_view kConstantGeneSeparator = "; ";
 // The best of run sets its genes apart by two spaces.
 inline constexpr std::string_view kGeneGap = "  ";
 // A listing row or the best of run: the symbols, "-[", the index, "] = ", the fitness.
@@ -75,12 +82,18 @@ enum class HeaderItem {
   kErrorType,         // always kErrorTypeWord
   kMaxFitness,        // selection range x cases
   kBlank,
+  // Stated only with random constants, from the run's parameters:
+  kConstantDomainLength,  // resolved: the tail length unless stated
+  kConstantRange,         // "-10, 10"
+  kConstantKind,          // a word of constant_kind
+  kConstantOptimization,  // a word of constant_optimization
 };
 
 struct HeaderLine {
   HeaderItem item;
-  std::size_t keyIndex;    // a kKey line's row of experiment::kKeys
-  std::string_view label;  // a derived line's words
+  std::size_t keyIndex;        // a kKey line's row of experiment::kKeys
+  std::string_view label;      // a derived line's words
+  bool withConstants = false;  // written only when the run has random constants
 
   // The row of a kKey line.
   constexpr const experiment::KeyRow& Key() const { return experiment::kKeys[keyIndex]; }
@@ -111,6 +124,10 @@ constexpr HeaderLine Derived(HeaderItem item, std::string_view label) {
   return {item, kKeyCount, label};
 }
 constexpr HeaderLine Blank() { return {HeaderItem::kBlank, kKeyCount, {}}; }
+constexpr HeaderLine WithConstants(HeaderLine line) {
+  line.withConstants = true;
+  return line;
+}
 
 }  // namespace detail
 
@@ -124,6 +141,9 @@ inline constexpr HeaderLine kHeaderLines[] = {
     detail::Key(&experiment::Experiment::populationSize),
     detail::Key(&experiment::Experiment::generations),
     detail::Key(&experiment::Experiment::headLength),
+    detail::WithConstants(detail::Key(&experiment::Experiment::constants)),
+    detail::WithConstants(
+        detail::Derived(HeaderItem::kConstantDomainLength, "Constant domain length: ")),
     detail::Derived(HeaderItem::kGeneLength, "Gene length: "),
     detail::Key(&experiment::Experiment::genes),
     detail::Key(&experiment::Experiment::linkingFunction),
@@ -139,6 +159,17 @@ inline constexpr HeaderLine kHeaderLines[] = {
     detail::Key(&experiment::Experiment::risRate),
     detail::Key(&experiment::Experiment::risLengths),
     detail::Blank(),
+    detail::WithConstants(detail::Derived(HeaderItem::kConstantRange, "Constant range: ")),
+    detail::WithConstants(detail::Derived(HeaderItem::kConstantKind, "Constant kind: ")),
+    detail::WithConstants(detail::Key(&experiment::Experiment::dcMutationRate)),
+    detail::WithConstants(detail::Key(&experiment::Experiment::dcInversionRate)),
+    detail::WithConstants(detail::Key(&experiment::Experiment::dcTranspositionRate)),
+    detail::WithConstants(detail::Key(&experiment::Experiment::constantMutationRate)),
+    detail::WithConstants(
+        detail::Derived(HeaderItem::kConstantOptimization, "Constant optimization: ")),
+    detail::WithConstants(detail::Key(&experiment::Experiment::optimizationIterations)),
+    detail::WithConstants(detail::Key(&experiment::Experiment::optimizedPerGeneration)),
+    detail::WithConstants(detail::Blank()),
     detail::Derived(HeaderItem::kFitnessCaseCount, "Number of fitness cases: "),
     detail::Derived(HeaderItem::kErrorType, "Error type: "),
     detail::Key(&experiment::Experiment::selectionRange),
@@ -180,8 +211,26 @@ void AppendTargetFunction(std::string& line, std::string_view terminals);
 // "a = temperature, b = pressure": each terminal's text and its name.
 void AppendNames(std::string& line, std::string_view terminals, std::span<const std::string> names);
 
+// The word of a choice key's row for the value it resolved to: its first
+// word, or its second when `second`: "real" or "integer".
+std::string_view ChoiceWord(const experiment::KeyRow& row, bool second);
+
+// The value of a derived line of the constants, from the run's parameters.
+void AppendConstantsItem(std::string& line, HeaderItem item, const genome::RunParameters& params);
+
 // "1, 2, 3".
 void AppendLengths(std::string& line, const std::vector<int>& lengths);
+
+// The shortest text that reads back to the same double: "0.1", "-0", "1e+300".
+void AppendShortest(std::string& line, double value);
+
+// "1.5, -2; 0.25, 3": `perGene` constants of each gene, each in the shortest
+// form that reads back to the same double.
+void AppendConstants(std::string& line, std::span<const double> constants, int perGene);
+
+// Reads what AppendConstants writes, spaces anywhere ignored: the finite
+// numbers of each gene, or nothing when the text is not that.
+std::optional<std::vector<std::vector<double>>> ParseConstants(std::string_view text);
 
 // The header's word for a linking function ("addition"); any character that
 // does not link genes is written as addition, the program's own link.

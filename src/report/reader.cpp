@@ -12,6 +12,7 @@
 
 #include "experiment/keys.hpp"
 #include "genome/functions.hpp"
+#include "genome/symbol_set.hpp"
 #include "genome/symbol_text.hpp"
 #include "report/format.hpp"
 
@@ -57,6 +58,11 @@ class ReportParser {
   bool ParseGeneLength(std::string_view label, ReportHeader& header);
   bool ParseChromosomeLength(std::string_view label, ReportHeader& header);
   bool ParseFitnessCaseCount(std::string_view label, const ReportHeader& header);
+  bool ParseConstantsItem(const HeaderLine& line, experiment::Experiment& experiment);
+  bool TakeChoice(std::string_view label, const experiment::KeyRow& row, std::string& word);
+  bool CheckConstantSymbols(ReportHeader& header);
+  bool ConstantsStated(const HeaderLine& line, const ReportHeader& header) const;
+  bool ParseBestConstants(const ReportHeader& header, BestOfRun& best);
   bool ExpectLine(std::string_view text);
   bool TakeValue(std::string_view label, std::string_view& value);
   bool TakeWhole(std::string_view label, int& value);
@@ -394,9 +400,12 @@ bool ReportParser::ParseSymbols(ReportHeader& header) {
     if (valid) symbols += *symbol;
     text.remove_prefix(valid ? kSymbolGap.size() : 0);
   }
+  // With random constants, `?` follows the terminals.
+  const std::string ending =
+      symbols.ends_with(genome::kConstantSymbol) ? terminals + genome::kConstantSymbol : terminals;
   const std::string functions =
-      symbols.size() > terminals.size() ? symbols.substr(0, symbols.size() - terminals.size()) : "";
-  valid = valid && !functions.empty() && symbols.ends_with(terminals) &&
+      symbols.size() > ending.size() ? symbols.substr(0, symbols.size() - ending.size()) : "";
+  valid = valid && !functions.empty() && symbols.ends_with(ending) &&
           std::ranges::all_of(functions, [&functions](char c) {
             return genome::kFunctionVocabulary.find(c) != std::string_view::npos &&
                    std::ranges::count(functions, c) == 1;
@@ -435,8 +444,9 @@ bool ReportParser::ParseKey(const experiment::KeyRow& row, experiment::Experimen
 bool ReportParser::ParseGeneLength(std::string_view label, ReportHeader& header) {
   if (!TakeWhole(label, header.geneLength)) return false;
   const experiment::Experiment& experiment = header.experiment;
-  const long long geneLength =
-      experiment.headLength + genome::TailLength(experiment.headLength, experiment.functions);
+  const long long tail = genome::TailLength(experiment.headLength, experiment.functions);
+  const long long domain = experiment.constants > 0 ? experiment.constantDomainLength : 0;
+  const long long geneLength = experiment.headLength + tail + domain;
   if (header.geneLength != geneLength) {
     return Fail(lineNumber_, "expected \"" + std::string(label) + std::to_string(geneLength) +
                                  "\" for that head length and function set");
@@ -467,6 +477,71 @@ bool ReportParser::ParseFitnessCaseCount(std::string_view label, const ReportHea
   return true;
 }
 
+// "-10, 10", "real", "none": the values of the derived lines of the constants.
+bool ReportParser::ParseConstantsItem(const HeaderLine& line, experiment::Experiment& experiment) {
+  using experiment::Experiment;
+  switch (line.item) {
+    case HeaderItem::kConstantDomainLength:
+      return TakeWhole(line.Label(), experiment.constantDomainLength);
+    case HeaderItem::kConstantKind:
+      return TakeChoice(line.Label(),
+                        *experiment::FindKey(experiment::KeyOf(&Experiment::constantKind)),
+                        experiment.constantKind);
+    case HeaderItem::kConstantOptimization:
+      return TakeChoice(line.Label(),
+                        *experiment::FindKey(experiment::KeyOf(&Experiment::constantOptimization)),
+                        experiment.constantOptimization);
+    default: break;
+  }
+  std::string_view text;
+  if (!TakeValue(line.Label(), text)) return false;
+  const std::size_t comma = text.find(kLengthSeparator);
+  double low = 0.0;
+  double high = 0.0;
+  if (comma == std::string_view::npos || !ParseDouble(text.substr(0, comma), low) ||
+      !ParseDouble(text.substr(comma + kLengthSeparator.size()), high) || !(low < high)) {
+    return Fail(lineNumber_, "expected \"" + std::string(line.Label()) +
+                                 "\" and two numbers, the first below the second");
+  }
+  experiment.constantRange = {low, high};
+  return true;
+}
+
+bool ReportParser::TakeChoice(std::string_view label, const experiment::KeyRow& row,
+                              std::string& word) {
+  std::string_view text;
+  if (!TakeValue(label, text)) return false;
+  if (text != ChoiceWord(row, false) && text != ChoiceWord(row, true)) {
+    return Fail(lineNumber_, "expected \"" + std::string(label) + "\" and " +
+                                 std::string(ChoiceWord(row, false)) + " or " +
+                                 std::string(ChoiceWord(row, true)));
+  }
+  word = std::string(text);
+  return true;
+}
+
+// `?` closes the symbol set exactly when the header states constants; the
+// listings then also hold the domains' indices.
+bool ReportParser::CheckConstantSymbols(ReportHeader& header) {
+  const int constants = header.experiment.constants;
+  if (header.symbols.ends_with(genome::kConstantSymbol) != (constants > 0)) {
+    return Fail(headerFirstLine_, "the symbol set has '?' only when the header states constants");
+  }
+  for (int index = 0; index < constants; ++index) {
+    header.symbols += genome::ConstantIndexSymbol(index);
+  }
+  return true;
+}
+
+// A line of the constants is there when the run had them, which the first
+// such line, the count of constants, tells.
+bool ReportParser::ConstantsStated(const HeaderLine& line, const ReportHeader& header) const {
+  if (header.experiment.constants > 0) return true;
+  const bool countLine = line.item == HeaderItem::kKey &&
+                         line.Key().key == experiment::KeyOf(&experiment::Experiment::constants);
+  return countLine && !HeaderEnds() && Peek().text.starts_with(line.Label());
+}
+
 bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header) {
   switch (line.item) {
     case HeaderItem::kCaseTable: return ParseTerminals(header) && ParseCases(header);
@@ -479,6 +554,10 @@ bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header)
       return ExpectLine(std::string(line.Label()) + std::string(kErrorTypeWord));
     case HeaderItem::kMaxFitness: return TakeDecimal(line.Label(), header.maxFitness);
     case HeaderItem::kBlank: return ExpectLine("");
+    case HeaderItem::kConstantDomainLength:
+    case HeaderItem::kConstantRange:
+    case HeaderItem::kConstantKind:
+    case HeaderItem::kConstantOptimization: return ParseConstantsItem(line, header.experiment);
   }
   return false;
 }
@@ -488,8 +567,10 @@ bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header)
 bool ReportParser::ParseHeader(ReportHeader& header) {
   headerFirstLine_ = Take().number;
   for (const HeaderLine& line : kHeaderLines) {
+    if (line.withConstants && !ConstantsStated(line, header)) continue;
     if (!ParseHeaderLine(line, header)) return false;
   }
+  if (!CheckConstantSymbols(header)) return false;
   header.experiment.roulettePoints = 10 * header.experiment.populationSize;
   return true;
 }
@@ -581,8 +662,32 @@ bool ReportParser::ParseBestOfRun(ReportRun& run) {
   }
   best.fitnessText = std::string(fitness);
   if (run.listings.empty()) return Fail(line.number, "a best of run with no listing before it");
+  if (!ParseBestConstants(header, best)) return false;
   run.best = std::move(best);
   run.ending = ReportEnding::kBestOfRun;
+  return true;
+}
+
+// "Constants: 1.5, -2; 0.25, 3" after the best chromosome of a run with constants.
+bool ReportParser::ParseBestConstants(const ReportHeader& header, BestOfRun& best) {
+  const int perGene = header.experiment.constants;
+  if (perGene == 0) return true;
+  const auto fail = [&] {
+    return Fail(lineNumber_ + 1, "expected \"" + std::string(kConstantsLabel) + "\" and " +
+                                     std::to_string(perGene) + " numbers for each of the " +
+                                     std::to_string(header.experiment.genes) + " genes");
+  };
+  if (AtEnd() || !Peek().text.starts_with(kConstantsLabel)) return fail();
+  const auto genes = ParseConstants(Peek().text.substr(kConstantsLabel.size()));
+  const bool valid = genes && genes->size() == static_cast<std::size_t>(header.experiment.genes) &&
+                     std::ranges::all_of(*genes, [perGene](const std::vector<double>& gene) {
+                       return gene.size() == static_cast<std::size_t>(perGene);
+                     });
+  if (!valid) return fail();
+  Take();
+  for (const std::vector<double>& gene : *genes) {
+    best.constants.insert(best.constants.end(), gene.begin(), gene.end());
+  }
   return true;
 }
 
@@ -678,6 +783,24 @@ std::optional<std::string> Disagreement(std::string_view what, const std::string
   return std::string(what) + " " + report + " where the experiment has " + ours;
 }
 
+// The length of the constants' domain that a run of the experiment has.
+int ResolvedDomainLength(const experiment::Experiment& experiment) {
+  if (experiment.constantDomainLength != 0) return experiment.constantDomainLength;
+  return static_cast<int>(genome::TailLength(experiment.headLength, experiment.functions));
+}
+
+// The value of a derived line of the constants as the header prints it.
+std::string ConstantsItemText(HeaderItem item, const experiment::Experiment& experiment) {
+  switch (item) {
+    case HeaderItem::kConstantDomainLength: return std::to_string(ResolvedDomainLength(experiment));
+    case HeaderItem::kConstantRange:
+      return AsPrinted(experiment.constantRange[0]) + std::string(kLengthSeparator) +
+             AsPrinted(experiment.constantRange[1]);
+    case HeaderItem::kConstantKind: return experiment.constantKind;
+    default: return experiment.constantOptimization;
+  }
+}
+
 // What a header line states that the experiment does not; nothing for the
 // lines that follow from others. The cases' values are compared last.
 std::optional<std::string> LineDisagreement(const HeaderLine& line,
@@ -701,6 +824,12 @@ std::optional<std::string> LineDisagreement(const HeaderLine& line,
     case HeaderItem::kKey:
       return Disagreement(KeyName(line.Label()), KeyValueText(line.Key(), stated),
                           KeyValueText(line.Key(), experiment));
+    case HeaderItem::kConstantDomainLength:
+    case HeaderItem::kConstantRange:
+    case HeaderItem::kConstantKind:
+    case HeaderItem::kConstantOptimization:
+      return Disagreement(KeyName(line.Label()), ConstantsItemText(line.item, stated),
+                          ConstantsItemText(line.item, experiment));
     default: return std::nullopt;
   }
 }
@@ -718,6 +847,8 @@ std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
                                               const experiment::Experiment& experiment) {
   const experiment::Experiment& stated = header.experiment;
   for (const HeaderLine& line : kHeaderLines) {
+    // Without constants on either side their lines are not there to compare.
+    if (line.withConstants && stated.constants == 0 && experiment.constants == 0) continue;
     if (auto disagreement = LineDisagreement(line, stated, experiment)) return disagreement;
   }
   // Same terminals and count: the cases line up one to one.

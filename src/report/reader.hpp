@@ -15,6 +15,8 @@ namespace gep::report {
 // values of the cases, the rates, the selection range, the precision and the
 // maximum fitness to their 6 significant digits (kHeaderDigits). A report
 // does not state the roulette points: they keep 10 x the population size.
+// The lines of random constants are there only when the run had them; the
+// domain length is read as resolved (the tail length when unstated).
 struct ReportHeader {
   experiment::Experiment experiment;
   std::string symbols;  // the function and terminal set line, e.g. "*+-/a"
@@ -42,6 +44,8 @@ struct GenerationListing {
 // genes), its index in the last listing and its fitness as printed.
 struct BestOfRun {
   std::string symbols;
+  // With random constants, those of the "Constants: " line, gene by gene.
+  std::vector<double> constants;
   int index = 0;
   std::string fitnessText;
   double fitness = 0.0;

@@ -74,6 +74,7 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
                                      const genome::RunParameters& params) {
   if (!report_.good()) return;
   for (const HeaderLine& line : kHeaderLines) {
+    if (line.withConstants && params.constantCount == 0) continue;
     switch (line.item) {
       case HeaderItem::kCaseTable: WriteCaseTable(cases); continue;
       case HeaderItem::kSymbolSet: WriteSymbolSet(symbolSet); continue;
@@ -101,6 +102,13 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
       case HeaderItem::kMaxFitness:
         line_ += line.Label();
         AppendGeneral(line_, params.maxFitness, kHeaderDigits);
+        break;
+      case HeaderItem::kConstantDomainLength:
+      case HeaderItem::kConstantRange:
+      case HeaderItem::kConstantKind:
+      case HeaderItem::kConstantOptimization:
+        line_ += line.Label();
+        AppendConstantsItem(line_, line.item, params);
         break;
     }
     EndLine();
@@ -142,7 +150,9 @@ void ReportWriter::WriteCaseTable(const genome::CaseTable& cases) {
 void ReportWriter::WriteSymbolSet(const genome::SymbolSet& symbolSet) {
   line_ += kSymbolSetLabel;
   EndLine();
-  for (std::size_t entry = 0; entry < symbolSet.symbols.size(); ++entry) {
+  // The domains' indices are no functions or terminals.
+  const auto count = static_cast<std::size_t>(symbolSet.functionCount + symbolSet.terminalCount);
+  for (std::size_t entry = 0; entry < count; ++entry) {
     genome::AppendSymbolText(line_, std::string_view(symbolSet.symbols).substr(entry, 1));
     line_ += kSymbolGap;
   }
@@ -170,7 +180,8 @@ void ReportWriter::WriteGenerationListing(int generation, std::span<const char> 
 }
 
 void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosome, int geneLength,
-                                  double fitness) {
+                                  double fitness, std::span<const double> constants,
+                                  int constantsPerGene) {
   if (!report_.good()) return;
   line_ += kBestOfRunLabel;
   EndLine();
@@ -184,6 +195,10 @@ void ReportWriter::WriteBestOfRun(int bestIndex, std::span<const char> chromosom
   AppendInteger(line_, bestIndex);
   line_ += kIndexClose;
   AppendGeneral(line_, fitness, kListingDigits);
+  EndLine();
+  if (constants.empty()) return;
+  line_ += kConstantsLabel;
+  AppendConstants(line_, constants, constantsPerGene);
   EndLine();
 }
 

@@ -19,7 +19,7 @@ class ReportWriter {
   ReportWriter(std::ostream& report, std::ostream& console, std::string_view reportName);
 
   // The header, line by line as kHeaderLines lays it out: fitness cases,
-  // symbols and run parameters.
+  // symbols and run parameters; the lines of the constants only with them.
   void WriteReportHeader(const genome::CaseTable& cases, const genome::SymbolSet& symbolSet,
                          const genome::RunParameters& params);
   // "Generation N: g", a row per chromosome (one fitness each) with its
@@ -27,9 +27,10 @@ class ReportWriter {
   void WriteGenerationListing(int generation, std::span<const char> symbols,
                               std::span<const double> fitnesses);
   // "Best of run: " and the best chromosome with its genes of `geneLength`
-  // symbols set apart.
+  // symbols set apart; with random constants, a line of them, gene by gene.
   void WriteBestOfRun(int bestIndex, std::span<const char> chromosome, int geneLength,
-                      double fitness);
+                      double fitness, std::span<const double> constants = {},
+                      int constantsPerGene = 0);
   // The Latin-1 line that tells the population died out, and an empty line.
   void WriteExtinctionLine();
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -13,16 +15,20 @@
 
 #include "expression/grid.hpp"
 #include "genome/functions.hpp"
+#include "genome/symbol_set.hpp"
+#include "report/format.hpp"
 
 namespace gep::study {
 
 namespace {
 
-// A node of a level-order tree: its symbol position and its first child's.
+// A node of a level-order tree: its symbol position and its first child's;
+// for a `?`, the constant it reads.
 struct TreeNode {
   char symbol;
   std::size_t firstChild;
   int arity;
+  double constant = 0.0;
 };
 
 // Children of the k-th symbol start right after the children of every symbol
@@ -36,6 +42,30 @@ std::vector<TreeNode> ReadLevelOrder(std::string_view symbols) {
     nodes.push_back({symbols[position], positionsRead, arity});
     positionsRead += static_cast<std::size_t>(arity);
   }
+  return nodes;
+}
+
+// The k-th `?` of the tree, in reading order, takes the constant that digit k
+// of the gene's domain indexes.
+void AssignConstants(std::vector<TreeNode>& nodes, std::string_view geneSymbols,
+                     GeneConstants constants) {
+  const auto domainLength = static_cast<std::size_t>(constants.domainLength);
+  if (domainLength == 0 || geneSymbols.size() < domainLength) return;
+  const std::string_view domain = geneSymbols.substr(geneSymbols.size() - domainLength);
+  std::size_t read = 0;
+  for (TreeNode& node : nodes) {
+    if (node.symbol != genome::kConstantSymbol) continue;
+    assert(read < domain.size() && "a tree has fewer `?`s than its domain has positions");
+    const auto index = static_cast<std::size_t>(domain[read++] - genome::ConstantIndexSymbol(0));
+    assert(index < constants.values.size() && "a domain index names one of the gene's constants");
+    node.constant = index < constants.values.size() ? constants.values[index] : std::nan("");
+  }
+}
+
+// The gene's tree with its constants in place.
+std::vector<TreeNode> ReadGene(std::string_view geneSymbols, GeneConstants constants) {
+  std::vector<TreeNode> nodes = ReadLevelOrder(geneSymbols);
+  AssignConstants(nodes, geneSymbols, constants);
   return nodes;
 }
 
@@ -83,6 +113,7 @@ bool IsWhole(const std::vector<TreeNode>& nodes) {
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
                    const genome::TerminalNames& names) {
   const TreeNode& node = nodes[index];
+  if (node.symbol == genome::kConstantSymbol) return ConstantText(node.constant);
   if (node.arity == 0) return names.Of(node.symbol);
   if (node.arity == 1) {
     return Written(node.symbol) + "(" + Render(nodes, node.firstChild, names) + ")";
@@ -97,21 +128,30 @@ std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
 
 }  // namespace
 
-std::string GeneFormula(std::string_view geneSymbols, genome::TerminalNames names) {
-  const std::vector<TreeNode> nodes = ReadLevelOrder(geneSymbols);
+std::string ConstantText(double value) {
+  std::string text;
+  report::AppendShortest(text, value);
+  return std::signbit(value) ? "(" + text + ")" : text;
+}
+
+std::string GeneFormula(std::string_view geneSymbols, genome::TerminalNames names,
+                        GeneConstants constants) {
+  const std::vector<TreeNode> nodes = ReadGene(geneSymbols, constants);
   if (nodes.empty()) return {};
   return Render(nodes, 0, names);
 }
 
 std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength,
-                              char linkingFunction, genome::TerminalNames names) {
+                              char linkingFunction, genome::TerminalNames names,
+                              ChromosomeConstants constants) {
   std::string formula;
   const auto length = static_cast<std::size_t>(geneLength);
   const bool severalGenes = chromosomeSymbols.size() > length;
   const std::string link = Written(linkingFunction);
   std::size_t linked = 0;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
-    std::string gene = GeneFormula(chromosomeSymbols.substr(start, length), names);
+    std::string gene = GeneFormula(chromosomeSymbols.substr(start, length), names,
+                                   constants.OfGene(start / length));
     const int rootPrecedence = Precedence(chromosomeSymbols[start]);
     if (linkingFunction == '+') {
       // Sums and differences are bracketed so each gene stays readable as one term.
@@ -393,11 +433,12 @@ bool IsCall(char symbol) {
 // of another function as its written form (never one character long).
 using Variables = std::vector<std::string>;
 
-// The variable node `index` stands for; empty when it is a function exact
-// algebra computes, or one it cannot.
+// The variable node `index` stands for; empty for a constant, which is a
+// number, and for a function exact algebra computes, or one it cannot.
 std::string VariableOf(const std::vector<TreeNode>& nodes, std::size_t index,
                        const genome::TerminalNames& names) {
   const TreeNode& node = nodes[index];
+  if (node.symbol == genome::kConstantSymbol) return {};
   if (node.arity == 0) return std::string(1, node.symbol);
   return !IsRational(node.symbol) && IsCall(node.symbol) ? Render(nodes, index, names)
                                                          : std::string();
@@ -410,6 +451,7 @@ bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index,
                       const genome::TerminalNames& names, Variables& variables,
                       bool insideCall = false) {
   const TreeNode& node = nodes[index];
+  if (node.symbol == genome::kConstantSymbol) return true;
   if (node.arity == 0 && !genome::IsTerminalAlphabetSymbol(node.symbol)) return false;
   const std::string variable = VariableOf(nodes, index, names);
   if (variable.empty() && !IsRational(node.symbol) && !insideCall) return false;
@@ -426,11 +468,31 @@ bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index,
   return true;
 }
 
+// The exact rational that a finite double is: an integer times a power of two.
+Quotient ExactQuotient(double value, std::size_t variableCount) {
+  constexpr int kMantissaDigits = 53;
+  int exponent = 0;
+  const double fraction = std::frexp(value, &exponent);
+  Integer numerator = static_cast<std::int64_t>(std::ldexp(fraction, kMantissaDigits));
+  Integer denominator = 1;
+  exponent -= kMantissaDigits;
+  if (exponent > 0) {
+    numerator <<= exponent;
+  } else {
+    denominator <<= -exponent;
+  }
+  return Reduce(Constant(numerator, variableCount), Constant(denominator, variableCount));
+}
+
 AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
                         const genome::TerminalNames& names, const Variables& variables) {
   const TreeNode& node = nodes[index];
   const std::size_t variableCount = variables.size();
   const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
+  if (node.symbol == genome::kConstantSymbol) {
+    if (!std::isfinite(node.constant)) return {Algebra::kNotRational, {}};
+    return {Algebra::kDefined, ExactQuotient(node.constant, variableCount)};
+  }
   if (const std::string name = VariableOf(nodes, index, names); !name.empty()) {
     const auto variable =
         static_cast<std::size_t>(std::ranges::find(variables, name) - variables.begin());
@@ -469,6 +531,35 @@ std::string FractionText(Integer numerator, Integer denominator) {
   return text;
 }
 
+// The double that numerator / denominator is exactly, if there is one.
+std::optional<double> ExactDouble(const Integer& numerator, const Integer& denominator) {
+  if (numerator == 0) return 0.0;
+  // A double's denominator is a power of two, and one as large as 2^1074 has no double itself.
+  if ((denominator & (denominator - 1)) != 0) return std::nullopt;
+  const auto shift = static_cast<int>(boost::multiprecision::msb(denominator));
+  const double value = std::ldexp(static_cast<double>(numerator), -shift);
+  if (!std::isfinite(value) || value == 0.0) return std::nullopt;
+  const Quotient exact = ExactQuotient(value, 0);
+  const Quotient wanted = Reduce(Constant(numerator, 0), Constant(denominator, 0));
+  if (exact.numerator != wanted.numerator || exact.denominator != wanted.denominator) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A coefficient's magnitude: as a fraction of integers, or, when `asDecimal`
+// and it is exactly a double, in the double's shortest form ("0.1", "3").
+std::string CoefficientText(const Integer& numerator, const Integer& denominator, bool asDecimal) {
+  if (asDecimal) {
+    if (const std::optional<double> value = ExactDouble(numerator, denominator)) {
+      std::string text;
+      report::AppendShortest(text, *value);
+      return text;
+    }
+  }
+  return FractionText(numerator, denominator);
+}
+
 // "a^2*b", "c": the variables of a term with their powers; empty for 1.
 std::string PowersText(const Powers& powers, const Variables& variables) {
   std::string text;
@@ -483,8 +574,8 @@ std::string PowersText(const Powers& powers, const Variables& variables) {
 
 // The terms in print order, each coefficient divided by `divisor`:
 // "a^4 + a^3 - 1/2*a + 3", "a*b - 2*b^2".
-std::string PolynomialText(const Polynomial& p, const Integer& divisor,
-                           const Variables& variables) {
+std::string PolynomialText(const Polynomial& p, const Integer& divisor, const Variables& variables,
+                           bool decimalCoefficients = false) {
   if (p.empty()) return "0";
   std::string text;
   for (const auto& [powers, value] : TermsInOrder(p)) {
@@ -495,7 +586,8 @@ std::string PolynomialText(const Polynomial& p, const Integer& divisor,
       text += negative ? " - " : " + ";
     }
     const std::string coefficient =
-        FractionText(boost::multiprecision::abs(value), boost::multiprecision::abs(divisor));
+        CoefficientText(boost::multiprecision::abs(value), boost::multiprecision::abs(divisor),
+                        decimalCoefficients);
     const std::string power = PowersText(powers, variables);
     if (power.empty()) {
       text += coefficient;
@@ -522,12 +614,14 @@ std::string QuotientText(const Quotient& quotient, const Variables& variables) {
 }  // namespace
 
 SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength,
-                                     char linkingFunction, genome::TerminalNames names) {
+                                     char linkingFunction, genome::TerminalNames names,
+                                     ChromosomeConstants constants) {
   const auto length = static_cast<std::size_t>(geneLength);
   std::vector<std::vector<TreeNode>> genes;
   Variables variables;
   for (std::size_t start = 0; start + length <= chromosomeSymbols.size(); start += length) {
-    genes.push_back(ReadLevelOrder(chromosomeSymbols.substr(start, length)));
+    genes.push_back(
+        ReadGene(chromosomeSymbols.substr(start, length), constants.OfGene(start / length)));
     if (!IsWhole(genes.back()) || !CollectVariables(genes.back(), 0, names, variables)) {
       return {SimplifiedKind::kNotRational, {}};
     }
@@ -564,7 +658,8 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
   }
   if (IsConstant(linked->denominator)) {
     return {SimplifiedKind::kPolynomial,
-            PolynomialText(linked->numerator, linked->denominator.begin()->second, variableNames)};
+            PolynomialText(linked->numerator, linked->denominator.begin()->second, variableNames,
+                           constants.perGene > 0)};
   }
   return {SimplifiedKind::kRational, QuotientText(*linked, variableNames)};
 }

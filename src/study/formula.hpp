@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -7,11 +9,40 @@
 
 namespace gep::study {
 
+// A gene's random constants as its formula reads them: the gene ends in a
+// domain of `domainLength` digits, and the k-th `?` of its tree, in reading
+// order, is values[digit k of the domain]. The default: no constants.
+struct GeneConstants {
+  int domainLength = 0;
+  std::span<const double> values;
+};
+
+// A chromosome's random constants: every gene's domain is `domainLength`
+// digits long, and `values` holds `perGene` constants of each gene, gene by
+// gene. The default: no constants.
+struct ChromosomeConstants {
+  int domainLength = 0;
+  int perGene = 0;
+  std::span<const double> values;
+
+  GeneConstants OfGene(std::size_t gene) const {
+    const auto count = static_cast<std::size_t>(perGene);
+    return {domainLength, values.empty() ? values : values.subspan(gene * count, count)};
+  }
+};
+
+// A constant as a formula writes it: the shortest text that reads back to the
+// same double, in parentheses when its sign is negative: "1.5", "(-0.25)",
+// "1e+300", "(-0)".
+std::string ConstantText(double value);
+
 // The expression that a gene's symbols read in level order, in infix with
 // only the parentheses that precedence and left-to-right grouping require,
 // for example "a*a+a/(a-a)". Symbols after the tree closes are ignored.
-// Terminals are written by `names`: their columns' names, or their symbols.
-std::string GeneFormula(std::string_view geneSymbols, genome::TerminalNames names = {});
+// Terminals are written by `names`: their columns' names, or their symbols;
+// each `?` as its constant (ConstantText).
+std::string GeneFormula(std::string_view geneSymbols, genome::TerminalNames names = {},
+                        GeneConstants constants = {});
 
 // The chromosome's genes, each as GeneFormula, joined by the linking function
 // with a space either side. Linked by addition, a gene is parenthesised when
@@ -19,7 +50,8 @@ std::string GeneFormula(std::string_view geneSymbols, genome::TerminalNames name
 // whenever it is an operation, so "(a+b) * b * (a*a)", read from the left
 // as the genes are linked: ((g0 * g1) * g2).
 std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength = 13,
-                              char linkingFunction = '+', genome::TerminalNames names = {});
+                              char linkingFunction = '+', genome::TerminalNames names = {},
+                              ChromosomeConstants constants = {});
 
 // What a formula reduces to when its genes are linked and like terms collected.
 enum class SimplifiedKind {
@@ -41,8 +73,11 @@ struct SimplifiedFormula {
 // polynomial. Terms print from the highest total power down, and at equal
 // power by the alphabet: "a^2 + a*b + b^2". The algebra is exact: a formula
 // like a*a/a reduces to "a" even though it is evaluated in floating point.
-// Terminals are written, and ordered, by their `names`.
+// Terminals are written, and ordered, by their `names`. A constant is the
+// exact rational its double is; with constants, a coefficient that is exactly
+// a double is written in its shortest form ("0.75*a"), any other as a fraction.
 SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength = 13,
-                                     char linkingFunction = '+', genome::TerminalNames names = {});
+                                     char linkingFunction = '+', genome::TerminalNames names = {},
+                                     ChromosomeConstants constants = {});
 
 }  // namespace gep::study

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
+#include <cstddef>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "experiment/keys.hpp"
 #include "genome/parameters.hpp"
+#include "genome/symbol_set.hpp"
 #include "genome/symbol_text.hpp"
+#include "report/format.hpp"
 #include "study/formula.hpp"
 
 namespace gep::study {
@@ -44,6 +48,28 @@ void AppendDoubles(std::string& line, const std::vector<double>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) line += ',';
     fmt::format_to(std::back_inserter(line), "{}", values[i]);
+  }
+  line += ']';
+}
+
+// A constant reads back with its sign even when it is zero: JSON readers take
+// "-0" for the whole number 0, but "-0.0" for the double.
+void AppendConstants(std::string& line, const std::vector<std::vector<double>>& constants) {
+  line += ",\"constants\":[";
+  for (std::size_t gene = 0; gene < constants.size(); ++gene) {
+    if (gene > 0) line += ',';
+    line += '[';
+    for (std::size_t j = 0; j < constants[gene].size(); ++j) {
+      const double value = constants[gene][j];
+      assert(std::isfinite(value) && "a chromosome's constants are finite");
+      if (j > 0) line += ',';
+      if (value == 0.0 && std::signbit(value)) {
+        line += "-0.0";
+      } else {
+        report::AppendShortest(line, value);
+      }
+    }
+    line += ']';
   }
   line += ']';
 }
@@ -122,6 +148,10 @@ struct ResultSizes {
   std::int64_t chromosomeLength = genome::kChromosomeLength;
   std::string symbols = genome::SymbolSet{}.symbols;
   std::vector<std::string> terminalNames;
+  std::int64_t genes = genome::kGeneCount;
+  std::int64_t geneLength = genome::kGeneLength;
+  std::int64_t constants = 0;  // per gene
+  std::int64_t domainLength = 0;
 };
 
 // The recorded "terminals" as symbols.
@@ -158,6 +188,30 @@ bool ReadExperimentCount(const Json& record, std::string_view key, std::int64_t&
   return false;
 }
 
+// The recorded count of constants and length of their domain; a record states
+// them only when the experiment has constants.
+bool ReadConstantSizes(const Json& record, std::int64_t tail, ResultSizes& sizes,
+                       std::string& error) {
+  const std::string_view constants = experiment::KeyOf(&experiment::Experiment::constants);
+  const std::string_view domain = experiment::KeyOf(&experiment::Experiment::constantDomainLength);
+  if (record.contains(constants) &&
+      !ReadInteger(record, constants, 0, experiment::kMostConstants, sizes.constants, error)) {
+    error = "experiment " + error;
+    return false;
+  }
+  sizes.domainLength = 0;
+  if (sizes.constants == 0) return true;
+  sizes.domainLength = tail;
+  if (record.contains(domain) && !ReadExperimentCount(record, domain, sizes.domainLength, error)) {
+    return false;
+  }
+  sizes.symbols += genome::kConstantSymbol;
+  for (int index = 0; index < sizes.constants; ++index) {
+    sizes.symbols += genome::ConstantIndexSymbol(index);
+  }
+  return true;
+}
+
 // The recorded experiment's digest and sizes; the program's own without a record.
 bool ReadExperiment(const Json& object, ResultSizes& sizes, std::string& error) {
   const auto field = object.find("experiment");
@@ -186,16 +240,64 @@ bool ReadExperiment(const Json& object, ResultSizes& sizes, std::string& error) 
   sizes.experiment.populationSize = static_cast<int>(population);
   sizes.experiment.generations = static_cast<int>(generations);
   const std::int64_t tail = genome::TailLength(head, functions);
-  // Counts up to 2^31 - 1 each: the product may pass 64 bits, and no line holds such a chromosome.
-  const double length = static_cast<double>(genes) * static_cast<double>(head + tail);
-  sizes.chromosomeLength = length <= std::numeric_limits<int>::max() ? genes * (head + tail) : -1;
   sizes.symbols = functions + terminals;
+  if (!ReadConstantSizes(*field, tail, sizes, error)) return false;
+  sizes.genes = genes;
+  sizes.geneLength = head + tail + sizes.domainLength;
+  // Counts up to 2^31 - 1 each: the product may pass 64 bits, and no line holds such a chromosome.
+  const double length = static_cast<double>(genes) * static_cast<double>(sizes.geneLength);
+  sizes.chromosomeLength =
+      length <= std::numeric_limits<int>::max() ? genes * sizes.geneLength : -1;
   return true;
 }
 
+// The experiment's symbols, with the domain's digits where each gene's domain
+// lies and nowhere else.
 bool IsChromosome(std::string_view symbols, const ResultSizes& sizes) {
-  return static_cast<std::int64_t>(symbols.size()) == sizes.chromosomeLength &&
-         symbols.find_first_not_of(sizes.symbols) == std::string_view::npos;
+  if (static_cast<std::int64_t>(symbols.size()) != sizes.chromosomeLength ||
+      symbols.find_first_not_of(sizes.symbols) != std::string_view::npos) {
+    return false;
+  }
+  const auto geneLength = static_cast<std::size_t>(sizes.geneLength);
+  const auto domainStart = geneLength - static_cast<std::size_t>(sizes.domainLength);
+  for (std::size_t position = 0; position < symbols.size(); ++position) {
+    const bool digit = symbols[position] >= genome::ConstantIndexSymbol(0) &&
+                       symbols[position] <= genome::ConstantIndexSymbol(9);
+    if (digit != (position % geneLength >= domainStart)) return false;
+  }
+  return true;
+}
+
+// A line with constants holds an array per gene, of the experiment's count of
+// finite numbers each; a line without holds none.
+bool ReadConstants(const Json& object, const ResultSizes& sizes, RunResult& result,
+                   std::string& error) {
+  const auto field = object.find("constants");
+  if (sizes.constants == 0) {
+    if (field == object.end()) return true;
+    error = "field \"constants\" is given, but the experiment has no constants";
+    return false;
+  }
+  if (field == object.end()) {
+    error = "no field \"constants\"";
+    return false;
+  }
+  const auto perGene = static_cast<std::size_t>(sizes.constants);
+  const auto wellFormed = [perGene](const Json& gene) {
+    return gene.is_array() && gene.size() == perGene &&
+           std::ranges::all_of(gene, [](const Json& value) {
+             return value.is_number() && std::isfinite(value.get<double>());
+           });
+  };
+  if (!field->is_array() || field->size() != static_cast<std::size_t>(sizes.genes) ||
+      !std::ranges::all_of(*field, wellFormed)) {
+    error = fmt::format("field \"constants\" is not {} arrays (one per gene) of {} numbers",
+                        sizes.genes, perGene);
+    return false;
+  }
+  result.bestConstants.clear();
+  for (const Json& gene : *field) result.bestConstants.push_back(gene.get<std::vector<double>>());
+  return true;
 }
 
 // The generations a run listed: every one it began, except one that died out.
@@ -243,9 +345,16 @@ RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool
                                                                   : summary.generationsListed - 1;
   result.bestFitness = summary.bestFitness;
   result.bestChromosome.assign(summary.bestChromosome.begin(), summary.bestChromosome.end());
+  const genome::RunParameters& params = *summary.parameters;
+  const auto perGene = static_cast<std::ptrdiff_t>(params.constantCount);
+  for (auto gene = summary.bestConstants.begin();
+       perGene > 0 && gene != summary.bestConstants.end(); gene += perGene) {
+    result.bestConstants.emplace_back(gene, gene + perGene);
+  }
   if (withFormula) {
-    result.formula = ChromosomeFormula(result.bestChromosome, summary.parameters->geneLength,
-                                       summary.parameters->linkingFunction, names);
+    result.formula =
+        ChromosomeFormula(result.bestChromosome, params.geneLength, params.linkingFunction, names,
+                          {params.domainLength, params.constantCount, summary.bestConstants});
   }
   const auto listed = static_cast<std::ptrdiff_t>(summary.generationsListed);
   result.bestByGeneration.assign(summary.bestFitnessByGeneration.begin(),
@@ -269,9 +378,12 @@ std::string FormatResultLine(const RunResult& result, std::string_view experimen
   // and spaces, so their strings need no escapes; json::dump would sort the keys.
   fmt::format_to(std::back_inserter(line),
                  "{{\"seed\":{},\"outcome\":\"{}\",\"last_generation\":{},\"best_fitness\":{},"
-                 "\"best_chromosome\":\"{}\",\"formula\":\"{}\",\"best_by_generation\":",
+                 "\"best_chromosome\":\"{}\"",
                  result.seed, EndingName(result.outcome), result.lastGeneration, result.bestFitness,
-                 genome::SymbolText(result.bestChromosome), result.formula);
+                 genome::SymbolText(result.bestChromosome));
+  if (!result.bestConstants.empty()) AppendConstants(line, result.bestConstants);
+  fmt::format_to(std::back_inserter(line),
+                 ",\"formula\":\"{}\",\"best_by_generation\":", result.formula);
   AppendDoubles(line, result.bestByGeneration);
   line += ",\"average_by_generation\":";
   AppendDoubles(line, result.averageByGeneration);
@@ -317,10 +429,15 @@ std::optional<RunResult> ReadResultLine(std::string_view line, std::string& erro
   if (!chromosome || !IsChromosome(*chromosome, sizes)) {
     error = fmt::format("field \"best_chromosome\" is not {} symbols from \"{}\"",
                         sizes.chromosomeLength, genome::SymbolText(sizes.symbols));
+    if (sizes.constants > 0) {
+      error += fmt::format(", digits in the last {} of each gene's {} and only there",
+                           sizes.domainLength, sizes.geneLength);
+    }
     return std::nullopt;
   }
   result.bestChromosome = std::move(*chromosome);
   result.terminalNames = std::move(sizes.terminalNames);
+  if (!ReadConstants(object, sizes, result, error)) return std::nullopt;
   const std::size_t listed = ListedGenerations(result.outcome, result.lastGeneration);
   std::int64_t recreations = 0;
   if (!ReadDoubles(object, "best_by_generation", listed, result.bestByGeneration, error) ||

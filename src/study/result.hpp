@@ -33,6 +33,8 @@ struct RunResult {
   int lastGeneration = 0;
   double bestFitness = 0.0;
   std::string bestChromosome;  // 39 symbols; a result line holds their text
+  // The best chromosome's random constants, gene by gene; empty without constants.
+  std::vector<std::vector<double>> bestConstants;
   std::string formula;
   std::vector<double> bestByGeneration;  // one entry per listed generation
   std::vector<double> averageByGeneration;
@@ -51,7 +53,8 @@ std::string_view EndingName(run::Ending ending);
 // The result of a run that left one (solved, last generation or extinct). The
 // formula, its genes split and linked as the run resolved them and its
 // terminals written by `names`, is filled in only on request, since only
-// result files carry it.
+// result files carry it. The best chromosome's constants, if any, are taken
+// gene by gene.
 RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula,
                         genome::TerminalNames names = {});
 
@@ -59,15 +62,17 @@ RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool
 std::string ExperimentRecordText(const experiment::Experiment& experiment);
 
 // One JSON object with the fields in their fixed order and no line end;
-// doubles in the shortest form that reads back to the same value. The last
+// doubles in the shortest form that reads back to the same value. A result
+// with constants has the field "constants", an array of numbers per gene,
+// after "best_chromosome"; a result without has no such field. The last
 // field, "experiment", is `experimentRecord` (ExperimentRecordText), by
 // default that of the program's own experiment.
 std::string FormatResultLine(const RunResult& result, std::string_view experimentRecord = {});
 
 // Reads a line written by FormatResultLine. A line without "experiment"
 // (written before results recorded it) ran the program's own experiment. The
-// chromosome and the generations are checked against the recorded
-// experiment. A line that is not a result is refused with the reason.
+// chromosome, its constants and the generations are checked against the
+// recorded experiment. A line that is not a result is refused with the reason.
 experiment::Expected<RunResult> ParseResultLine(std::string_view line);
 
 }  // namespace gep::study

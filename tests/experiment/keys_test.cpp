@@ -176,10 +176,12 @@ TEST(KeyTableTest, HeaderLabelsAreThoseOfTheProgramsReport) {
                            std::istreambuf_iterator<char>());
   const std::string header = report.substr(0, report.find("Generation N: "));
   ASSERT_FALSE(header.empty());
+  // Keys added later (the constants') state a line only when a run uses them.
   for (const KeyRow& row : kKeys) {
     if (row.headerLabel.empty()) continue;
     SCOPED_TRACE(row.key);
-    EXPECT_NE(header.find("\n" + std::string(row.headerLabel)), std::string::npos);
+    EXPECT_EQ(header.find("\n" + std::string(row.headerLabel)) != std::string::npos,
+              !row.omittedAtDefault);
   }
 }
 

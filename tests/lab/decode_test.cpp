@@ -1,7 +1,9 @@
 #include "lab/decode.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,10 +21,11 @@ struct Decoded {
 };
 
 Decoded DecodeText(const std::string& chromosome,
-                   const experiment::Experiment& experiment = experiment::Experiment{}) {
+                   const experiment::Experiment& experiment = experiment::Experiment{},
+                   const std::optional<std::string>& constants = std::nullopt) {
   std::ostringstream out;
   std::ostringstream errors;
-  const int status = Decode(chromosome, out, errors, experiment);
+  const int status = Decode(chromosome, out, errors, experiment, constants);
   return {status, out.str(), errors.str()};
 }
 
@@ -133,6 +136,77 @@ TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.errors, c.error);
   }
+}
+
+// Two genes of head 3, tail 4 and a domain of 4 indices of 2 constants each.
+experiment::Experiment ConstantsExperiment() {
+  experiment::Experiment experiment;
+  experiment.headLength = 3;
+  experiment.genes = 2;
+  experiment.constants = 2;
+  return experiment;
+}
+
+// The constants are shown as stated, each in its shortest exact form, and the
+// simplification folds them as numbers.
+TEST(DecodeTest, ShowsTheChromosomesConstants) {
+  const Decoded decoded =
+      DecodeText("+*a aaaa 1000  -aa aaaa 0101", ConstantsExperiment(), "0.1, -0 ;2e300,3");
+  EXPECT_EQ(decoded.status, 0) << decoded.errors;
+  EXPECT_TRUE(
+      decoded.out.starts_with("Chromosome: +*aaaaa1000-aaaaaa0101\n"
+                              "Constants: 0.1, -0; 2e+300, 3\n"
+                              "Gene 0: a*a+a\n"
+                              "Gene 1: a-a\n"
+                              "Sum: (a*a+a) + (a-a)\n"
+                              "Simplified: a^2 + a\n"))
+      << decoded.out;
+}
+
+TEST(DecodeTest, RefusesConstantsThatDoNotFitTheChromosome) {
+  const std::string example = "as \"1.5, -2; 0.25, 3\" for two genes of two";
+  struct Case {
+    const char* chromosome;
+    std::optional<std::string> constants;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {"+?aaaaa1000*a?aaaa1002", "1,2;3,4",
+       "position 21 is in the constants' domain of gene 1, which holds indices 0 to 1, not '2'"},
+      {"+?aaaaa1000*a?aaaaa001", "1,2;3,4",
+       "position 18 is in the constants' domain of gene 1, which holds indices 0 to 1, not 'a'"},
+      {"+?aaaa01000*a?aaaa1001", "1,2;3,4", "symbol '0' at position 6 is not one of \"*+-/a?\""},
+      {"+?aaaaa1000*a?aaaa1001", std::nullopt,
+       "--constants: the experiment gives each gene 2 constants: state the chromosome's, gene by "
+       "gene, " +
+           example},
+      {"+?aaaaa1000*a?aaaa1001", "1,2",
+       "--constants: states the constants of 1 genes where the chromosome has 2"},
+      {"+?aaaaa1000*a?aaaa1001", "1,2;3,4;5,6",
+       "--constants: states the constants of 3 genes where the chromosome has 2"},
+      {"+?aaaaa1000*a?aaaa1001", "1,2;3",
+       "--constants: gene 1 has 1 constants where the experiment gives each gene 2"},
+      {"+?aaaaa1000*a?aaaa1001", "1,2,3;4,5",
+       "--constants: gene 0 has 3 constants where the experiment gives each gene 2"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chromosome + std::string(" ") + c.constants.value_or("(none)"));
+    const Decoded decoded = DecodeText(c.chromosome, ConstantsExperiment(), c.constants);
+    EXPECT_EQ(decoded.status, 2);
+    EXPECT_EQ(decoded.out, "");
+    EXPECT_EQ(decoded.errors, "gep-lab decode: " + c.error + "\n");
+  }
+  for (const char* text : {"", "1,;3,4", "1,2;;3,4", "1,x;3,4", "1,inf;3,4", "1,nan;3,4",
+                           "1,2;3,4;", "0x1p3,2;3,4", "1e999,2;3,4"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(DecodeText("+?aaaaa1000*a?aaaa1001", ConstantsExperiment(), text).errors,
+              fmt::format("gep-lab decode: --constants: \"{}\" is not finite numbers separated by "
+                          "',' within a gene and ';' between genes, {}\n",
+                          text, example));
+  }
+  EXPECT_EQ(DecodeText("**a+a*aaaaaaa-**aa/aaaaaaa+aa/-+aaaaaaa", {}, "1").errors,
+            "gep-lab decode: --constants: the experiment has no constants (its key constants is "
+            "0)\n");
 }
 
 }  // namespace

@@ -253,5 +253,126 @@ TEST(ReportHeaderRoundTripTest, ANamesLineThatDoesNotNameEachTerminalIsRefused) 
   }
 }
 
+// An experiment of two genes with random constants, every key of theirs away
+// from its default.
+experiment::Experiment ConstantsExperiment() {
+  experiment::Experiment experiment;
+  experiment.populationSize = 2;
+  experiment.headLength = 3;
+  experiment.genes = 2;
+  experiment.constants = 3;
+  experiment.constantDomainLength = 5;
+  experiment.constantRange = {-0.5, 1234567.0};
+  experiment.constantKind = "integer";
+  experiment.dcMutationRate = 0.05;
+  experiment.dcInversionRate = 0.2;
+  experiment.dcTranspositionRate = 0.3;
+  experiment.constantMutationRate = 0.125;
+  experiment.constantOptimization = "levenberg-marquardt";
+  experiment.optimizationIterations = 7;
+  experiment.optimizedPerGeneration = 2;
+  return experiment;
+}
+
+// The constants' lines are written only with constants, read back, and
+// compared with the experiment searched; the best of run shows the constants.
+TEST(ReportHeaderRoundTripTest, StatesTheConstantsOnlyWithThem) {
+  const experiment::Experiment written = ConstantsExperiment();
+  std::string text = HeaderOf(written);
+  for (const char* line :
+       {"Head length: 3\nConstants per gene: 3\nConstant domain length: 5\nGene length: 12\n",
+        "Function and terminal set: \n*  +  -  /  a  ?  \n",
+        "Lengths of RIS elements: 1, 2, 3\n\nConstant range: -0.5, 1.23457e+006\n"
+        "Constant kind: integer\nDC mutation rate: 0.05\nDC inversion rate: 0.2\n"
+        "DC transposition rate: 0.3\nConstant mutation rate: 0.125\n"
+        "Constant optimization: levenberg-marquardt\nOptimization iterations: 7\n"
+        "Optimized per generation: 2\n\nNumber of fitness cases: "}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nnot in\n" << text;
+  }
+  experiment::Experiment without = written;
+  without.constants = 0;
+  for (const char* label : {"Constant", "DC ", "Optimiz", "?"}) {
+    EXPECT_EQ(HeaderOf(without).find(label), std::string::npos) << label;
+  }
+
+  std::ostringstream report;
+  std::ostringstream console;
+  ReportWriter writer(report, console, "best");
+  const std::string chromosomes = "+?aaaaa01201*a?aaaa22221+aaaaaa00000*?aaaaa11111";
+  writer.WriteGenerationListing(0, chromosomes, std::vector<double>{10.0, 20.0});
+  const std::vector<double> constants = {1.5, -0.0, 1e-300, 0.1, 2e300, -7.0};
+  writer.WriteBestOfRun(1, std::string_view(chromosomes).substr(24), 12, 20.0, constants, 3);
+  text += report.str();
+  EXPECT_NE(text.find("Best of run: \n+aaaaaa00000  *?aaaaa11111-[1] = 20\n"
+                      "Constants: 1.5, -0, 1e-300; 0.1, 2e+300, -7\n"),
+            std::string::npos)
+      << text;
+
+  const auto runs = ParseReport(text);
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  const ReportRun& run = runs->front();
+  const experiment::Experiment& read = run.header.experiment;
+  EXPECT_EQ(read.constants, 3);
+  EXPECT_EQ(read.constantDomainLength, 5);
+  EXPECT_EQ(read.constantRange, (std::vector<double>{-0.5, 1234570.0}));
+  EXPECT_EQ(read.constantKind, "integer");
+  EXPECT_EQ(read.dcTranspositionRate, 0.3);
+  EXPECT_EQ(read.constantOptimization, "levenberg-marquardt");
+  EXPECT_EQ(read.optimizedPerGeneration, 2);
+  EXPECT_EQ(run.header.symbols, "*+-/a?012");
+  ASSERT_TRUE(run.best.has_value());
+  EXPECT_EQ(run.best->constants, constants);
+  EXPECT_TRUE(std::signbit(run.best->constants[1]));
+
+  experiment::Experiment searched = written;
+  searched.constantRange = {-0.5, 1234567.5};  // the same as printed
+  EXPECT_EQ(HeaderDisagreement(run.header, searched), std::nullopt);
+  searched.constantDomainLength = 0;  // the tail, 4
+  EXPECT_EQ(HeaderDisagreement(run.header, searched),
+            "constant domain length 5 where the experiment has 4");
+  searched = written;
+  searched.constantKind = "real";
+  EXPECT_EQ(HeaderDisagreement(run.header, searched),
+            "constant kind integer where the experiment has real");
+  searched = written;
+  searched.dcInversionRate = 0.25;
+  EXPECT_EQ(HeaderDisagreement(run.header, searched),
+            "DC inversion rate 0.2 where the experiment has 0.25");
+  EXPECT_EQ(HeaderDisagreement(run.header, without),
+            "constants per gene 3 where the experiment has 0");
+}
+
+// A header with constants that a line of theirs breaks is refused where it breaks.
+TEST(ReportHeaderRoundTripTest, RefusesBrokenConstantsLines) {
+  const std::string good = HeaderOf(ConstantsExperiment());
+  const auto replaced = [&good](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {replaced("Constant kind: integer", "Constant kind: whole"),
+       "expected \"Constant kind: \" and real or integer"},
+      {replaced("Constant range: -0.5, 1.23457e+006", "Constant range: 3, 1"),
+       "expected \"Constant range: \" and two numbers, the first below the second"},
+      {replaced("Constant optimization: levenberg-marquardt", "Constant optimization: newton"),
+       "expected \"Constant optimization: \" and none or levenberg-marquardt"},
+      {replaced("Constant domain length: 5", "Constant domain length: 6"),
+       "expected \"Gene length: 13\" for that head length and function set"},
+      {replaced("a  ?  \n", "a  \n"),
+       "the symbol set has '?' only when the header states constants"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.reason);
+    const auto runs = ParseReport(c.text);
+    ASSERT_FALSE(runs);
+    EXPECT_NE(runs.refusal().Text().find(c.reason), std::string::npos) << runs.refusal().Text();
+  }
+}
+
 }  // namespace
 }  // namespace gep::report

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "experiment/target_formula.hpp"
 #include "genome/initial_population.hpp"
 #include "genome/parameters.hpp"
 #include "random/generator.hpp"
@@ -315,6 +317,117 @@ class FormText {
   std::array<long double, 26> values_;
   std::size_t position_ = 0;
 };
+
+// Genes of head 3, tail 4 and a domain of 4 digits; the `?`s read the domain
+// in order. "+*?a?aa" is (a*?)+?: its first `?` (position 2) takes digit 0 of
+// the domain, the second (position 4) digit 1.
+TEST(FormulaTest, WritesEachConstantAsTheNumberItsDomainIndexes) {
+  struct Case {
+    const char* gene;
+    std::vector<double> constants;
+    const char* formula;
+  };
+  const Case kCases[] = {
+      {"+*?a?aa1000", {1.5, 2.0}, "a*1.5+2"},
+      {"+*?a?aa0100", {0.1, -3.25}, "a*(-3.25)+0.1"},
+      {"-??aaaa2200", {0.0, 0.0, -0.0}, "(-0)-(-0)"},
+      {"*??aaaa0100", {5e-324, -1.7976931348623157e308}, "5e-324*(-1.7976931348623157e+308)"},
+      {"/a?aaaa2000", {0.0, 0.0, 1e21}, "a/1e+21"},
+      {"+a?aaaa0000", {123456789012345680.0}, "a+123456789012345680"},
+      {"-a?aaaa0000", {-2.0}, "a-(-2)"},
+      {"P?aaaaa0000", {-0.5}, "(-0.5)^a"},
+      {"*aaaaaa9999", {}, "a*a"},  // no `?` expressed: the domain is not read
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.gene);
+    EXPECT_EQ(GeneFormula(c.gene, {}, {4, c.constants}), c.formula);
+  }
+  // Each gene reads its own constants: 2 per gene, gene by gene.
+  const std::vector<double> constants = {1.0, 2.0, 3.0, -4.0};
+  EXPECT_EQ(ChromosomeFormula("+?aaaaa1000*a?aaaa1000", 11, '+', {}, {4, 2, constants}),
+            "(2+a) + a*(-4)");
+  EXPECT_EQ(ChromosomeFormula("+?aaaaa1000*a?aaaa1000", 11, '-', {}, {4, 2, constants}),
+            "(2+a) - (a*(-4))");
+}
+
+// A written formula is read again as a target formula: the same value, bit for
+// bit, as the tree computes with the constants themselves.
+TEST(FormulaTest, WrittenConstantsReadBackToTheSameValue) {
+  const std::vector<double> constants = {-0.1,   1.0 / 3.0, 7.0e-300, -123456.789e10,
+                                         2.5e-7, 9.0,       -6.02e23, 0.0};
+  const std::vector<std::vector<double>> points = {{-2.5}, {-1.0}, {0.0}, {0.3}, {17.0}};
+  const std::string chromosome = "+*?a?aa3100-/?a?aa0200";  // (a*c1+c3) + (a/c6-c4)
+  const std::string formula = ChromosomeFormula(chromosome, 11, '+', {}, {4, 4, constants});
+  SCOPED_TRACE(formula);
+  const auto cases = experiment::ComputeTargets(formula, {"a"}, points, "test");
+  ASSERT_TRUE(cases.has_value()) << cases.refusal().Text();
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const double a = points[k][0];
+    const double tree = (a * constants[1] + constants[3]) + (a / constants[6] - constants[4]);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(cases->targets[k]), std::bit_cast<std::uint64_t>(tree))
+        << "a = " << a;
+  }
+}
+
+// Constants fold as the rationals their doubles are; with constants, a
+// coefficient that is a double is written as one.
+TEST(FormulaTest, SimplifiesConstantsAsExactNumbers) {
+  struct Case {
+    const char* chromosome;
+    std::vector<double> constants;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"+??aaaa0100+a?aaaa0000", {0.5, 0.25, 1.5, 0.0}, "a + 2.25"},
+      {"*a?aaaa0000+a?aaaa0000", {-3.0, 0.0, 2.5, 0.0}, "-2*a + 2.5"},
+      {"-??aaaa0100*aaaaaa0000", {0.1, 0.2, 0.0, 0.0}, "a^2 - 0.1"},
+      // 0.1 + 0.2 in exact arithmetic is no double: a fraction.
+      {"+??aaaa0100*aaaaaa0000", {0.1, 0.2, 0.0, 0.0}, "a^2 + 10808639105689191/36028797018963968"},
+      {"*??aaaa0100*aaaaaa0000", {5e-324, 2.0, 0.0, 0.0}, "a^2 + 1e-323"},
+      {"*??aaaa0100-aaaaaa0000", {1e300, 0.5, 0.0, 0.0}, "5e+299"},
+      {"+??aaaa0100-aaaaaa0000", {-0.0, 0.0, 0.0, 0.0}, "0"},
+      {"/a?aaaa0000-aaaaaa0000", {-0.0, 0.0, 0.0, 0.0}, ""},  // a / -0
+      {"/?aaaaa0000-aaaaaa0000", {4.0, 0.0, 0.0, 0.0}, "4/a"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chromosome);
+    const SimplifiedFormula simplified =
+        SimplifyChromosome(c.chromosome, 11, '+', {}, {4, 2, c.constants});
+    EXPECT_EQ(simplified.text, c.text);
+  }
+}
+
+// Named columns and constants together: names for the terminals, numbers for
+// the `?`s, and a call of either is one variable of the simplified form.
+TEST(FormulaTest, WritesNamesAndConstantsTogether) {
+  const std::vector<std::string> names = {"temperature", "pressure"};
+  const genome::TerminalNames named{"ab", names};
+  struct Case {
+    const char* chromosome;
+    std::vector<double> constants;
+    const char* formula;
+    const char* simplified;
+  };
+  const Case kCases[] = {
+      {"+?aaaaa1000*b?aaaa0001",
+       {1.0, 2.5, -4.0, 8.0},
+       "(2.5+temperature) + pressure*(-4)",
+       "-4*pressure + temperature + 2.5"},
+      {"*S?aaaa0000S?aaaaa0000",
+       {0.5, 9.0, 3.0, 9.0},
+       "sin(temperature)*0.5 + sin(3)",
+       "sin(3) + 0.5*sin(temperature)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chromosome);
+    const ChromosomeConstants constants{4, 2, c.constants};
+    EXPECT_EQ(ChromosomeFormula(c.chromosome, 11, '+', named, constants), c.formula);
+    const SimplifiedFormula simplified =
+        SimplifyChromosome(c.chromosome, 11, '+', named, constants);
+    EXPECT_EQ(simplified.kind, SimplifiedKind::kPolynomial);
+    EXPECT_EQ(simplified.text, c.simplified);
+  }
+}
 
 // The simplified form of thousands of random chromosomes takes, at every
 // fitness case, the value the program computes for the chromosome.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <sstream>
 #include <string>
 
 #include "experiment/digest.hpp"
+#include "experiment/resolve.hpp"
 #include "lab/decode.hpp"
 #include "run/start.hpp"
 #include "support/refusal.hpp"
@@ -156,6 +158,136 @@ TEST(ResultLineTest, ExtinctRunsListOneGenerationFewerThanTheyBegan) {
   test_support::ExpectRefusal(
       ParseResultLine(FormatResultLine(result)),
       "field \"best_by_generation\" has 3 values where the run listed 2 generations");
+}
+
+// An experiment of two genes of head 3, tail 4 and a domain of 4 digits, with
+// two constants each.
+experiment::Experiment ConstantsExperiment() {
+  experiment::Experiment experiment;
+  experiment.headLength = 3;
+  experiment.genes = 2;
+  experiment.constants = 2;
+  return experiment;
+}
+
+RunResult ResultWithConstants() {
+  RunResult result = SolvedResult();
+  result.bestChromosome = "+?aaaaa1000*a?aaaa1001";
+  result.bestConstants = {{-0.0, 1e-310}, {0.1 + 0.2, -1.7976931348623157e308}};
+  result.formula = "(1e-310+a) + a*(-1.7976931348623157e+308)";
+  result.experiment.digest = experiment::ExperimentDigest(ConstantsExperiment());
+  return result;
+}
+
+TEST(ResultLineTest, ConstantsReadBackExactlyGeneByGene) {
+  const RunResult result = ResultWithConstants();
+  const std::string line = FormatResultLine(result, ExperimentRecordText(ConstantsExperiment()));
+  EXPECT_NE(line.find("\"best_chromosome\":\"+?aaaaa1000*a?aaaa1001\",\"constants\":[[-0.0,1e-310],"
+                      "[0.30000000000000004,-1.7976931348623157e+308]],\"formula\":"),
+            std::string::npos)
+      << line;
+  const auto read = ParseResultLine(line);
+  ASSERT_TRUE(read) << read.refusal().Text();
+  EXPECT_EQ(*read, result);
+  EXPECT_TRUE(std::signbit(read->bestConstants[0][0]));
+  // Without constants there is no such field.
+  EXPECT_EQ(FormatResultLine(SolvedResult()).find("constants"), std::string::npos);
+}
+
+TEST(ResultLineTest, RefusesMalformedConstants) {
+  const std::string good =
+      FormatResultLine(ResultWithConstants(), ExperimentRecordText(ConstantsExperiment()));
+  const auto replaced = [&good](const std::string& from, const std::string& to) {
+    std::string line = good;
+    line.replace(line.find(from), from.size(), to);
+    return line;
+  };
+  const std::string wrongShape = "field \"constants\" is not 2 arrays (one per gene) of 2 numbers";
+  const std::string notChromosome =
+      "field \"best_chromosome\" is not 22 symbols from \"*+-/a?01\", digits in the last 4 of each "
+      "gene's 11 and only there";
+  struct Case {
+    std::string line;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {replaced(",\"constants\":[[-0.0,1e-310],[0.30000000000000004,-1.7976931348623157e+308]]",
+                ""),
+       "no field \"constants\""},
+      {replaced("[[-0.0,1e-310],", "["), wrongShape},
+      {replaced("[-0.0,1e-310]", "[-0.0,1e-310,2]"), wrongShape},
+      {replaced("[-0.0,1e-310]", "[-0.0,\"1e-310\"]"), wrongShape},
+      {replaced("[-0.0,1e-310]", "[-0.0,null]"), wrongShape},
+      {replaced("[[-0.0,1e-310],[0.30000000000000004,-1.7976931348623157e+308]]",
+                "{\"0\":[-0.0,1e-310],\"1\":[1,2]}"),
+       wrongShape},
+      {replaced("[[-0.0,1e-310],[0.30000000000000004,-1.7976931348623157e+308]]", "7"), wrongShape},
+      {replaced("aaaa1001", "aaaa1002"), notChromosome},        // an index beyond the constants
+      {replaced("+?aaaaa1000", "+?aaaa01000"), notChromosome},  // a digit in a tail
+      {replaced("+?aaaaa1000", "+?aaaaaa000"), notChromosome},  // a terminal in a domain
+      {replaced("\"constants\":2", "\"constants\":11"),
+       "experiment field \"constants\" is not from 0 to 10"},
+      {replaced("\"constants\":2", "\"constants\":2,\"constant_domain_length\":0"),
+       "experiment field \"constant_domain_length\" is not from 1 to 2147483647"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    test_support::ExpectRefusal(ParseResultLine(c.line), c.reason);
+  }
+  std::string withoutConstants = FormatResultLine(SolvedResult());
+  withoutConstants.insert(withoutConstants.find(",\"formula\""), ",\"constants\":[[1]]");
+  test_support::ExpectRefusal(ParseResultLine(withoutConstants),
+                              "field \"constants\" is given, but the experiment has no constants");
+}
+
+// A run's constants go into its result gene by gene, and its formula writes them.
+TEST(MakeRunResultTest, TakesTheBestConstantsGeneByGene) {
+  const experiment::Experiment experiment = ConstantsExperiment();
+  const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
+  run::RunSummary summary;
+  summary.parameters = params;
+  summary.ending = run::Ending::kSolved;
+  summary.generationsListed = 1;
+  summary.bestFitnessByGeneration = {1000.0};
+  summary.averageFitnessByGeneration = {500.0};
+  summary.bestChromosome = "+?aaaaa1000*a?aaaa0001";
+  summary.bestConstants = {1.0, 2.5, -4.0, 8.0};
+  const RunResult result = MakeRunResult(1, summary, /*withFormula=*/true);
+  EXPECT_EQ(result.bestConstants, (std::vector<std::vector<double>>{{1.0, 2.5}, {-4.0, 8.0}}));
+  EXPECT_EQ(result.formula, "(2.5+a) + a*(-4)");
+}
+
+// A result of named columns with constants: its formula writes the names and
+// the numbers, and its line records both maps and reads back.
+TEST(MakeRunResultTest, NamedColumnsWithConstantsWriteNamesAndNumbers) {
+  experiment::Experiment experiment = ConstantsExperiment();
+  experiment.cases.terminals = "ab";
+  experiment.cases.names = {"temperature", "pressure"};
+  experiment.cases.inputs = {1, 2};
+  experiment.cases.targets = {3};
+  run::RunSummary summary;
+  summary.parameters = experiment::ResolveRunParameters(experiment);
+  summary.ending = run::Ending::kSolved;
+  summary.generationsListed = 1;
+  summary.bestFitnessByGeneration = {1000.0};
+  summary.averageFitnessByGeneration = {500.0};
+  summary.bestChromosome = "+?aaaaa1000*b?aaaa0001";
+  summary.bestConstants = {1.0, 2.5, -4.0, 8.0};
+  RunResult result = MakeRunResult(1, summary, /*withFormula=*/true, experiment.cases.Names());
+  EXPECT_EQ(result.formula, "(2.5+temperature) + pressure*(-4)");
+
+  result.experiment = {experiment::ExperimentDigest(experiment), 30, 50};
+  result.terminalNames = experiment.cases.names;
+  const std::string line = FormatResultLine(result, ExperimentRecordText(experiment));
+  EXPECT_NE(line.find("\"best_chromosome\":\"+?aaaaa1000*b?aaaa0001\",\"constants\":[[1,2.5],"
+                      "[-4,8]],\"formula\":\"(2.5+temperature) + pressure*(-4)\""),
+            std::string::npos)
+      << line;
+  EXPECT_NE(line.find("\"names\":{\"a\":\"temperature\",\"b\":\"pressure\"}"), std::string::npos)
+      << line;
+  const auto read = ParseResultLine(line);
+  ASSERT_TRUE(read) << read.refusal().Text();
+  EXPECT_EQ(*read, result);
 }
 
 // The line of `decode` that links the genes: "Sum: ..." or "Linked by ...: ...".
