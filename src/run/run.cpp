@@ -226,7 +226,8 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
       fitness.bestFitness == params_.maxFitness || generation_ == params_.generationCount - 1;
   if (lastListing && context_.report != nullptr) {
     context_.report->WriteBestOfRun(fitness.bestIndex, scoredBest, params_.geneLength,
-                                    fitness.bestFitness);
+                                    fitness.bestFitness, summary_.bestConstants,
+                                    params_.constantCount);
   }
 }
 

@@ -195,7 +195,7 @@ bool ReadConstantSizes(const Json& record, std::int64_t tail, ResultSizes& sizes
   const std::string_view constants = experiment::KeyOf(&experiment::Experiment::constants);
   const std::string_view domain = experiment::KeyOf(&experiment::Experiment::constantDomainLength);
   if (record.contains(constants) &&
-      !ReadInteger(record, constants, 0, experiment::kMostConstants, sizes.constants, error)) {
+      !ReadInteger(record, constants, 0, genome::kMostConstants, sizes.constants, error)) {
     error = "experiment " + error;
     return false;
   }
