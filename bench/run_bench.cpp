@@ -80,4 +80,43 @@ void BM_WriteReportLinesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteReportLinesOnly)->Unit(benchmark::kMicrosecond);
 
+// Ten generations of 50 chromosomes of two genes on twenty cases of two
+// columns, height = speed*time - 4.905*time^2: without constants (0), with five
+// constants a gene (1), and with the five fittest tuned every generation (2).
+// Precision 0 keeps every run to its tenth generation.
+gep::experiment::Experiment ThrownBody(int variant) {
+  gep::experiment::Experiment experiment;
+  experiment.populationSize = 50;
+  experiment.generations = 10;
+  experiment.headLength = 7;
+  experiment.genes = 2;
+  experiment.precision = 0.0;
+  experiment.roulettePoints = 500;
+  experiment.constants = variant == 0 ? 0 : 5;
+  experiment.constantOptimization = variant == 2 ? "levenberg-marquardt" : "none";
+  experiment.optimizedPerGeneration = 5;
+  gep::genome::CaseTable& cases = experiment.cases;
+  cases = {.terminals = "ab", .names = {"speed", "time"}, .inputs = {}, .targets = {}};
+  constexpr int kCases = 20;
+  cases.inputs.resize(2 * kCases);
+  for (int k = 0; k < kCases; ++k) {
+    const double speed = 1.0 + k;
+    const double time = 0.2 + 0.15 * k;
+    cases.inputs[static_cast<std::size_t>(k)] = speed;
+    cases.inputs[static_cast<std::size_t>(kCases + k)] = time;
+    cases.targets.push_back(speed * time - 4.905 * time * time);
+  }
+  return experiment;
+}
+
+void BM_TenGenerationsWithConstants(benchmark::State& state) {
+  const gep::experiment::Experiment experiment = ThrownBody(static_cast<int>(state.range(0)));
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    const auto summary = gep::run::RunQuietly(seed++ % 8 + 1, experiment);
+    benchmark::DoNotOptimize(summary.bestFitness);
+  }
+}
+BENCHMARK(BM_TenGenerationsWithConstants)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -41,7 +41,6 @@ enum class Check {
   kConstantCount,        // 0 to genome::kMostConstants
 };
 
-
 // The member of Experiment a key states; none for the keys that state the
 // cases, which the digest and the record cover through the terminals and cases.
 using Member = std::variant<std::monostate, int Experiment::*, double Experiment::*,

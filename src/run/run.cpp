@@ -135,8 +135,7 @@ selection::FitnessResult Run::Score() {
                                        : context_.scoringCases->CasesFor(evaluations_, cases_);
   ++evaluations_;
   selection::FitnessResult fitness = ScoreAgainst(cases);
-  if (params_.tuneConstants && fitness.averageFitness > 0.0 &&
-      TuneBestConstants(fitness, cases)) {
+  if (params_.tuneConstants && fitness.averageFitness > 0.0 && TuneBestConstants(fitness, cases)) {
     fitness = ScoreAgainst(cases);
   }
   return fitness;
@@ -160,11 +159,10 @@ bool Run::TuneBestConstants(const selection::FitnessResult& fitness,
   std::vector<std::size_t> order(population);
   std::iota(order.begin(), order.end(), std::size_t{0});
   const auto tuned = std::min(population, static_cast<std::size_t>(params_.optimizedPerGeneration));
-  std::ranges::partial_sort(order, order.begin() + static_cast<std::ptrdiff_t>(tuned),
-                            [&](std::size_t x, std::size_t y) {
-                              return fitnesses[x] > fitnesses[y] ||
-                                     (fitnesses[x] == fitnesses[y] && x < y);
-                            });
+  std::ranges::partial_sort(
+      order, order.begin() + static_cast<std::ptrdiff_t>(tuned), [&](std::size_t x, std::size_t y) {
+        return fitnesses[x] > fitnesses[y] || (fitnesses[x] == fitnesses[y] && x < y);
+      });
   const tuning::TuningSettings settings{params_.optimizationIterations};
   bool changed = false;
   for (std::size_t rank = 0; rank < tuned; ++rank) {
@@ -174,10 +172,9 @@ bool Run::TuneBestConstants(const selection::FitnessResult& fitness,
         tuning::Tune(TunableChromosomeOf(chromosome), cases, settings);
     if (!result.improved) continue;
     for (std::size_t gene = 0; gene < result.constants.size(); ++gene) {
-      std::ranges::copy(result.constants[gene],
-                        genome::GeneConstants(std::span<double>(constants_), params_, chromosome,
-                                              gene)
-                            .begin());
+      std::ranges::copy(
+          result.constants[gene],
+          genome::GeneConstants(std::span<double>(constants_), params_, chromosome, gene).begin());
     }
     changed = true;
   }

@@ -60,7 +60,8 @@ void ConstantModel::ReadGene(const std::string& symbols, int geneIndex,
     if (symbol == genome::kConstantSymbol) {
       // As the evaluation reads them: more `?`s than the domain has positions
       // read it again from its start.
-      node.leaf = symbols[Index(expressionLength + constantsRead++ % chromosome.domainLength)] - '0';
+      node.leaf =
+          symbols[Index(expressionLength + constantsRead++ % chromosome.domainLength)] - '0';
       assert(node.leaf >= 0 && Index(node.leaf) < constants_[Index(geneIndex)].size());
       gene.parameterOfConstant[Index(node.leaf)] = 0;
     } else if (node.arity == 0) {

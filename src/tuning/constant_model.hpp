@@ -40,7 +40,8 @@ class ConstantModel {
   };
   struct Gene {
     std::vector<Node> nodes;  // the expressed positions, in level order
-    std::array<int, genome::kMostConstants> parameterOfConstant;  // -1 where no expressed `?` reads it
+    std::array<int, genome::kMostConstants>
+        parameterOfConstant;  // -1 where no expressed `?` reads it
   };
   struct Place {
     int gene;

@@ -321,5 +321,38 @@ TEST(RunTest, RunsWithConstantsReproduciblyAndScoresThemAsAFreshEvaluation) {
   }
 }
 
+// Tuning is part of the run: a seed still gives one report and one set of
+// constants, the tuned best chromosome scores on a fresh evaluator what the run
+// said it scored, and tuning finds the coefficient that the constants' draws
+// and operators alone do not (2.5 a^2 + a, ten seeds each way).
+TEST(RunTest, TunesConstantsReproduciblyAndSolvesWhatDrawsAloneDoNot) {
+  experiment::Experiment experiment;
+  experiment.generations = 30;
+  experiment.genes = 2;
+  experiment.constants = 3;
+  experiment.optimizedPerGeneration = 3;
+  genome::CaseTable& cases = experiment.cases;
+  cases.targets.clear();
+  for (const double a : cases.inputs) cases.targets.push_back(2.5 * a * a + a);
+  int solvedWithTuning = 0;
+  int solvedWithout = 0;
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE(seed);
+    experiment.constantOptimization = "levenberg-marquardt";
+    const MemoryRun first = RunInMemory(seed, experiment);
+    const MemoryRun second = RunInMemory(seed, experiment);
+    EXPECT_EQ(first.report, second.report);
+    EXPECT_EQ(first.summary.bestConstants, second.summary.bestConstants);
+    EXPECT_EQ(study::ScoreChromosome(first.summary.bestChromosome, experiment,
+                                     first.summary.bestConstants)
+                  .fitness,
+              first.summary.bestFitness);
+    solvedWithTuning += first.summary.ending == Ending::kSolved ? 1 : 0;
+    experiment.constantOptimization = "none";
+    solvedWithout += RunInMemory(seed, experiment).summary.ending == Ending::kSolved ? 1 : 0;
+  }
+  EXPECT_GT(solvedWithTuning, solvedWithout);
+}
+
 }  // namespace
 }  // namespace gep::run
