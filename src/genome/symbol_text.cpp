@@ -32,16 +32,9 @@ DecodedSymbol DecodeFirst(std::string_view text) {
   return {static_cast<char>(kFirstHighByte + (letter - kFirstLetter)), 2};
 }
 
-bool IsHighByte(char symbol) { return static_cast<unsigned char>(symbol) >= kFirstHighByte; }
-
 }  // namespace
 
-void AppendSymbolText(std::string& text, std::string_view symbols) {
-  // Every report line passes here: symbols of letters alone are copied whole.
-  if (std::ranges::none_of(symbols, IsHighByte)) {
-    text.append(symbols);
-    return;
-  }
+void AppendTwoByteSymbolText(std::string& text, std::string_view symbols) {
   for (const char symbol : symbols) {
     const auto byte = static_cast<unsigned char>(symbol);
     if (byte < kFirstHighByte) {

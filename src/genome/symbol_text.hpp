@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,8 +26,31 @@ constexpr bool IsTerminalAlphabetSymbol(char symbol) {
   return (symbol >= 'a' && symbol <= 'z') || static_cast<unsigned char>(symbol) >= 0x80;
 }
 
-// Appends the text of `symbols`.
-void AppendSymbolText(std::string& text, std::string_view symbols);
+// True when a symbol of `symbols` is written as two bytes; eight symbols at a
+// time, since a report lists every chromosome of every generation.
+inline bool HasHighByte(std::string_view symbols) {
+  std::uint64_t seen = 0;
+  std::size_t index = 0;
+  for (; index + 8 <= symbols.size(); index += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, symbols.data() + index, sizeof word);
+    seen |= word;
+  }
+  for (; index < symbols.size(); ++index) seen |= static_cast<unsigned char>(symbols[index]);
+  return (seen & 0x8080808080808080ULL) != 0;
+}
+
+// Appends the text of symbols some of which are written as two bytes.
+void AppendTwoByteSymbolText(std::string& text, std::string_view symbols);
+
+// Appends the text of `symbols`: symbols of letters alone are copied whole.
+inline void AppendSymbolText(std::string& text, std::string_view symbols) {
+  if (HasHighByte(symbols)) {
+    AppendTwoByteSymbolText(text, symbols);
+  } else {
+    text.append(symbols);
+  }
+}
 
 // The text of `symbols`: the same bytes when none is from 0x80.
 std::string SymbolText(std::string_view symbols);

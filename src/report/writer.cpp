@@ -19,8 +19,12 @@ namespace {
 constexpr std::size_t kLineCapacity = 128;
 
 void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,
-                         std::size_t indexWidth, double fitness) {
-  genome::AppendSymbolText(line, std::string_view(chromosome.data(), chromosome.size()));
+                         std::size_t indexWidth, double fitness, bool mayTakeTwoBytes) {
+  if (mayTakeTwoBytes) {
+    genome::AppendSymbolText(line, std::string_view(chromosome.data(), chromosome.size()));
+  } else {
+    line.append(chromosome.data(), chromosome.size());
+  }
   // "-[", the index right-aligned in its field, "] = ", put together here and
   // appended once.
   std::array<char, 40> middle{};
@@ -73,6 +77,7 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
                                      const genome::SymbolSet& symbolSet,
                                      const genome::RunParameters& params) {
   if (!report_.good()) return;
+  symbolsMayTakeTwoBytes_ = genome::HasHighByte(symbolSet.symbols);
   for (const HeaderLine& line : kHeaderLines) {
     if (line.withConstants && params.constantCount == 0) continue;
     switch (line.item) {
@@ -173,7 +178,8 @@ void ReportWriter::WriteGenerationListing(int generation, std::span<const char> 
   const std::size_t indexWidth = IndexWidth(fitnesses.size());
   for (std::size_t chromosome = 0; chromosome < fitnesses.size(); ++chromosome) {
     AppendChromosomeRow(line_, symbols.subspan(chromosome * rowLength, rowLength),
-                        static_cast<int>(chromosome), indexWidth, fitnesses[chromosome]);
+                        static_cast<int>(chromosome), indexWidth, fitnesses[chromosome],
+                        symbolsMayTakeTwoBytes_);
     EndLine();
   }
   EndLine();

@@ -47,6 +47,9 @@ class ReportWriter {
   std::string_view reportName_;
   std::string line_;
   bool lostOutput_ = false;
+  // False once the header has shown that every symbol of the run is one byte
+  // of text, so that listings copy chromosomes as they are.
+  bool symbolsMayTakeTwoBytes_ = true;
 };
 
 }  // namespace gep::report
