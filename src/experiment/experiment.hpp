@@ -43,7 +43,16 @@ struct Experiment {
   std::string constantOptimization = "none";  // or "levenberg-marquardt"
   int optimizationIterations = 10;
   int optimizedPerGeneration = 1;
+  // What the search maximises; genome::kFitnessMeasures lists the words.
+  std::string fitness = "absolute";
+  double threshold = 0.5;  // an output at or above it is class 1
+  // Held-out data: a fraction of the cases drawn aside by split_seed's own
+  // stream, or a file of test cases; never both.
+  double testFraction = 0.0;
+  int splitSeed = 1;
+  std::string weightColumn;  // the case file's column of case weights; empty: none
   genome::CaseTable cases = genome::DefaultCaseTable();
+  genome::CaseTable testCases{};  // no cases: no test data
 };
 
 // The experiment's functions, then its case table's terminals (and `?` with

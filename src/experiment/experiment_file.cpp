@@ -385,6 +385,13 @@ Verdict ReadKey(const Reader& reader, const KeyRow& row, const toml::node& node,
       MemberOf<std::string>(experiment, row) = std::move(*word);
       return std::nullopt;
     }
+    case Kind::kColumnName: {
+      // Whether the case file has the column is checked with the cases.
+      Expected<std::string> name = ReadString(reader, row.key, node);
+      if (!name) return name.refusal();
+      MemberOf<std::string>(experiment, row) = std::move(*name);
+      return std::nullopt;
+    }
     default: return std::nullopt;  // the cases: read after every other key
   }
 }

@@ -24,6 +24,7 @@ enum class Kind {
   kPoints,            // the terminals' values where the target formula is computed
   kRange,             // two finite numbers, the first below the second
   kChoice,            // one of the row's words
+  kColumnName,        // the name of a column of the case file
 };
 
 // What a value must satisfy besides its kind; the experiment file's reader
@@ -190,7 +191,42 @@ inline constexpr KeyRow kKeys[] = {
      "Optimized per generation: ",
      {},
      true},
+    {"fitness", &Experiment::fitness, std::monostate{}, Kind::kChoice, Check::kNone, "",
+     "absolute|relative|rmse|mse|mae|r2|hits|accuracy|sensitivity|logical", true},
+    {"threshold",
+     &Experiment::threshold,
+     &genome::RunParameters::threshold,
+     Kind::kNumber,
+     Check::kNone,
+     "",
+     {},
+     true},
+    {"test_fraction",
+     &Experiment::testFraction,
+     std::monostate{},
+     Kind::kRate,
+     Check::kZeroToOne,
+     "",
+     {},
+     true},
+    {"split_seed",
+     &Experiment::splitSeed,
+     std::monostate{},
+     Kind::kCount,
+     Check::kAtLeastOne,
+     "",
+     {},
+     true},
+    {"weight_column",
+     &Experiment::weightColumn,
+     std::monostate{},
+     Kind::kColumnName,
+     Check::kNone,
+     "",
+     {},
+     true},
     {"cases", std::monostate{}, std::monostate{}, Kind::kCaseFile, Check::kNone, ""},
+    {"test_cases", std::monostate{}, std::monostate{}, Kind::kCaseFile, Check::kNone, ""},
     {"target", std::monostate{}, std::monostate{}, Kind::kTargetFormula, Check::kNone, ""},
     {"points", std::monostate{}, std::monostate{}, Kind::kPoints, Check::kNone, ""},
 };
@@ -220,7 +256,8 @@ constexpr std::string_view KeyOf(T Experiment::*member) {
 // True for the keys whose value --set also takes as unquoted text.
 constexpr bool TakesText(Kind kind) {
   return kind == Kind::kFunctionString || kind == Kind::kLinkingCharacter ||
-         kind == Kind::kCaseFile || kind == Kind::kTargetFormula || kind == Kind::kChoice;
+         kind == Kind::kCaseFile || kind == Kind::kTargetFormula || kind == Kind::kChoice ||
+         kind == Kind::kColumnName;
 }
 
 namespace detail {
@@ -232,7 +269,8 @@ constexpr std::size_t MemberIndexOf(Kind kind) {
     case Kind::kRate:
     case Kind::kNumber: return 2;
     case Kind::kFunctionString:
-    case Kind::kChoice: return 3;
+    case Kind::kChoice:
+    case Kind::kColumnName: return 3;
     case Kind::kLinkingCharacter: return 4;
     case Kind::kLengths: return 5;
     case Kind::kRange: return 6;

@@ -35,6 +35,8 @@ struct CaseTable {
   std::vector<double>
       inputs;  // terminal-major: terminal t at case k is inputs[t * caseCount() + k]
   std::vector<double> targets;  // one per case, case 0 first
+  // One weight per case for the weighted measures; empty when unweighted.
+  std::vector<double> weights{};
 
   int caseCount() const { return static_cast<int>(targets.size()); }
   int terminalCount() const { return static_cast<int>(terminals.size()); }

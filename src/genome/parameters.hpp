@@ -5,6 +5,20 @@
 
 namespace gep::genome {
 
+// What a run's fitness measures; the key "fitness" names them.
+enum class FitnessMeasure {
+  kAbsolute,     // selection range minus each case's distance, the program's own
+  kRelative,     // the same with the distance in percent of the target
+  kRmse,         // 1000 / (1 + root mean squared error)
+  kMse,          // 1000 / (1 + mean squared error)
+  kMae,          // 1000 / (1 + mean absolute error)
+  kR2,           // 1000 R^2, 0 below R^2 = 0
+  kHits,         // cases within the precision
+  kAccuracy,     // cases of the right class, class 1 from the threshold up
+  kSensitivity,  // 1000 sensitivity x specificity
+  kLogical,      // cases right, of Boolean targets
+};
+
 // Everything a run needs to know about its experiment, resolved once: the
 // sizes that lay out the population, the per-generation counts that the
 // operators work from, and the values the report header prints. It has no
@@ -26,6 +40,8 @@ struct RunParameters {
   double precision;
   double maxFitness;
   int roulettePoints;
+  FitnessMeasure fitnessMeasure;
+  double threshold;  // classes: an output at or above it is class 1
 
   double mutationRate;
   double onePointRecombinationRate;

@@ -11,6 +11,7 @@
 #include "genome/parameters.hpp"
 #include "genome/symbol_text.hpp"
 #include "run/run.hpp"
+#include "study/fit.hpp"
 
 namespace gep::study {
 
@@ -43,6 +44,10 @@ struct RunResult {
   // The names of the terminals, as the experiment record maps them; empty when
   // every terminal is named by its own letter.
   std::vector<std::string> terminalNames;
+  // The best chromosome's figures on the training cases and on the test cases;
+  // absent where the line does not carry them.
+  std::optional<Fit> train{};
+  std::optional<Fit> test{};
 
   bool operator==(const RunResult&) const = default;
 };

@@ -43,6 +43,7 @@ Sample SampleOf(const KeyRow& row) {
       const std::string word(row.choices.substr(row.choices.rfind('|') + 1));
       return {word, word};
     }
+    case Kind::kColumnName: return {"w", "w"};
     default: return {};
   }
 }
@@ -160,6 +161,11 @@ TEST(KeyTableTest, DefaultsAreTheProgramsOwnExperiment) {
       {"constant_optimization", "none"},
       {"optimization_iterations", "10"},
       {"optimized_per_generation", "1"},
+      {"fitness", "absolute"},
+      {"threshold", "0.5"},
+      {"test_fraction", "0"},
+      {"split_seed", "1"},
+      {"weight_column", ""},
   };
   std::map<std::string_view, std::string> defaults;
   for (const KeyRow& row : kKeys) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "experiment/experiment.hpp"
+#include "genome/fitness_case.hpp"
+
+namespace gep::study {
+
+// How well a formula's outputs meet a set of cases, by the measures people
+// quote: root mean squared error, mean absolute error and R^2, weighted when
+// the cases carry weights; with classes, the share of cases of the right
+// class. A formula that fails at some case (a value outside a function's
+// domain) has every figure NaN: a result line writes them as null.
+struct Fit {
+  double rmse = 0.0;
+  double mae = 0.0;
+  double r2 = 0.0;
+  std::optional<double> accuracy{};  // only for the class and logical measures
+
+  bool operator==(const Fit&) const = default;
+};
+
+// The figures of `outputs` (one per case, NaN where the formula failed)
+// against `cases`; `classes` adds the accuracy with class 1 at or above `threshold`.
+Fit MeasureFit(std::span<const double> outputs, const genome::CaseTable& cases, bool classes,
+               double threshold);
+
+// The figures of the best chromosome of a run of `experiment` (its symbols and
+// its constants, gene by gene) on its training cases and, when it has them,
+// its test cases.
+struct FitFigures {
+  Fit train;
+  std::optional<Fit> test{};
+};
+FitFigures MeasureChromosome(std::string_view symbols, const experiment::Experiment& experiment,
+                             std::span<const double> constants = {});
+
+}  // namespace gep::study
