@@ -278,11 +278,25 @@ constexpr std::size_t MemberIndexOf(Kind kind) {
   }
 }
 
+// The "fitness" row's words are the measures' names, in their order.
+constexpr bool ChoicesNameTheMeasures(std::string_view choices) {
+  for (const genome::FitnessMeasureName& measure : genome::kFitnessMeasures) {
+    if (!choices.starts_with(measure.name)) return false;
+    choices.remove_prefix(measure.name.size());
+    if (!choices.empty()) {
+      if (choices.front() != '|') return false;
+      choices.remove_prefix(1);
+    }
+  }
+  return choices.empty();
+}
+
 constexpr bool RowsAgree() {
   for (const KeyRow& row : kKeys) {
     if (row.member.index() != MemberIndexOf(row.kind)) return false;
     if (row.resolved.index() != 0 && row.resolved.index() != row.member.index()) return false;
     if ((row.kind == Kind::kChoice) == row.choices.empty()) return false;
+    if (row.key == "fitness" && !ChoicesNameTheMeasures(row.choices)) return false;
   }
   return true;
 }

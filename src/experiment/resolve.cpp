@@ -55,6 +55,7 @@ void ResolveSizes(const Experiment& experiment, genome::RunParameters& params) {
   params.constantHigh = experiment.constantRange[1];
   params.integerConstants = experiment.constantKind == "integer";
   params.tuneConstants = experiment.constants > 0 && experiment.constantOptimization != "none";
+  params.fitnessMeasure = genome::FitnessMeasureNamed(experiment.fitness);
   params.maxFitness = experiment.selectionRange * params.fitnessCaseCount;
 }
 

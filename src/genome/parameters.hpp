@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace gep::genome {
@@ -18,6 +19,38 @@ enum class FitnessMeasure {
   kSensitivity,  // 1000 sensitivity x specificity
   kLogical,      // cases right, of Boolean targets
 };
+
+// Each measure by the word the key "fitness" takes; the program's own first.
+struct FitnessMeasureName {
+  FitnessMeasure measure;
+  std::string_view name;
+};
+inline constexpr FitnessMeasureName kFitnessMeasures[] = {
+    {FitnessMeasure::kAbsolute, "absolute"},
+    {FitnessMeasure::kRelative, "relative"},
+    {FitnessMeasure::kRmse, "rmse"},
+    {FitnessMeasure::kMse, "mse"},
+    {FitnessMeasure::kMae, "mae"},
+    {FitnessMeasure::kR2, "r2"},
+    {FitnessMeasure::kHits, "hits"},
+    {FitnessMeasure::kAccuracy, "accuracy"},
+    {FitnessMeasure::kSensitivity, "sensitivity"},
+    {FitnessMeasure::kLogical, "logical"},
+};
+
+// The measure named `name`; the program's own for a word that names none.
+constexpr FitnessMeasure FitnessMeasureNamed(std::string_view name) {
+  for (const FitnessMeasureName& row : kFitnessMeasures) {
+    if (row.name == name) return row.measure;
+  }
+  return FitnessMeasure::kAbsolute;
+}
+
+// True for the measures that sort cases into classes 0 and 1.
+constexpr bool SortsIntoClasses(FitnessMeasure measure) {
+  return measure == FitnessMeasure::kAccuracy || measure == FitnessMeasure::kSensitivity ||
+         measure == FitnessMeasure::kLogical;
+}
 
 // Everything a run needs to know about its experiment, resolved once: the
 // sizes that lay out the population, the per-generation counts that the
