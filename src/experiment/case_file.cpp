@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kKey = "cases";
 
+}  // namespace
+
 std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
@@ -44,6 +46,8 @@ std::optional<double> ParseNumber(std::string_view cell) {
   }
   return value;
 }
+
+namespace {
 
 std::string TooManyTerminals(std::size_t count) {
   return fmt::format("{} terminals, more than the {} there can be", count,

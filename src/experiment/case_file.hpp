@@ -5,11 +5,21 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "experiment/refusal.hpp"
 #include "genome/fitness_case.hpp"
 
 namespace gep::experiment {
+
+// The text without the spaces, tabs and carriage returns around it.
+std::string_view Trim(std::string_view text);
+
+// A CSV line's cells, split at every comma, each trimmed.
+std::vector<std::string_view> SplitCells(std::string_view line);
+
+// The finite number a cell holds ("+" allowed); nothing for any other text.
+std::optional<double> ParseNumber(std::string_view cell);
 
 // Why a column or a formula's variable cannot be called `name`: it is not an
 // identifier ([A-Za-z_][A-Za-z0-9_]*) or it is a function's name. Nothing

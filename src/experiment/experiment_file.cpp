@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "experiment/case_file.hpp"
+#include "experiment/digest.hpp"
 #include "experiment/keys.hpp"
 #include "experiment/target_formula.hpp"
 #include "experiment/text_file.hpp"
 #include "genome/functions.hpp"
+#include "genome/symbol_text.hpp"
 
 namespace gep::experiment {
 
@@ -616,7 +618,112 @@ Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std:
   return std::nullopt;
 }
 
+// The record's fields that are not keys: read by ReadRecordedTerminals or by the caller.
+constexpr std::string_view kRecordFields[] = {"digest", "terminals", "names", "case_count"};
+
+// Appends a record's value to `into` as the TOML value a file would state;
+// false for a value no experiment file can state (null, an object).
+bool AppendTomlValue(const nlohmann::json& value, toml::array& into) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string: into.push_back(value.get<std::string>()); return true;
+    case nlohmann::json::value_t::boolean: into.push_back(value.get<bool>()); return true;
+    case nlohmann::json::value_t::number_integer:
+      into.push_back(value.get<std::int64_t>());
+      return true;
+    case nlohmann::json::value_t::number_unsigned:
+      // Above the largest whole number TOML holds: kept as a number, refused as a count.
+      if (value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) {
+        into.push_back(value.get<double>());
+      } else {
+        into.push_back(value.get<std::int64_t>());
+      }
+      return true;
+    case nlohmann::json::value_t::number_float: into.push_back(value.get<double>()); return true;
+    case nlohmann::json::value_t::array: {
+      toml::array elements;
+      for (const nlohmann::json& element : value) {
+        if (!AppendTomlValue(element, elements)) return false;
+      }
+      into.push_back(std::move(elements));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The record's keys as the statements of one source; the keys that state the
+// cases are no part of a record.
+Verdict StateRecord(const nlohmann::json& record, const std::string& where,
+                    Statements& statements) {
+  if (!record.is_object()) return Refusal{where, "experiment", "expected an object"};
+  auto table = std::make_unique<toml::table>();
+  for (const auto& [key, value] : record.items()) {
+    if (std::ranges::find(kRecordFields, key) != std::end(kRecordFields)) continue;
+    const KeyRow* row = FindKey(key);
+    if (row == nullptr || std::holds_alternative<std::monostate>(row->member)) {
+      return Refusal{where, key, "not a key of an experiment's record"};
+    }
+    toml::array holder;
+    if (!AppendTomlValue(value, holder)) {
+      return Refusal{where, key, "expected a number, a string or an array"};
+    }
+    table->insert_or_assign(key, *holder.get(0));
+  }
+  return statements.Add(std::move(table), where);
+}
+
+// The recorded terminals and, when the columns have names, their names, which
+// must give those terminals as a case file's header would.
+Expected<genome::CaseTable> ReadRecordedTerminals(const nlohmann::json& record,
+                                                  const std::string& where) {
+  const auto terminals = record.find("terminals");
+  std::optional<std::string> symbols;
+  if (terminals != record.end() && terminals->is_string()) {
+    symbols = genome::SymbolsOfText(terminals->get<std::string>());
+  }
+  genome::CaseTable cases;
+  if (!symbols || symbols->empty()) return Refusal{where, "terminals", "expected terminal symbols"};
+  cases.terminals = std::move(*symbols);
+  const auto names = record.find("names");
+  std::vector<std::string> columns;
+  if (names != record.end()) {
+    std::optional<std::vector<std::string>> read = ReadNamesRecord(*names, cases.terminals);
+    if (!read) return Refusal{where, "names", "does not name each terminal once"};
+    columns = std::move(*read);
+  } else {
+    for (std::size_t t = 0; t < cases.terminals.size(); ++t) {
+      columns.push_back(genome::SymbolText(cases.terminals.substr(t, 1)));
+    }
+  }
+  const std::string key = names != record.end() ? "names" : "terminals";
+  for (const std::string& column : columns) {
+    if (const auto fault = TerminalNameFault(column)) return Refusal{where, key, *fault};
+  }
+  std::vector<std::string> sorted = columns;
+  std::ranges::sort(sorted);
+  const std::optional<genome::NamedTerminals> named = genome::NameTerminals(columns);
+  if (!named || named->terminals != cases.terminals ||
+      std::ranges::adjacent_find(sorted) != sorted.end()) {
+    return Refusal{where, key, "are not the terminals of a case file's columns"};
+  }
+  cases.names = named->names;
+  return cases;
+}
+
 }  // namespace
+
+Expected<Experiment> ReadExperimentRecord(const nlohmann::json& record, const std::string& where) {
+  Statements statements;
+  if (Verdict refusal = StateRecord(record, where, statements)) return std::move(*refusal);
+  const Reader reader(statements);
+  Experiment experiment;
+  if (Verdict refusal = ReadEachKey(reader, experiment)) return std::move(*refusal);
+  if (Verdict refusal = CheckSizes(reader, experiment)) return std::move(*refusal);
+  Expected<genome::CaseTable> cases = ReadRecordedTerminals(record, where);
+  if (!cases) return cases.refusal();
+  experiment.cases = std::move(*cases);
+  return experiment;
+}
 
 Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
                                     std::span<const std::string> overrides) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,5 +20,12 @@ namespace gep::experiment {
 // Anything that cannot be run is refused, stated at the file or at "--set".
 Expected<Experiment> LoadExperiment(const std::optional<std::filesystem::path>& file,
                                     std::span<const std::string> overrides);
+
+// The experiment a record states (ExperimentRecord): every key read and
+// checked as LoadExperiment reads a file's, keys left out at their defaults;
+// the terminals and their names in a case table without rows. The record's
+// "digest" and "case_count" are the caller's to read. A refusal is stated at
+// `where`, naming the key.
+Expected<Experiment> ReadExperimentRecord(const nlohmann::json& record, const std::string& where);
 
 }  // namespace gep::experiment

@@ -12,5 +12,7 @@ void AddSummarizeCommand(CLI::App& app, int& status);
 void AddDecodeCommand(CLI::App& app, int& status);
 void AddPlotCommand(CLI::App& app, int& status);
 void AddFindSeedCommand(CLI::App& app, int& status);
+void AddModelCommand(CLI::App& app, int& status);
+void AddPredictCommand(CLI::App& app, int& status);
 
 }  // namespace gep::lab

@@ -16,11 +16,11 @@
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
-#include "genome/symbol_set.hpp"
 #include "genome/symbol_text.hpp"
 #include "lab/command.hpp"
 #include "lab/options.hpp"
 #include "report/format.hpp"
+#include "study/chromosome_fault.hpp"
 #include "study/formula.hpp"
 #include "study/score.hpp"
 
@@ -32,77 +32,16 @@ namespace {
 struct Layout {
   const experiment::Experiment& experiment;
   genome::RunParameters params;
-  genome::SymbolSet symbolSet;
-  std::string symbols;  // the functions, then the terminals, `?` with constants
 
   explicit Layout(const experiment::Experiment& stated)
-      : experiment(stated),
-        params(experiment::ResolveRunParameters(stated)),
-        symbolSet(experiment::MakeSymbolSet(stated)),
-        symbols(symbolSet.symbols.substr(
-            0, static_cast<std::size_t>(symbolSet.functionCount + symbolSet.terminalCount))) {}
+      : experiment(stated), params(experiment::ResolveRunParameters(stated)) {}
 
-  // The terminals a tail may hold: the case table's, and `?` with constants.
-  std::string terminals() const {
-    return symbols.substr(static_cast<std::size_t>(symbolSet.functionCount));
-  }
   std::size_t geneLength() const { return static_cast<std::size_t>(params.geneLength); }
-  std::size_t domainStart() const { return static_cast<std::size_t>(params.expressedLength()); }
   // The chromosome's constants as its formulas read them.
   study::ChromosomeConstants Constants(std::span<const double> values) const {
     return {params.domainLength, params.constantCount, values};
   }
 };
-
-// "'a'" for one terminal, "terminals of \"xy\"" for several.
-std::string TerminalsText(const std::string& terminals) {
-  if (terminals.size() == 1) return fmt::format("'{}'", genome::SymbolText(terminals));
-  return fmt::format("terminals of \"{}\"", genome::SymbolText(terminals));
-}
-
-std::string SymbolText(char symbol) { return genome::SymbolText(std::string_view(&symbol, 1)); }
-
-// Why the symbol at a position of a gene's domain is not an index of the gene's constants.
-experiment::Verdict DomainFault(char symbol, std::size_t position, const Layout& layout) {
-  const int count = layout.params.constantCount;
-  const int index = symbol - genome::ConstantIndexSymbol(0);
-  if (index >= 0 && index < count) return std::nullopt;
-  return experiment::Refusal{
-      std::nullopt, "",
-      fmt::format("position {} is in the constants' domain of gene {}, which holds indices 0 to "
-                  "{}, not '{}'",
-                  position, position / layout.geneLength(), count - 1, SymbolText(symbol))};
-}
-
-// Why `symbols` is not a chromosome the experiment could hold, or nothing.
-experiment::Verdict Fault(std::string_view symbols, const Layout& layout) {
-  const auto refuse = [](std::string reason) {
-    return experiment::Refusal{std::nullopt, "", std::move(reason)};
-  };
-  const auto length = static_cast<std::size_t>(layout.params.chromosomeLength);
-  if (symbols.size() != length) {
-    return refuse(fmt::format("a chromosome is {} symbols, not {}", length, symbols.size()));
-  }
-  const auto headLength = static_cast<std::size_t>(layout.params.headLength);
-  for (std::size_t position = 0; position < symbols.size(); ++position) {
-    const char symbol = symbols[position];
-    if (position % layout.geneLength() >= layout.domainStart()) {
-      if (const auto fault = DomainFault(symbol, position, layout)) return fault;
-      continue;
-    }
-    if (layout.symbols.find(symbol) == std::string::npos) {
-      return refuse(fmt::format("symbol '{}' at position {} is not one of \"{}\"",
-                                SymbolText(symbol), position, genome::SymbolText(layout.symbols)));
-    }
-    if (position % layout.geneLength() >= headLength &&
-        layout.terminals().find(symbol) == std::string::npos) {
-      return refuse(fmt::format(
-          "position {} is in the tail of gene {}, which holds only {}, not '{}'", position,
-          position / layout.geneLength(), TerminalsText(layout.terminals()), SymbolText(symbol)));
-    }
-  }
-  return std::nullopt;
-}
 
 std::string Fitness(double fitness, double maxFitness) {
   std::string text;
@@ -255,7 +194,8 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
                    "written as a letter from U+0100 to U+017F"},
                   errors);
   }
-  if (const auto fault = Fault(*symbols, layout)) return Refuse("decode", *fault, errors);
+  if (const auto fault = study::ChromosomeFault(*symbols, experiment))
+    return Refuse("decode", *fault, errors);
   const auto constants = ReadConstants(constantsText, layout);
   if (!constants) return Refuse("decode", constants.refusal(), errors);
   const study::ChromosomeScore score = study::ScoreChromosome(*symbols, experiment, *constants);

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   gep::lab::AddDecodeCommand(app, status);
   gep::lab::AddPlotCommand(app, status);
   gep::lab::AddFindSeedCommand(app, status);
+  gep::lab::AddModelCommand(app, status);
+  gep::lab::AddPredictCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

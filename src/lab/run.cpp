@@ -6,7 +6,9 @@
 #include "experiment/experiment.hpp"
 #include "genome/symbol_text.hpp"
 #include "lab/command.hpp"
+#include "lab/result_file.hpp"
 #include "lab/study_commands.hpp"
+#include "model/model.hpp"
 #include "run/start.hpp"
 #include "study/formula.hpp"
 #include "study/result.hpp"
@@ -38,6 +40,13 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
                     err);
     }
   }
+  // Opened before the run, so that a file that cannot be written costs no run.
+  std::unique_ptr<ResultFile> modelFile;
+  std::string error;
+  if (options.modelOut) {
+    modelFile = ResultFile::Create(*options.modelOut, /*replace=*/true, error);
+    if (!modelFile) return Refuse("run", {"--model-out", "", *options.modelOut + ' ' + error}, err);
+  }
   const std::string reportName = options.report.value_or("");
   const run::ReportFile report{reportFile, reportName};
   const auto runSeed = static_cast<std::uint32_t>(*seed);
@@ -52,6 +61,14 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   out << SummaryLine(study::MakeRunResult(runSeed, completed.summary, /*withFormula=*/true,
                                           experiment->cases.Names()));
   out.flush();
+  if (modelFile) {
+    const model::Model model = model::MakeModel(
+        runSeed, *experiment, completed.summary.bestChromosome, completed.summary.bestConstants);
+    modelFile->stream() << model::ModelText(model);
+    if (!modelFile->Commit(error)) {
+      return Refuse("run", {"--model-out", "", *options.modelOut + ' ' + error}, err);
+    }
+  }
   return completed.lostReportLines ? 2 : 0;
 }
 
@@ -67,6 +84,11 @@ void AddRunCommand(CLI::App& app, int& status) {
       "--report", *report, "Append the run's report to this file (no report without it)");
   reportOption->type_name("FILE");
   AddExperimentOptions(*command, options->experiment);
+  command
+      ->add_option_function<std::string>(
+          "--model-out", [options](const std::string& file) { options->modelOut = file; },
+          "Keep the best chromosome as a model file for predict")
+      ->type_name("FILE");
   command->callback([&status, options, report, reportOption] {
     if (reportOption->count() > 0) options->report = *report;
     status = RunSeed(*options, std::cout, std::cerr);

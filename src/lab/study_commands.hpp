@@ -16,10 +16,12 @@ struct RunOptions {
   std::string seed;
   std::optional<std::string> report;
   ExperimentOptions experiment{};
+  std::optional<std::string> modelOut{};
 };
 
 // One run as the program makes it with this seed: the report appended to
-// --report (none without it), the generation lines, then one summary line.
+// --report (none without it), the generation lines, then one summary line;
+// with --model-out, the best chromosome's model written to that file.
 // Returns 0, 1 when a buffer could not be created, 2 for bad input or a
 // report that lost lines.
 int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ namespace gep::model {
 struct Model {
   std::uint32_t seed = 0;
   std::string digest;  // of the experiment the run searched
+  int caseCount = 0;   // the training cases the run saw
   // The experiment's resolved keys, its terminals and their names; its cases
   // hold no rows (a model does not carry its data).
   experiment::Experiment experiment;
@@ -28,6 +30,18 @@ struct Model {
   study::Fit train;
   std::optional<study::Fit> test{};
 };
+
+// The model of a run's best chromosome and its constants (gene by gene) in
+// `experiment`, cases included: the figures are measured on them.
+Model MakeModel(std::uint32_t seed, const experiment::Experiment& experiment,
+                std::string_view chromosome, std::span<const double> constants);
+
+// The model of a result line (study::ParseResultLine) and its experiment's
+// record. The figures are the line's; a line without them has them measured
+// on `stated`, which must be the line's experiment (the same digest). A
+// refusal is stated at `where`.
+experiment::Expected<Model> ModelOfResultLine(std::string_view line, const std::string& where,
+                                              const experiment::Experiment& stated);
 
 // The model as its JSON file holds it, one object, ending with a line end.
 std::string ModelText(const Model& model);
