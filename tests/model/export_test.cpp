@@ -425,7 +425,7 @@ TEST_F(ExportRunTest, SympyFormulasHaveTheProgramsValues) {
   }
   const std::filesystem::path output = folder_ / "sympy.out";
   const std::string command =
-      *python + " " + File("sympy.py", script).string() + " > " + output.string();
+      *python + " " + File("formula_check.py", script).string() + " > " + output.string();
   ASSERT_TRUE(Succeeds(command)) << command;
   const std::vector<std::vector<double>> values = ReadValues(output, models, 1);
   for (std::size_t m = 0; m < models.size(); ++m) {
@@ -454,7 +454,7 @@ TEST_F(ExportRunTest, SympyConstantsAreExact) {
                              text.substr(0, text.size() - 1) + "\") - (" + exact +
                              " + Symbol('a')) == 0)\n";
   const std::filesystem::path output = folder_ / "sympy.out";
-  ASSERT_TRUE(Succeeds(*python + " " + File("sympy.py", script).string() + " > " +
+  ASSERT_TRUE(Succeeds(*python + " " + File("formula_check.py", script).string() + " > " +
                        output.string()));
   std::string line;
   std::getline(std::ifstream(output) >> std::ws, line);
