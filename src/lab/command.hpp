@@ -20,7 +20,7 @@ void AddExportCommand(CLI::App& app, int& status);
 // Writes the model of `modelFile` in the language named `languageName` on
 // `out`; a language it does not know or a model file that does not read is
 // refused on `err` (status 2).
-int Export(const std::filesystem::path& modelFile, std::string_view languageName,
-           std::ostream& out, std::ostream& err);
+int Export(const std::filesystem::path& modelFile, std::string_view languageName, std::ostream& out,
+           std::ostream& err);
 
 }  // namespace gep::lab

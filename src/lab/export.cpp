@@ -1,3 +1,5 @@
+#include "model/export.hpp"
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -7,7 +9,6 @@
 
 #include "lab/command.hpp"
 #include "lab/options.hpp"
-#include "model/export.hpp"
 #include "model/model.hpp"
 
 namespace gep::lab {
@@ -27,8 +28,8 @@ std::string LanguageList() {
 
 }  // namespace
 
-int Export(const std::filesystem::path& modelFile, std::string_view languageName,
-           std::ostream& out, std::ostream& err) {
+int Export(const std::filesystem::path& modelFile, std::string_view languageName, std::ostream& out,
+           std::ostream& err) {
   const std::optional<model::Language> language = model::LanguageNamed(languageName);
   if (!language) {
     return Refuse("export",
@@ -43,11 +44,11 @@ int Export(const std::filesystem::path& modelFile, std::string_view languageName
 
 void AddExportCommand(CLI::App& app, int& status) {
   auto* command = app.add_subcommand(
-      "export", "Write a model as code that computes it (Python with numpy, or C) or as its "
-                "formula (LaTeX, or a text sympy reads)");
+      "export",
+      "Write a model as code that computes it (Python with numpy, or C) or as its "
+      "formula (LaTeX, or a text sympy reads)");
   auto modelFile = std::make_shared<std::string>();
-  command->add_option("MODEL", *modelFile, "The model file (gep-lab run --model-out)")
-      ->required();
+  command->add_option("MODEL", *modelFile, "The model file (gep-lab run --model-out)")->required();
   auto language = std::make_shared<std::string>();
   command->add_option("--to", *language, "python, c, latex or sympy")->required();
   command->callback([&status, modelFile, language] {

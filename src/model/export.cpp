@@ -173,8 +173,8 @@ std::string ShortestText(double value) {
 Written CConstant(double value) {
   if (value == 0.0 && !std::signbit(value)) return {"0.0"};
   std::array<char, 32> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                    std::fabs(value), std::chars_format::hex);
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), std::fabs(value),
+                                    std::chars_format::hex);
   const std::string literal = "0x" + std::string(digits.data(), result.ptr);
   return {std::signbit(value) ? "(-" + literal + ")" : literal};
 }
@@ -219,8 +219,8 @@ Written SympyConstant(double value) {
     return {sign + std::to_string(mantissa) + "*2**" + std::to_string(exponent), kProduct};
   }
   const int shift = -exponent;
-  const std::string denominator = shift <= 62 ? std::to_string(std::uint64_t{1} << shift)
-                                              : "2**" + std::to_string(shift);
+  const std::string denominator =
+      shift <= 62 ? std::to_string(std::uint64_t{1} << shift) : "2**" + std::to_string(shift);
   return {"Rational(" + sign + std::to_string(mantissa) + ", " + denominator + ")"};
 }
 
@@ -229,22 +229,23 @@ Written SympyConstant(double value) {
 // The names a column may have that the language or the exported file keeps
 // for itself; such a column's parameter takes a `_` after its name.
 constexpr std::string_view kCReserved[] = {
-    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else",
-    "enum", "extern", "float", "for", "goto", "if", "inline", "int", "long", "register",
-    "restrict", "return", "short", "signed", "sizeof", "static", "struct", "switch", "typedef",
-    "union", "unsigned", "void", "volatile", "while", "model",
+    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
+    "extern", "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict",
+    "return", "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union",
+    "unsigned", "void", "volatile", "while", "model",
     // The mathematics header's macros, and the functions the file calls.
     "NAN", "INFINITY", "HUGE_VAL", "HUGE_VALF", "HUGE_VALL", "FP_NAN", "FP_INFINITE", "FP_ZERO",
     "FP_SUBNORMAL", "FP_NORMAL", "FP_FAST_FMA", "FP_FAST_FMAF", "FP_FAST_FMAL", "FP_ILOGB0",
     "FP_ILOGBNAN", "MATH_ERRNO", "MATH_ERREXCEPT", "math_errhandling", "fpclassify", "isfinite",
-    "isinf", "isnan", "isnormal", "signbit", "isgreater", "isgreaterequal", "isless",
-    "islessequal", "islessgreater", "isunordered", "fabs", "fmod", "floor", "ceil", "sqrt", "log",
-    "exp", "pow", "sin", "cos", "tan", "tanh", "cbrt", "M_E", "M_PI"};
+    "isinf", "isnan", "isnormal", "signbit", "isgreater", "isgreaterequal", "isless", "islessequal",
+    "islessgreater", "isunordered", "fabs", "fmod", "floor", "ceil", "sqrt", "log", "exp", "pow",
+    "sin", "cos", "tan", "tanh", "cbrt", "M_E", "M_PI"};
 constexpr std::string_view kPythonReserved[] = {
-    "False", "None", "True", "and", "as", "assert", "async", "await", "break", "class",
-    "continue", "def", "del", "elif", "else", "except", "finally", "for", "from", "global",
-    "if", "import", "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "return",
-    "try", "while", "with", "yield", "np", "model"};
+    "False",   "None",     "True",     "and",    "as",   "assert", "async",  "await",
+    "break",   "class",    "continue", "def",    "del",  "elif",   "else",   "except",
+    "finally", "for",      "from",     "global", "if",   "import", "in",     "is",
+    "lambda",  "nonlocal", "not",      "or",     "pass", "raise",  "return", "try",
+    "while",   "with",     "yield",    "np",     "model"};
 
 // A column's name as a parameter: names the file uses itself (its own begin
 // with `prefix`) and reserved words take `_` until they are free.
@@ -311,11 +312,14 @@ static double gep_ok(double r) { return isnan(r) || r == INFINITY ? NAN : r; })"
     {"gep_div", "gep_ok", R"(static double gep_div(double x, double y) {
   return y == 0.0 || isnan(y) ? NAN : gep_ok(x / y);
 })"},
-    {"gep_sqrt", "", R"(static double gep_sqrt(double x) { return x < 0.0 || isnan(x) ? NAN : sqrt(x); })"},
-    {"gep_ln", "", R"(static double gep_ln(double x) { return x <= 0.0 || isnan(x) ? NAN : log(x); })"},
+    {"gep_sqrt", "",
+     R"(static double gep_sqrt(double x) { return x < 0.0 || isnan(x) ? NAN : sqrt(x); })"},
+    {"gep_ln", "",
+     R"(static double gep_ln(double x) { return x <= 0.0 || isnan(x) ? NAN : log(x); })"},
     {"gep_floor", "", R"(static double gep_floor(double x) { return floor(x); })"},
     {"gep_ceil", "", R"(static double gep_ceil(double x) { return ceil(x); })"},
-    {"gep_exp", "gep_ok", R"(static double gep_exp(double x) { return isinf(x) ? NAN : gep_ok(exp(x)); })"},
+    {"gep_exp", "gep_ok",
+     R"(static double gep_exp(double x) { return isinf(x) ? NAN : gep_ok(exp(x)); })"},
     {"gep_mod", "", R"(/* The remainder of whole numbers within +-2147483647, as C's %. */
 static int gep_whole(double x) {
   return fmod(x, 1.0) == 0.0 && x >= -2147483647.0 && x <= 2147483647.0;
@@ -343,7 +347,8 @@ static double gep_pow(double x, double y) {
     {"gep_max", "gep_ok", R"(static double gep_max(double x, double y) {
   return isnan(x) || isnan(y) ? NAN : gep_ok(y > x ? y : x);
 })"},
-    {"gep_logistic", "gep_ok", R"(static double gep_logistic(double x) { return gep_ok(1.0 / (1.0 + exp(-x))); })"},
+    {"gep_logistic", "gep_ok",
+     R"(static double gep_logistic(double x) { return gep_ok(1.0 / (1.0 + exp(-x))); })"},
     {"gep_and", "", R"(/* A value is true from 0.5 up. */
 static double gep_and(double x, double y) {
   return isnan(x) || isnan(y) ? NAN : x >= 0.5 && y >= 0.5 ? 1.0 : 0.0;
@@ -351,7 +356,8 @@ static double gep_and(double x, double y) {
     {"gep_or", "", R"(static double gep_or(double x, double y) {
   return isnan(x) || isnan(y) ? NAN : x >= 0.5 || y >= 0.5 ? 1.0 : 0.0;
 })"},
-    {"gep_not", "", R"(static double gep_not(double x) { return isnan(x) ? NAN : x >= 0.5 ? 0.0 : 1.0; })"},
+    {"gep_not", "",
+     R"(static double gep_not(double x) { return isnan(x) ? NAN : x >= 0.5 ? 0.0 : 1.0; })"},
     {"gep_xor", "", R"(static double gep_xor(double x, double y) {
   return isnan(x) || isnan(y) ? NAN : (x >= 0.5) != (y >= 0.5) ? 1.0 : 0.0;
 })"},
@@ -491,8 +497,8 @@ Code WriteCode(const Model& model, Form FunctionForms::*form,
   code.linked = Write(linked, style).text;
   code.helpers = HelperDefinitions(helpers, std::move(used));
   for (std::size_t input = 0; input < code.parameters.size(); ++input) {
-    code.used.push_back(std::ranges::any_of(
-        genes, [&](const Expression& gene) { return Reads(gene, input); }));
+    code.used.push_back(
+        std::ranges::any_of(genes, [&](const Expression& gene) { return Reads(gene, input); }));
   }
   return code;
 }
@@ -521,8 +527,8 @@ std::string Origin(const Model& model) {
 std::string CProgram(const Model& model) {
   const Code code = WriteCode(model, &FunctionForms::c, &FunctionForms::cHelper, CConstant,
                               kCReserved, "gep_", "gep_gene", kCHelpers);
-  std::string text = "/* A model found by gep: " + Origin(model) + ".\n *\n * Formula: " +
-                     CommentText(model.formula) + "\n *\n" +
+  std::string text = "/* A model found by gep: " + Origin(model) +
+                     ".\n *\n * Formula: " + CommentText(model.formula) + "\n *\n" +
                      R"( * model() computes it as the run computed it, and returns NaN where the
  * program rejects the formula: a value outside a function's domain, or a
  * result that is NaN or +infinity. Constants are hexadecimal literals, the
@@ -550,8 +556,8 @@ std::string PythonProgram(const Model& model) {
       WriteCode(model, &FunctionForms::python, &FunctionForms::pythonHelper, PythonConstant,
                 kPythonReserved, "_gep_", "_gep_gene", kPythonHelpers);
   const std::string parameters = Joined(code.parameters, ", ");
-  std::string text = "\"\"\"A model found by gep: " + Origin(model) + ".\n\nFormula: " +
-                     model.formula + "\n\n" +
+  std::string text = "\"\"\"A model found by gep: " + Origin(model) +
+                     ".\n\nFormula: " + model.formula + "\n\n" +
                      R"(model() computes it at every row of its inputs, numpy arrays of one shape
 or numbers, as the run computed it: not a number where the program rejects
 the formula (a value outside a function's domain, or a result that is NaN or
@@ -576,9 +582,8 @@ import numpy as np
 }
 
 // The formula languages write the whole chromosome as one expression.
-std::string Formula(const Model& model, Form FunctionForms::*form,
-                    std::vector<std::string> inputs, Written (*constant)(double),
-                    std::string_view open, std::string_view close) {
+std::string Formula(const Model& model, Form FunctionForms::*form, std::vector<std::string> inputs,
+                    Written (*constant)(double), std::string_view open, std::string_view close) {
   const Expression linked = Link(model.experiment.linkingFunction, ReadGenes(model), false);
   const Style style{form, std::move(inputs), {}, constant, open, close};
   return Write(linked, style).text + "\n";

@@ -60,8 +60,8 @@ Model ModelOf(const experiment::Experiment& experiment, std::string chromosome,
   model.chromosome = std::move(chromosome);
   model.constants = std::move(constants);
   model.formula = study::ChromosomeFormula(
-      model.chromosome, params.geneLength, experiment.linkingFunction,
-      experiment.cases.Names(), {params.domainLength, params.constantCount, model.constants});
+      model.chromosome, params.geneLength, experiment.linkingFunction, experiment.cases.Names(),
+      {params.domainLength, params.constantCount, model.constants});
   return model;
 }
 
@@ -79,10 +79,11 @@ std::vector<Model> RandomModels(const experiment::Experiment& experiment, std::u
   std::vector<Model> models;
   const auto length = static_cast<std::size_t>(params.chromosomeLength);
   for (std::size_t i = 0; i < static_cast<std::size_t>(params.populationSize); ++i) {
-    models.push_back(ModelOf(
-        experiment, symbols.substr(i * length, length),
-        std::vector<double>(constants.begin() + static_cast<std::ptrdiff_t>(i * perChromosome),
-                            constants.begin() + static_cast<std::ptrdiff_t>((i + 1) * perChromosome))));
+    models.push_back(
+        ModelOf(experiment, symbols.substr(i * length, length),
+                std::vector<double>(
+                    constants.begin() + static_cast<std::ptrdiff_t>(i * perChromosome),
+                    constants.begin() + static_cast<std::ptrdiff_t>((i + 1) * perChromosome))));
   }
   return models;
 }
@@ -196,8 +197,8 @@ class ExportRunTest : public testing::Test {
     for (std::size_t m = 0; m < models.size(); ++m) {
       const std::string name = "model_" + std::to_string(m);
       const genome::CaseTable& cases = models[m].experiment.cases;
-      sources += " " + File(name + ".c", "#define model " + name + "\n" +
-                                             ExportModel(models[m], Language::kC))
+      sources += " " + File(name + ".c",
+                            "#define model " + name + "\n" + ExportModel(models[m], Language::kC))
                            .string();
       std::string parameters;
       std::string arguments;
@@ -223,9 +224,10 @@ class ExportRunTest : public testing::Test {
     driver += "int main(void) {\n" + calls + "  return 0;\n}\n";
     const std::filesystem::path program = folder_ / "models";
     const std::filesystem::path output = folder_ / "c.out";
-    const std::string command = "cc -std=c99 -Wall -Wextra -Werror -pedantic -ffp-contract=off -o " +
-                                program.string() + " " + File("driver.c", driver).string() +
-                                sources + " -lm && " + program.string() + " > " + output.string();
+    const std::string command =
+        "cc -std=c99 -Wall -Wextra -Werror -pedantic -ffp-contract=off -o " + program.string() +
+        " " + File("driver.c", driver).string() + sources + " -lm && " + program.string() + " > " +
+        output.string();
     EXPECT_TRUE(Succeeds(command)) << command;
     return ReadValues(output, models, 1);
   }
@@ -260,8 +262,7 @@ class ExportRunTest : public testing::Test {
 
   // `passes` runs of each model's cases, one value a line.
   static std::vector<std::vector<double>> ReadValues(const std::filesystem::path& output,
-                                                     const std::vector<Model>& models,
-                                                     int passes) {
+                                                     const std::vector<Model>& models, int passes) {
     std::ifstream in(output);
     std::vector<std::vector<double>> values;
     std::string line;
@@ -302,14 +303,14 @@ void ExpectAgreement(const std::vector<Model>& models,
     SCOPED_TRACE(models[m].formula);
     const std::vector<double> expected = ProgramValues(models[m]);
     for (int pass = 0; pass < passes; ++pass) {
-      const std::vector<double>& values = exported[m * static_cast<std::size_t>(passes) +
-                                                   static_cast<std::size_t>(pass)];
+      const std::vector<double>& values =
+          exported[m * static_cast<std::size_t>(passes) + static_cast<std::size_t>(pass)];
       ASSERT_EQ(values.size(), expected.size());
       for (std::size_t k = 0; k < expected.size(); ++k) {
         const bool agree = exact ? SameBits(values[k], expected[k])
                                  : Within(values[k], expected[k], FormulaSize(models[m]));
-        EXPECT_TRUE(agree) << "case " << k << ": exported " << HexText(values[k])
-                           << ", program " << HexText(expected[k]);
+        EXPECT_TRUE(agree) << "case " << k << ": exported " << HexText(values[k]) << ", program "
+                           << HexText(expected[k]);
       }
     }
   }
@@ -317,9 +318,9 @@ void ExpectAgreement(const std::vector<Model>& models,
 
 // Inputs that reach every rejection: zero of both signs, negatives, whole
 // numbers for the remainder, values whose products overflow, and tiny ones.
-const std::vector<double> kHostileInputs = {0.0,  -0.0, 1.0,    -1.0,    2.0,   -3.0,
-                                            0.5,  7.0,  -2.25,  1e200,   -1e200, 1e-300,
-                                            3e9,  1.75, 0.1,    -0.375,  5.0,   -8.0};
+const std::vector<double> kHostileInputs = {0.0, -0.0, 1.0,   -1.0,   2.0,    -3.0,
+                                            0.5, 7.0,  -2.25, 1e200,  -1e200, 1e-300,
+                                            3e9, 1.75, 0.1,   -0.375, 5.0,    -8.0};
 
 // The exact functions: the program's own operations, and the C library's
 // that the program calls (exp, ln, pow only in C: numpy has its own).
@@ -333,7 +334,11 @@ std::vector<ExperimentCase> ExactCases(bool libraryFunctions) {
       {"Q/-IFT" + logarithms, '-', 3, 2, 0, {"temperature"}},
       {"%+*/A~", '%', 3, 2, 2, {"x", "p_0"}},
       {"MX*+RK" + logarithms, 'M', 3, 3, 1, {"lambda", "double", "model", "np"}},
-      {"/-" + std::string(libraryFunctions ? "P" : ""), libraryFunctions ? 'P' : 'X', 2, 3, 2,
+      {"/-" + std::string(libraryFunctions ? "P" : ""),
+       libraryFunctions ? 'P' : 'X',
+       2,
+       3,
+       2,
        {"_x", "gep_gene0"}},
   };
 }
@@ -418,7 +423,8 @@ TEST_F(ExportRunTest, SympyFormulasHaveTheProgramsValues) {
       for (int argument = 0; argument < function.arity; ++argument) gene += "ab"[argument % 2];
       models.push_back(ModelOf(experiment, gene, {}));
       const std::string text = ExportModel(models.back(), Language::kSympy);
-      script += "value = sympify(\"" + text.substr(0, text.size() - 1) + "\").subs({Symbol('a'): Rational(float.fromhex('" + HexText(point[0]) +
+      script += "value = sympify(\"" + text.substr(0, text.size() - 1) +
+                "\").subs({Symbol('a'): Rational(float.fromhex('" + HexText(point[0]) +
                 "')), Symbol('b'): Rational(float.fromhex('" + HexText(point[1]) + "'))})\n" +
                 "print(float(value.evalf(40)).hex() if value.is_real else 'nan')\n";
     }
@@ -473,18 +479,26 @@ TEST(ExportTest, LatexBracketsOnlyWhereTheTreeNeedsIt) {
   const std::vector<Case> cases = {
       {"+-*/", '+', {"a"}, "-a-aa", {}, "a - \\left(a - a\\right)\n"},
       {"+-*/", '+', {"a"}, "*+aaa", {}, "\\left(a + a\\right) \\cdot a\n"},
-      {"+-*/", '+', {"x_1", "y"}, "/+?ay100", {0.25, -1.5e-7},
+      {"+-*/",
+       '+',
+       {"x_1", "y"},
+       "/+?ay100",
+       {0.25, -1.5e-7},
        "\\frac{\\mathrm{x\\_1} + y}{-1.5 \\cdot 10^{-7}}\n"},
-      {"*P", '+', {"a"}, "P*a?a000", {-3.0},
-       "{\\left(\\left(-3\\right) \\cdot a\\right)}^{a}\n"},
-      {"*~", '+', {"volume"}, "*~??a010", {2.0, 1e300},
+      {"*P", '+', {"a"}, "P*a?a000", {-3.0}, "{\\left(\\left(-3\\right) \\cdot a\\right)}^{a}\n"},
+      {"*~",
+       '+',
+       {"volume"},
+       "*~??a010",
+       {2.0, 1e300},
        "\\left(-\\left(1 \\cdot 10^{300}\\right)\\right) \\cdot 2\n"},
       {"QS", '+', {"a"}, "QSa", {}, "\\sqrt{\\sin\\left(a\\right)}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chromosome);
     const int constants = static_cast<int>(c.constants.size());
-    const experiment::Experiment experiment = ExperimentOf(c.functions, c.link, 2, 1, c.columns, constants);
+    const experiment::Experiment experiment =
+        ExperimentOf(c.functions, c.link, 2, 1, c.columns, constants);
     EXPECT_EQ(ExportModel(ModelOf(experiment, c.chromosome, c.constants), Language::kLatex),
               c.latex);
   }
@@ -500,8 +514,9 @@ TEST(ExportTest, ParametersAreTheColumnsFreedFromReservedNames) {
                 .find("double model(double lambda, double double_, double model_, double np, "
                       "double x) {\n"),
             std::string::npos);
-  EXPECT_NE(ExportModel(model, Language::kPython).find("def model(lambda_, double, model_, np_, x):\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ExportModel(model, Language::kPython).find("def model(lambda_, double, model_, np_, x):\n"),
+      std::string::npos);
   EXPECT_EQ(ExportModel(model, Language::kSympy), "Symbol('lambda') + Symbol('double')\n");
 }
 
