@@ -2,7 +2,8 @@
 # Installs what is missing through apt-get; the only script that does. With no
 # option: what building the programs needs (a compiler, CMake, Ninja, SLEEF, the study
 # tool's libraries and gnuplot). Each option adds what one kind of check needs:
-#   --tests  GoogleTest, Google Benchmark and clang-format 14 (the format check)
+#   --tests  GoogleTest, Google Benchmark, clang-format 14 (the format check), and numpy and
+#            sympy for Debian's python3 (the tests run exported models with them)
 #   --fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   --slurm  the Slurm daemons and client, and munge (scripts/test-slurm.sh)
 # On a machine that has everything it does nothing.
@@ -36,6 +37,8 @@ if [ "${tests}" -eq 1 ]; then
   [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   # The style is checked with this one version: another may format differently.
   command -v clang-format-14 >/dev/null || missing+=(clang-format-14)
+  [ -e /usr/lib/python3/dist-packages/numpy/__init__.py ] || missing+=(python3-numpy)
+  [ -e /usr/lib/python3/dist-packages/sympy/__init__.py ] || missing+=(python3-sympy)
 fi
 if [ "${fuzz}" -eq 1 ]; then
   command -v clang++ >/dev/null || missing+=(clang)

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   gep::lab::AddFindSeedCommand(app, status);
   gep::lab::AddModelCommand(app, status);
   gep::lab::AddPredictCommand(app, status);
+  gep::lab::AddExportCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

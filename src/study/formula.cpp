@@ -22,15 +22,6 @@ namespace gep::study {
 
 namespace {
 
-// A node of a level-order tree: its symbol position and its first child's;
-// for a `?`, the constant it reads.
-struct TreeNode {
-  char symbol;
-  std::size_t firstChild;
-  int arity;
-  double constant = 0.0;
-};
-
 // Children of the k-th symbol start right after the children of every symbol
 // before it, so one pass over the symbols links the whole tree.
 std::vector<TreeNode> ReadLevelOrder(std::string_view symbols) {
@@ -62,12 +53,15 @@ void AssignConstants(std::vector<TreeNode>& nodes, std::string_view geneSymbols,
   }
 }
 
-// The gene's tree with its constants in place.
+}  // namespace
+
 std::vector<TreeNode> ReadGene(std::string_view geneSymbols, GeneConstants constants) {
   std::vector<TreeNode> nodes = ReadLevelOrder(geneSymbols);
   AssignConstants(nodes, geneSymbols, constants);
   return nodes;
 }
+
+namespace {
 
 // Binding strength of an infix operator; 0 for everything that is not one.
 int Precedence(char symbol) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "genome/symbol_text.hpp"
 
@@ -30,6 +31,20 @@ struct ChromosomeConstants {
     return {domainLength, values.empty() ? values : values.subspan(gene * count, count)};
   }
 };
+
+// A node of a gene's tree read in level order: its symbol, its arity (0 for a
+// terminal) and the position of its first argument among the tree's nodes;
+// for a `?`, the constant it reads.
+struct TreeNode {
+  char symbol;
+  std::size_t firstChild;
+  int arity;
+  double constant = 0.0;
+};
+
+// The tree that a gene's symbols read in level order, the root first, with
+// its constants in place; the symbols after the tree closes are not read.
+std::vector<TreeNode> ReadGene(std::string_view geneSymbols, GeneConstants constants = {});
 
 // A constant as a formula writes it: the shortest text that reads back to the
 // same double, in parentheses when its sign is negative: "1.5", "(-0.25)",
