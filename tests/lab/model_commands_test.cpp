@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "experiment/experiment_file.hpp"
+#include "lab/command.hpp"
 #include "lab/study_commands.hpp"
 #include "study/result.hpp"
 #include "support/report_files.hpp"
@@ -116,6 +117,34 @@ TEST_F(ModelCommandsTest, RefusesWhatCannotMakeAModel) {
     EXPECT_TRUE(err_.str().starts_with("gep-lab model: " + c.error)) << err_.str();
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"broken.jsonl", "other.jsonl", "r.jsonl"}));
+}
+
+// Export writes what the model file holds, and refuses a language it does not
+// know or a file that is not a model, writing nothing.
+TEST_F(ModelCommandsTest, ExportWritesTheModelOrRefuses) {
+  ASSERT_EQ(RunSeed({"23", std::nullopt, {}, Path("m.json")}, out_, err_), 0) << err_.str();
+  std::ostringstream code;
+  ASSERT_EQ(Export(Path("m.json"), "c", code, err_), 0) << err_.str();
+  EXPECT_NE(code.str().find("double model(double a)"), std::string::npos) << code.str();
+  WriteFile(Path("not-a-model.json"), "{}\n");
+  struct Case {
+    std::string file;
+    std::string language;
+    std::string error;
+  };
+  const Case kCases[] = {
+      {Path("m.json"), "fortran", "gep-lab export: --to: 'fortran' is not python, c, latex or sympy"},
+      {Path("none.json"), "c", "gep-lab export: " + Path("none.json")},
+      {Path("not-a-model.json"), "python", "gep-lab export: " + Path("not-a-model.json")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.error);
+    std::ostringstream written;
+    err_.str("");
+    EXPECT_EQ(Export(c.file, c.language, written, err_), 2);
+    EXPECT_TRUE(err_.str().starts_with(c.error)) << err_.str();
+    EXPECT_EQ(written.str(), "");
+  }
 }
 
 }  // namespace
