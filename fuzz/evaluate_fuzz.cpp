@@ -5,13 +5,14 @@
 //
 // Input: seven bytes choose the experiment (head length 1 to 10, 1 to 4 genes,
 // 1 to 3 terminals, 1 to 16 cases, functions of one argument only, of up to
-// two, or all of them (the tail as long as the largest arity needs), a population of 1 to 8, and the linking function; then random
-// constants: none, or 1 to 10 a gene with a domain of the tail's length or of
-// 1 to 11 positions); then every input of every case as a raw double (NaN,
-// infinities and subnormals included), the targets likewise, the constants
-// likewise, and one byte per symbol, gene by gene and chromosome by
-// chromosome (`?` joins the terminals with constants, and a domain position
-// takes an index). Missing bytes read as zero.
+// two, or all of them, with the tail their largest arity needs, a population
+// of 1 to 8, and the linking function; then random constants: none, or 1 to
+// 10 a gene with a domain of the tail's length or of 1 to 11 positions); then
+// every input of every case as a raw double (NaN, infinities and subnormals
+// included), the targets likewise, the constants likewise, and one byte per
+// symbol, gene by gene and chromosome by chromosome (`?` joins the terminals
+// with constants, and a domain position takes an index). Missing bytes read as
+// zero.
 
 #include <algorithm>
 #include <array>

@@ -25,9 +25,9 @@ constexpr const char* kKey = "target";
 template <char kSymbol>
 double CallThree(double x, double y, double z) {
   double result = 0.0;
-  const bool accepted = expression::ApplyAtEveryCase(
-      kSymbol, std::span(&x, 1), std::span(&y, 1), std::span(&z, 1),
-      genome::ComputeOverflowLimit(), std::span(&result, 1));
+  const bool accepted =
+      expression::ApplyAtEveryCase(kSymbol, std::span(&x, 1), std::span(&y, 1), std::span(&z, 1),
+                                   genome::ComputeOverflowLimit(), std::span(&result, 1));
   return accepted ? result : std::numeric_limits<double>::quiet_NaN();
 }
 

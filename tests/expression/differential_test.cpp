@@ -245,11 +245,16 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheLogicalFunctions) {
   random::GeneratorState state(6464);
   random::RandomSource rng(state);
   auto cache = std::make_unique<GeneValueCache>();
+  // The first eight cases of a, b and c are every combination of 0 and 1.
+  const std::vector<double> a = {0, 1, 0, 1, 0, 1, 0, 1, 0.5, kNaN};
+  const std::vector<double> b = {0, 0, 1, 1, 0, 0, 1, 1, 0.4999, kInf};
+  const std::vector<double> c = {0, 0, 0, 0, 1, 1, 1, 1, -kInf, 7.5};
   genome::CaseTable cases;
   cases.terminals = "abc";
-  cases.inputs = {0, 1, 0, 1, 0, 1, 0, 1, 0.5, kNaN, 0, 0, 1, 1, 0, 0, 1, 1, 0.4999, kInf,
-                  0, 0, 0, 0, 1, 1, 1, 1, -kInf, 7.5};
-  cases.targets.assign(10, 0.0);
+  for (const std::vector<double>* inputs : {&a, &b, &c}) {
+    cases.inputs.insert(cases.inputs.end(), inputs->begin(), inputs->end());
+  }
+  cases.targets.assign(a.size(), 0.0);
   const genome::RunParameters params = ParametersOf(20, 3, 6, 3);
   const std::string vocabulary = std::string(kLogicalFunctions) + "abc";
   Tally tally;

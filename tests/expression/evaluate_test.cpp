@@ -289,8 +289,7 @@ TEST(ApplyAtEveryCaseTest, LogicalFunctionsFollowTheirTruthTables) {
   table.insert(table.end(), kOtherRows.begin(), kOtherRows.end());
   const double limit = genome::ComputeOverflowLimit();
   for (const Case& c : table) {
-    SCOPED_TRACE(testing::Message()
-                 << c.symbol << "(" << c.x << ", " << c.y << ", " << c.z << ")");
+    SCOPED_TRACE(testing::Message() << c.symbol << "(" << c.x << ", " << c.y << ", " << c.z << ")");
     double result = 12345.0;
     ASSERT_TRUE(test_support::reference::ApplyFunction(c.symbol, c.x, c.y, c.z, limit, result));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(result), std::bit_cast<std::uint64_t>(c.result));

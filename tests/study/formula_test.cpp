@@ -140,7 +140,7 @@ TEST(FormulaTest, SimplifiesTheNewFunctions) {
       {"BabcaaBabcaa", 6, '-', SimplifiedKind::kPolynomial, "0"},
       {"B+aabc", 6, '+', SimplifiedKind::kPolynomial, "if(b+c, a, a)"},  // opaque inside
       {"aa", 1, '&', SimplifiedKind::kNotRational, ""},  // linked by a logical function
-      {"SA", 2, '+', SimplifiedKind::kNotRational, ""},    // a tree cut short
+      {"SA", 2, '+', SimplifiedKind::kNotRational, ""},  // a tree cut short
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.chromosome);

@@ -48,8 +48,7 @@ inline GridLayout MakeGridLayout(const genome::RunParameters& params) {
 // Applies the function written as `symbol` to x (and y for two arguments, y
 // and z for three). Returns false when the function rejects its arguments or
 // its result.
-bool ApplyFunction(char symbol, double x, double y, double z, double overflowLimit,
-                   double& result);
+bool ApplyFunction(char symbol, double x, double y, double z, double overflowLimit, double& result);
 
 // The same for a function of one or two arguments.
 inline bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result) {

@@ -70,7 +70,8 @@ void ExpectJacobianMatchesCentralDifferences(const TunableChromosome& chromosome
 
 TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
   // One argument: f(c1 * a + c0); two: f(c0 * a, c1 * a). The remainder is
-  // defined at whole numbers only and has a table of its own below.
+  // defined at whole numbers only and has a table of its own below; the
+  // logical functions are flat away from 0.5.
   struct Case {
     char function;
     double c0;
@@ -82,10 +83,8 @@ TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
       {'A', -0.9, 0.25}, {'R', 0.5, 0.25}, {'K', -0.9, 0.25}, {'U', 0.5, 0.25}, {'U', -0.9, 0.25},
       {'I', 0.5, 0.25},  {'~', 0.5, 0.25}, {'G', -0.9, 0.25}, {'+', 1.5, 0.5},  {'-', 1.5, 0.5},
       {'*', 1.5, 0.5},   {'/', 1.5, 0.5},  {'P', 1.5, 0.5},   {'P', 0.5, 2.5},  {'M', 1.5, 0.5},
-      {'M', 0.5, 1.5},   {'X', 1.5, 0.5},  {'X', 0.5, 1.5},
-      // The logical functions are flat away from 0.5.
-      {'&', 1.5, 0.5},   {'|', 1.5, 0.5},  {'Y', 1.5, 0.5},   {'D', 1.5, 0.5},  {'W', 1.5, 0.5},
-      {'!', 0.5, 0.25},
+      {'M', 0.5, 1.5},   {'X', 1.5, 0.5},  {'X', 0.5, 1.5},   {'&', 1.5, 0.5},  {'|', 1.5, 0.5},
+      {'Y', 1.5, 0.5},   {'D', 1.5, 0.5},  {'W', 1.5, 0.5},   {'!', 0.5, 0.25},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(1, c.function) + " at " + std::to_string(c.c0));
@@ -101,8 +100,8 @@ TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
 TEST(ConstantModelTest, JacobianThroughAChoiceFollowsTheChosenArgument) {
   for (const char choice : {'B', 'Z'}) {
     SCOPED_TRACE(choice);
-    const TunableChromosome chromosome = Tunable({std::string{choice} + "-**a?a?a?aaa012000000"},
-                                                 {{-0.1, 2.0, -3.0}}, 4);
+    const TunableChromosome chromosome =
+        Tunable({std::string{choice} + "-**a?a?a?aaa012000000"}, {{-0.1, 2.0, -3.0}}, 4);
     ExpectJacobianMatchesCentralDifferences(chromosome);
     const genome::CaseTable cases = CasesOfA({0.3, 0.7, 1.1}, [](double) { return 0.0; });
     const ConstantModel model(chromosome, cases);
