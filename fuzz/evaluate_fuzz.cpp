@@ -4,14 +4,15 @@
 // chromosome's values, or in a bit of a fitness.
 //
 // Input: seven bytes choose the experiment (head length 1 to 10, 1 to 4 genes,
-// 1 to 3 terminals, 1 to 16 cases, functions of one argument only or all
-// of them, a population of 1 to 8, and the linking function; then random
-// constants: none, or 1 to 10 a gene with a domain of the tail's length or of
-// 1 to 11 positions); then every input of every case as a raw double (NaN,
-// infinities and subnormals included), the targets likewise, the constants
-// likewise, and one byte per symbol, gene by gene and chromosome by
-// chromosome (`?` joins the terminals with constants, and a domain position
-// takes an index). Missing bytes read as zero.
+// 1 to 3 terminals, 1 to 16 cases, functions of one argument only, of up to
+// two, or all of them, with the tail their largest arity needs, a population
+// of 1 to 8, and the linking function; then random constants: none, or 1 to
+// 10 a gene with a domain of the tail's length or of 1 to 11 positions); then
+// every input of every case as a raw double (NaN, infinities and subnormals
+// included), the targets likewise, the constants likewise, and one byte per
+// symbol, gene by gene and chromosome by chromosome (`?` joins the terminals
+// with constants, and a domain position takes an index). Missing bytes read as
+// zero.
 
 #include <algorithm>
 #include <array>
@@ -43,6 +44,25 @@ constexpr std::string_view kFunctions = genome::kFunctionVocabulary;
 constexpr genome::detail::SymbolList kOneArgument = genome::detail::ListSymbols(1);
 constexpr std::string_view kOneArgumentFunctions{kOneArgument.symbols.data(), kOneArgument.count};
 constexpr std::string_view kTerminals = "abc";
+
+// The functions of one or two arguments: genes whose tails are h + 1 long.
+std::string FunctionsOfUpToTwoArguments() {
+  std::string functions;
+  for (const genome::FunctionRow& row : genome::kFunctions) {
+    if (row.arity <= 2) functions += row.symbol;
+  }
+  return functions;
+}
+
+// The function set an input's byte chooses: one argument for a fifth of the
+// values, up to two arguments for another fifth, every function otherwise.
+std::string ChooseFunctions(std::uint8_t byte) {
+  switch (byte % 5) {
+    case 0: return std::string(kOneArgumentFunctions);
+    case 1: return FunctionsOfUpToTwoArguments();
+    default: return std::string(kFunctions);
+  }
+}
 constexpr std::string_view kLinkingFunctions = genome::kTwoArgumentFunctions;
 
 class Input {
@@ -116,11 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   params.geneCount = input.Next() % 4 + 1;
   const std::size_t terminalCount = input.Next() % 3 + 1;
   const std::size_t caseCount = input.Next() % 16 + 1;
-  const bool oneArgument = input.Next() % 5 == 0;
+  const std::string functions = ChooseFunctions(input.Next());
   const std::uint8_t last = input.Next();
   params.populationSize = last % 8 + 1;
   params.linkingFunction = kLinkingFunctions[(last / 8) % kLinkingFunctions.size()];
-  params.tailLength = oneArgument ? 1 : params.headLength + 1;
+  params.tailLength = static_cast<int>(genome::TailLength(params.headLength, functions));
   const std::uint8_t constantChoice = input.Next();
   params.constantCount = constantChoice % 11;
   const int domainChoice = constantChoice / 11 % 12;
@@ -141,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string leaves = cases.terminals + (params.constantCount > 0 ? "?" : "");
-  const std::string heads = std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + leaves;
+  const std::string heads = functions + leaves;
   const std::string indices =
       std::string("0123456789").substr(0, static_cast<std::size_t>(params.constantCount));
   std::string symbols;

@@ -23,17 +23,22 @@ constexpr const char* kKey = "target";
 // The function written as `kSymbol`, computed as the evaluator computes it;
 // NaN where the evaluator rejects, which refuses the target.
 template <char kSymbol>
-double Call(double x, double y) {
+double CallThree(double x, double y, double z) {
   double result = 0.0;
   const bool accepted =
-      expression::ApplyAtEveryCase(kSymbol, std::span(&x, 1), std::span(&y, 1),
+      expression::ApplyAtEveryCase(kSymbol, std::span(&x, 1), std::span(&y, 1), std::span(&z, 1),
                                    genome::ComputeOverflowLimit(), std::span(&result, 1));
   return accepted ? result : std::numeric_limits<double>::quiet_NaN();
 }
 
 template <char kSymbol>
+double Call(double x, double y) {
+  return CallThree<kSymbol>(x, y, y);
+}
+
+template <char kSymbol>
 double CallOne(double x) {
-  return Call<kSymbol>(x, x);
+  return CallThree<kSymbol>(x, x, x);
 }
 
 // Every function of the table that has a name of letters, as a call, in place
@@ -45,8 +50,10 @@ void DefineFunctions(mu::Parser& parser, std::index_sequence<kRows...>) {
     if constexpr (kFunction.name[0] >= 'a' && kFunction.name[0] <= 'z') {
       if constexpr (kFunction.arity == 1) {
         parser.DefineFun(std::string(kFunction.name), &CallOne<kFunction.symbol>);
-      } else {
+      } else if constexpr (kFunction.arity == 2) {
         parser.DefineFun(std::string(kFunction.name), &Call<kFunction.symbol>);
+      } else {
+        parser.DefineFun(std::string(kFunction.name), &CallThree<kFunction.symbol>);
       }
     }
   };

@@ -9,6 +9,7 @@
 
 #include "expression/case_lanes.hpp"
 #include "expression/elementary.hpp"
+#include "genome/functions.hpp"
 #include "genome/symbol_set.hpp"
 
 namespace gep::expression {
@@ -155,10 +156,49 @@ bool ApplyUnary(char symbol, const double* x, double overflowLimit, double* resu
   }
 }
 
-// The functions the program's own set never holds, out of the common path.
+// A logical function of the truth of each argument: exactly 1 or 0. Its
+// arguments are any numbers, so it never rejects.
+template <typename Cases, typename Logic>
+bool Logical(const double* x, const double* y, double* result, Cases cases, Logic logic) {
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    result[k] = logic(genome::IsTrue(x[k]), genome::IsTrue(y[k])) ? 1.0 : 0.0;
+  }
+  return true;
+}
+
+// The value of `whenTrue` where `condition` is true, else that of
+// `whenFalse`, unchanged: a choice never rejects.
 template <typename Cases>
-bool ApplyOtherFunction(char symbol, const double* x, const double* y, double overflowLimit,
-                        double* result, Cases cases) {
+bool Select(const double* condition, const double* whenTrue, const double* whenFalse,
+            double* result, Cases cases) {
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    result[k] = genome::IsTrue(condition[k]) ? whenTrue[k] : whenFalse[k];
+  }
+  return true;
+}
+
+template <typename Cases, typename ThirdArgument>
+bool ApplyLogical(char symbol, const double* x, const double* y, ThirdArgument third,
+                  double overflowLimit, double* result, Cases cases) {
+  switch (symbol) {
+    case '&': return Logical(x, y, result, cases, [](bool u, bool v) { return u && v; });
+    case '|': return Logical(x, y, result, cases, [](bool u, bool v) { return u || v; });
+    case '!': return Logical(x, x, result, cases, [](bool u, bool) { return !u; });
+    case 'Y': return Logical(x, y, result, cases, [](bool u, bool v) { return u != v; });
+    case 'D': return Logical(x, y, result, cases, [](bool u, bool v) { return !(u && v); });
+    case 'W': return Logical(x, y, result, cases, [](bool u, bool v) { return !(u || v); });
+    // if(a, b, c) is b when a holds; mux(s, x0, x1) is x1 when s holds.
+    case 'B': return Select(x, y, third(), result, cases);
+    case 'Z': return Select(x, third(), y, result, cases);
+    default: return ApplyUnary(symbol, x, overflowLimit, result, cases);
+  }
+}
+
+// The functions the program's own set never holds, out of the common path. The
+// third argument is looked up only by a function of three arguments.
+template <typename Cases, typename ThirdArgument>
+bool ApplyOtherFunction(char symbol, const double* x, const double* y, ThirdArgument third,
+                        double overflowLimit, double* result, Cases cases) {
   switch (symbol) {
     case 'Q':
       if (AnyOutside(x, cases, [](double v) { return v < 0.0 || std::isnan(v); })) return false;
@@ -180,14 +220,15 @@ bool ApplyOtherFunction(char symbol, const double* x, const double* y, double ov
     case 'X':
       return Choice(x, y, overflowLimit, result, cases,
                     [](double u, double v) { return v > u ? v : u; });
-    default: return ApplyUnary(symbol, x, overflowLimit, result, cases);
+    default: return ApplyLogical(symbol, x, y, third, overflowLimit, result, cases);
   }
 }
 
 // The program's four functions without a call: most trees hold nothing else.
-template <typename Cases>
-inline bool Apply(char symbol, const double* x, const double* y, double overflowLimit,
-                  double* result, Cases cases) {
+// `third` gives the third argument's values.
+template <typename Cases, typename ThirdArgument>
+inline bool Apply(char symbol, const double* x, const double* y, ThirdArgument third,
+                  double overflowLimit, double* result, Cases cases) {
   switch (symbol) {
     case '+':
       return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u + v; });
@@ -196,7 +237,7 @@ inline bool Apply(char symbol, const double* x, const double* y, double overflow
     case '*':
       return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u * v; });
     case '/': return Divide(x, y, overflowLimit, result, cases);
-    default: return ApplyOtherFunction(symbol, x, y, overflowLimit, result, cases);
+    default: return ApplyOtherFunction(symbol, x, y, third, overflowLimit, result, cases);
   }
 }
 
@@ -235,7 +276,18 @@ struct GeneValueCache::ProgramSizes {
 bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
                       double overflowLimit, std::span<double> result) {
   assert(x.size() == result.size() && y.size() == result.size());
-  return Apply(symbol, x.data(), y.data(), overflowLimit, result.data(), AnyCases{result.size()});
+  assert(Arity(symbol) < 3);
+  return Apply(
+      symbol, x.data(), y.data(), [y] { return y.data(); }, overflowLimit, result.data(),
+      AnyCases{result.size()});
+}
+
+bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
+                      std::span<const double> z, double overflowLimit, std::span<double> result) {
+  assert(x.size() == result.size() && y.size() == result.size() && z.size() == result.size());
+  return Apply(
+      symbol, x.data(), y.data(), [z] { return z.data(); }, overflowLimit, result.data(),
+      AnyCases{result.size()});
 }
 
 void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
@@ -350,8 +402,11 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
     const std::size_t argument = firstArguments[function];
     const char symbol = gene[position];
     const double* const x = valuesAt(argument);
-    const double* const y = Arity(symbol) == 2 ? valuesAt(argument + 1) : x;
-    if (!Apply(symbol, x, y, overflowLimit_, cells + position * caseCount, cases)) return false;
+    const double* const y = Arity(symbol) >= 2 ? valuesAt(argument + 1) : x;
+    const auto third = [&] { return valuesAt(argument + 2); };
+    if (!Apply(symbol, x, y, third, overflowLimit_, cells + position * caseCount, cases)) {
+      return false;
+    }
   }
   std::memcpy(values, valuesAt(0), caseCount * sizeof(double));
   return true;

@@ -35,12 +35,16 @@ struct Evaluation {
   }
 };
 
-// Applies the function written as `symbol` at every case: result[k] from x[k]
-// (and y[k] for two arguments); the spans have one size, and `result` may be
-// `x` itself. Returns false when the function rejects its arguments or its
-// result at any case; `result` is then of no use.
+// Applies the function written as `symbol`, of one or two arguments, at every
+// case: result[k] from x[k] (and y[k] for two arguments); the spans have one
+// size, and `result` may be `x` itself. Returns false when the function rejects
+// its arguments or its result at any case; `result` is then of no use.
 bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
                       double overflowLimit, std::span<double> result);
+
+// The same for a function of any arity, z[k] being the third argument.
+bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
+                      std::span<const double> z, double overflowLimit, std::span<double> result);
 
 // Gene values kept from one generation to the next: the elite and every gene
 // that selection copies and no operator changes come back unchanged. Keyed by

@@ -53,7 +53,21 @@ inline constexpr FunctionRow kFunctions[] = {
     {'M', "min", "minimum", 2, Notation::kCall, "min", 0},
     {'X', "max", "maximum", 2, Notation::kCall, "max", 0},
     {'G', "logistic", "logistic function", 1, Notation::kCall, "logistic", 0},
+    {'&', "and", "logical and", 2, Notation::kCall, "and", 0},
+    {'|', "or", "logical or", 2, Notation::kCall, "or", 0},
+    {'!', "not", "logical not", 1, Notation::kCall, "not", 0},
+    {'Y', "xor", "exclusive or", 2, Notation::kCall, "xor", 0},
+    {'D', "nand", "not and", 2, Notation::kCall, "nand", 0},
+    {'W', "nor", "not or", 2, Notation::kCall, "nor", 0},
+    {'B', "if", "if-then-else", 3, Notation::kCall, "if", 0},
+    {'Z', "mux", "multiplexer", 3, Notation::kCall, "mux", 0},
 };
+
+// The logical functions take a value as true when it is at least this.
+inline constexpr double kTruthThreshold = 0.5;
+
+// True for a value the logical functions take as true; NaN is false.
+constexpr bool IsTrue(double value) { return value >= kTruthThreshold; }
 
 // The row of the function written as `symbol`; nullptr for any other character.
 constexpr const FunctionRow* FindFunction(char symbol) {

@@ -76,9 +76,14 @@ std::string Written(char symbol) {
   return function != nullptr ? std::string(function->written) : std::string(1, symbol);
 }
 
-// "min(a, b)": a two-argument function written as a call.
-std::string Called(char symbol, const std::string& x, const std::string& y) {
-  return Written(symbol) + "(" + x + ", " + y + ")";
+// "sqrt(a)", "min(a, b)", "if(a, b, c)": a function written as a call.
+std::string Called(char symbol, const std::vector<std::string>& arguments) {
+  std::string text = Written(symbol) + "(";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += arguments[i];
+  }
+  return text + ")";
 }
 
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
@@ -109,12 +114,13 @@ std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
   const TreeNode& node = nodes[index];
   if (node.symbol == genome::kConstantSymbol) return ConstantText(node.constant);
   if (node.arity == 0) return names.Of(node.symbol);
-  if (node.arity == 1) {
-    return Written(node.symbol) + "(" + Render(nodes, node.firstChild, names) + ")";
-  }
   if (Precedence(node.symbol) == 0) {
-    return Called(node.symbol, Render(nodes, node.firstChild, names),
-                  Render(nodes, node.firstChild + 1, names));
+    std::vector<std::string> arguments;
+    for (int argument = 0; argument < node.arity; ++argument) {
+      arguments.push_back(
+          Render(nodes, node.firstChild + static_cast<std::size_t>(argument), names));
+    }
+    return Called(node.symbol, arguments);
   }
   return Operand(nodes, node.firstChild, node.symbol, false, names) + Written(node.symbol) +
          Operand(nodes, node.firstChild + 1, node.symbol, true, names);
@@ -158,7 +164,7 @@ std::string ChromosomeFormula(std::string_view chromosomeSymbols, int geneLength
     if (linked == 0) {
       formula = gene;
     } else if (Precedence(linkingFunction) == 0) {
-      formula = Called(linkingFunction, formula, gene);
+      formula = Called(linkingFunction, {formula, gene});
     } else {
       // Powers group from the right when read, so a fold of powers brackets its left side.
       if (linkingFunction == 'P' && linked >= 2) formula = "(" + formula + ")";

@@ -146,14 +146,16 @@ bool ConstantModel::EvaluateGene(const Gene& gene, std::span<const double> param
       continue;
     }
     const Dual& first = nodes[Index(node.firstArgument)];
-    const Dual& second = node.arity == 2 ? nodes[Index(node.firstArgument + 1)] : first;
-    const Slope slope = SlopeOf(node.symbol, first.value, second.value);
+    const Dual& second = node.arity >= 2 ? nodes[Index(node.firstArgument + 1)] : first;
+    const Dual& third = node.arity == 3 ? nodes[Index(node.firstArgument + 2)] : first;
+    const Slope slope = SlopeOf(node.symbol, first.value, second.value, third.value);
     if (!std::isfinite(slope.value)) return false;
     result.value = slope.value;
     if (!withPartials) continue;
     for (std::size_t i = 0; i < result.partials.size(); ++i) {
-      result.partials[i] =
-          Chain(first.partials[i], slope.byFirst) + Chain(second.partials[i], slope.bySecond);
+      result.partials[i] = Chain(first.partials[i], slope.byFirst) +
+                           Chain(second.partials[i], slope.bySecond) +
+                           Chain(third.partials[i], slope.byThird);
     }
   }
   return true;
@@ -166,7 +168,7 @@ bool ConstantModel::LinkGenes(std::span<const Dual> geneValues, std::span<double
   value = geneValues[0].value;
   weights[0] = 1.0;
   for (std::size_t gene = 1; gene < geneValues.size(); ++gene) {
-    const Slope slope = SlopeOf(linkingFunction_, value, geneValues[gene].value);
+    const Slope slope = SlopeOf(linkingFunction_, value, geneValues[gene].value, 0.0);
     if (!std::isfinite(slope.value)) return false;
     for (std::size_t earlier = 0; earlier < gene; ++earlier) {
       weights[earlier] = Chain(weights[earlier], slope.byFirst);

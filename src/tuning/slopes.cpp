@@ -44,6 +44,22 @@ Slope Divide(double x, double y) {
 
 double Sign(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
 
+// A logical function's value, 1 or 0, which no small change of an argument moves.
+Slope Flat(bool truth) { return {truth ? 1.0 : 0.0}; }
+
+// The second argument or the third, with its slope; the condition's is 0.
+Slope Choose(bool second, double y, double z) {
+  return second ? Slope{y, 0.0, 1.0, 0.0} : Slope{z, 0.0, 0.0, 1.0};
+}
+
+Slope OfThree(char symbol, double x, double y, double z) {
+  switch (symbol) {
+    case 'B': return Choose(genome::IsTrue(x), y, z);
+    case 'Z': return Choose(!genome::IsTrue(x), y, z);
+    default: assert(false && "not a function of three arguments"); return {kRejected};
+  }
+}
+
 Slope OfTwo(char symbol, double x, double y) {
   switch (symbol) {
     case '+': return {x + y, 1.0, 1.0};
@@ -54,6 +70,11 @@ Slope OfTwo(char symbol, double x, double y) {
     case 'P': return Power(x, y);
     case 'M': return y < x ? Slope{y, 0.0, 1.0} : Slope{x, 1.0, 0.0};
     case 'X': return y > x ? Slope{y, 0.0, 1.0} : Slope{x, 1.0, 0.0};
+    case '&': return Flat(genome::IsTrue(x) && genome::IsTrue(y));
+    case '|': return Flat(genome::IsTrue(x) || genome::IsTrue(y));
+    case 'Y': return Flat(genome::IsTrue(x) != genome::IsTrue(y));
+    case 'D': return Flat(!(genome::IsTrue(x) && genome::IsTrue(y)));
+    case 'W': return Flat(!(genome::IsTrue(x) || genome::IsTrue(y)));
     default: assert(false && "not a function of two arguments"); return {kRejected};
   }
 }
@@ -91,14 +112,19 @@ Slope OfOne(char symbol, double x) {
       const double share = expression::Logistic(x);
       return {share, share * (1.0 - share)};
     }
+    case '!': return Flat(!genome::IsTrue(x));
     default: assert(false && "not a function of one argument"); return {kRejected};
   }
 }
 
 }  // namespace
 
-Slope SlopeOf(char symbol, double x, double y) {
-  return genome::FunctionArity(symbol) == 2 ? OfTwo(symbol, x, y) : OfOne(symbol, x);
+Slope SlopeOf(char symbol, double x, double y, double z) {
+  switch (genome::FunctionArity(symbol)) {
+    case 3: return OfThree(symbol, x, y, z);
+    case 2: return OfTwo(symbol, x, y);
+    default: return OfOne(symbol, x);
+  }
 }
 
 }  // namespace gep::tuning

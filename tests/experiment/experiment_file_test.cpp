@@ -1,10 +1,12 @@
 #include "experiment/experiment_file.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,8 @@ TEST_F(ExperimentFileTest, UnknownOrRepeatedFunctionNamesAreRefused) {
   const std::string file = Path("experiment.toml");
   const std::string names =
       " is not one of the function names +, -, *, /, sqrt, ln, floor, ceil, exp, mod, pow, sin, "
-      "cos, tan, tanh, abs, sq, cube, cbrt, inv, neg, min, max, logistic";
+      "cos, tan, tanh, abs, sq, cube, cbrt, inv, neg, min, max, logistic, and, or, not, xor, nand, "
+      "nor, if, mux";
   struct Case {
     std::string text;
     std::vector<std::string> overrides;
@@ -124,15 +127,24 @@ TEST_F(ExperimentFileTest, UnknownOrRepeatedFunctionNamesAreRefused) {
       {"", {"functions=sin,"}, "--set: functions: \"\"" + names},
       {"",
        {"functions=Sin"},
-       "--set: functions: 'i' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
+       "--set: functions: 'i' is not one of the functions "
+       "\"+-*/QLFTE%PSCNHARKUI~MXG&|!YDWBZ\""},
       {"linking_function = \"sin\"\n",
        {},
-       file + ": linking_function: \"sin\" is not one of the two-argument functions \"+-*/%PMX\" "
-              "(+, -, *, /, mod, pow, min, max)"},
+       file + ": linking_function: \"sin\" is not one of the two-argument functions "
+              "\"+-*/%PMX&|YDW\" (+, -, *, /, mod, pow, min, max, and, or, xor, nand, nor)"},
       {"",
        {"linking_function=minimum"},
        "--set: linking_function: \"minimum\" is not one of the two-argument functions "
-       "\"+-*/%PMX\" (+, -, *, /, mod, pow, min, max)"},
+       "\"+-*/%PMX&|YDW\" (+, -, *, /, mod, pow, min, max, and, or, xor, nand, nor)"},
+      {"linking_function = \"if\"\n",
+       {},
+       file + ": linking_function: \"if\" is not one of the two-argument functions "
+              "\"+-*/%PMX&|YDW\" (+, -, *, /, mod, pow, min, max, and, or, xor, nand, nor)"},
+      {"",
+       {"linking_function=!"},
+       "--set: linking_function: \"!\" is not one of the two-argument functions "
+       "\"+-*/%PMX&|YDW\" (+, -, *, /, mod, pow, min, max, and, or, xor, nand, nor)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text + " / " + (c.overrides.empty() ? "" : c.overrides.front()));
@@ -146,28 +158,40 @@ TEST_F(ExperimentFileTest, UnknownOrRepeatedFunctionNamesAreRefused) {
 TEST_F(ExperimentFileTest, TargetFormulasCallTheFunctionsByName) {
   // Where the C library's sin, tanh and cbrt differ from the evaluator's in the last bit.
   const std::vector<double> as = {12.5, 0.259, 0.007, 0.002};
-  const std::vector<double> bs = {2.0, 4.0, 0.5, 3.0};
+  const std::vector<double> bs = {2.0, 0.25, 0.5, 3.0};
+  const std::vector<double> cs = {-1.5, 8.0, 0.25, 6.0};
+  constexpr const char* kArguments[] = {"", "(a)", "(a, b)", "(a, b, c)"};
   for (const genome::FunctionRow& function : genome::kFunctions) {
     if (function.name[0] < 'a' || function.name[0] > 'z') continue;
     SCOPED_TRACE(function.name);
-    const bool two = function.arity == 2;
-    const std::string target = std::string(function.name) + (two ? "(a, b)" : "(a)");
+    const auto arity = static_cast<std::size_t>(function.arity);
+    const std::string target = std::string(function.name) + kArguments[arity];
     // mod needs whole numbers and pow a base that takes any exponent.
     const bool whole = function.symbol == '%' || function.symbol == 'P';
     const std::vector<double> x = whole ? std::vector<double>{7.0, -9.0, 5.0, 3.0} : as;
     const std::vector<double> y = whole ? std::vector<double>{2.0, 4.0, 3.0, 3.0} : bs;
+    const std::vector<double> z = cs;
     std::string points;
     for (std::size_t k = 0; k < x.size(); ++k) {
-      points += (k > 0 ? ", " : "") +
-                (two ? fmt::format("[{}, {}]", x[k], y[k]) : fmt::format("{}", x[k]));
+      const double point[] = {x[k], y[k], z[k]};
+      const std::string values = fmt::format("{}", fmt::join(std::span(point).first(arity), ", "));
+      points += (k > 0 ? ", " : "") + (arity == 1 ? values : "[" + values + "]");
     }
     const Experiment experiment =
         Load(fmt::format("target = \"{}\"\npoints = [{}]\n", target, points));
     std::vector<double> expected(x.size());
-    ASSERT_TRUE(expression::ApplyAtEveryCase(function.symbol, x, two ? y : x,
-                                             genome::ComputeOverflowLimit(), expected));
+    ASSERT_TRUE(expression::ApplyAtEveryCase(function.symbol, x, arity >= 2 ? y : x,
+                                             arity == 3 ? z : x, genome::ComputeOverflowLimit(),
+                                             expected));
     EXPECT_EQ(Bits(experiment.cases.targets), Bits(expected));
   }
+  // The logical functions by hand: true from 0.5 up; if and mux pass on the
+  // value they choose.
+  const Experiment logical = Load(
+      "target = \"mux(a, b, c) + 10*and(or(a, b), nand(b, c)) + "
+      "100*if(xor(a, c), nor(a, b), not(b))\"\n"
+      "points = [[0, 0.375, 0.25], [1, 0.5, 7], [0.5, 0, -3], [0.4, 0.25, 9]]\n");
+  EXPECT_EQ(logical.cases.targets, (std::vector<double>{100.375, 7, 7, 100.25}));
   const std::string file = Path("experiment.toml");
   WriteFile(file, "target = \"a + inv(a)\"\npoints = [1, 0]\n");
   ExpectRefusal(LoadExperiment(file, {}), file + ": target: not a finite number at point 2");
@@ -234,13 +258,14 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"is_lengths = []\n", {}, file + ": is_lengths: the list of lengths is empty"},
       {"functions = \"+-x\"\n",
        {},
-       file + ": functions: 'x' is not one of the functions \"+-*/QLFTE%PSCNHARKUI~MXG\""},
+       file + ": functions: 'x' is not one of the functions "
+              "\"+-*/QLFTE%PSCNHARKUI~MXG&|!YDWBZ\""},
       {"functions = \"\"\n", {}, file + ": functions: the function set is empty"},
       {"functions = \"+-+\"\n", {}, file + ": functions: '+' comes more than once"},
       {"linking_function = \"Q\"\n",
        {},
-       file + ": linking_function: \"Q\" is not one of the two-argument functions \"+-*/%PMX\" "
-              "(+, -, *, /, mod, pow, min, max)"},
+       file + ": linking_function: \"Q\" is not one of the two-argument functions "
+              "\"+-*/%PMX&|YDW\" (+, -, *, /, mod, pow, min, max, and, or, xor, nand, nor)"},
       {"population_size = 0\n", {}, file + ": population_size: 0 is not from 1 to 2147483647"},
       {"generations = -1\n", {}, file + ": generations: -1 is not from 1 to 2147483647"},
       {"genes = 0\n", {}, file + ": genes: 0 is not from 1 to 2147483647"},

@@ -36,6 +36,16 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::string_view kFunctions = genome::kFunctionVocabulary;
 constexpr genome::detail::SymbolList kOneArgument = genome::detail::ListSymbols(1);
 constexpr std::string_view kOneArgumentFunctions{kOneArgument.symbols.data(), kOneArgument.count};
+constexpr std::string_view kLogicalFunctions = "&|!YDWBZ";
+
+// The functions of one or two arguments: genes whose tails are h + 1 long.
+std::string FunctionsOfUpToTwoArguments() {
+  std::string functions;
+  for (const genome::FunctionRow& row : genome::kFunctions) {
+    if (row.arity <= 2) functions += row.symbol;
+  }
+  return functions;
+}
 
 genome::CaseTable CasesOf(const std::array<double, 10>& values) {
   genome::CaseTable cases;
@@ -108,7 +118,8 @@ genome::RunParameters ParametersOf(int population, int genes, int head, int larg
   experiment.populationSize = population;
   experiment.genes = genes;
   experiment.headLength = head;
-  experiment.functions = largestArity == 2 ? "*" : "Q";
+  constexpr std::string_view kFunctionOfArity[] = {"", "Q", "*", "B"};
+  experiment.functions = kFunctionOfArity[largestArity];
   return experiment::ResolveRunParameters(experiment);
 }
 
@@ -196,7 +207,7 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverEveryFunction) {
   random::RandomSource rng(state);
   auto cache = std::make_unique<GeneValueCache>();
   const std::vector<genome::CaseTable> caseSets = ProvokingCaseSets();
-  const genome::RunParameters params = ParametersOf(30, 1, 4, 2);
+  const genome::RunParameters params = ParametersOf(30, 1, 4, 3);
   const std::string vocabulary = std::string(kFunctions) + "a";
   std::vector<Tally> tallies(caseSets.size());
   for (std::size_t set = 0; set < caseSets.size(); ++set) {
@@ -227,6 +238,35 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheRunsSymbols) {
   EXPECT_GT(tally.rejected, 0);
 }
 
+// Trees of the logical functions alone, of three arguments included, over
+// inputs on both sides of 0.5 and at it, and over NaN and infinities, which
+// they take without rejecting.
+TEST(DifferentialEvaluationTest, MatchesTheReferenceOverTheLogicalFunctions) {
+  random::GeneratorState state(6464);
+  random::RandomSource rng(state);
+  auto cache = std::make_unique<GeneValueCache>();
+  // The first eight cases of a, b and c are every combination of 0 and 1.
+  const std::vector<double> a = {0, 1, 0, 1, 0, 1, 0, 1, 0.5, kNaN};
+  const std::vector<double> b = {0, 0, 1, 1, 0, 0, 1, 1, 0.4999, kInf};
+  const std::vector<double> c = {0, 0, 0, 0, 1, 1, 1, 1, -kInf, 7.5};
+  genome::CaseTable cases;
+  cases.terminals = "abc";
+  for (const std::vector<double>* inputs : {&a, &b, &c}) {
+    cases.inputs.insert(cases.inputs.end(), inputs->begin(), inputs->end());
+  }
+  cases.targets.assign(a.size(), 0.0);
+  const genome::RunParameters params = ParametersOf(20, 3, 6, 3);
+  const std::string vocabulary = std::string(kLogicalFunctions) + "abc";
+  Tally tally;
+  for (int generation = 0; generation < 30; ++generation) {
+    const Trial trial{params, cases, RandomPopulation(rng, params, vocabulary, "abc")};
+    ExpectSameEvaluation(trial, *cache, tally);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(tally.rejected, 0);
+  EXPECT_GT(tally.viable, 0);
+}
+
 // An input of a random experiment: mostly ordinary values, sometimes one that
 // provokes a rejection.
 double DrawInput(random::RandomSource& rng) {
@@ -240,8 +280,9 @@ double DrawInput(random::RandomSource& rng) {
 
 // Random experiments: head lengths from 1 to 10, one to five genes, one to
 // three terminals, case counts that fill pairs, leave an odd case, or are the
-// program's ten, and function sets of one or two arguments. One cache serves
-// them all, so it resizes between them.
+// program's ten, and function sets of one argument, of up to two, or of up to
+// three, each with the tail its largest arity needs. One cache serves them
+// all, so it resizes between them.
 TEST(DifferentialEvaluationTest, MatchesTheReferenceForRandomExperiments) {
   random::GeneratorState state(4711);
   random::RandomSource rng(state);
@@ -251,13 +292,14 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceForRandomExperiments) {
   constexpr int kCaseCounts[] = {1, 2, 3, 7, 10, 11, 100};
   constexpr std::string_view kTerminalSets[] = {"a", "x", "ab", "yx", "abc", "qzx"};
   Tally tally;
+  const std::string functionSets[] = {std::string(kOneArgumentFunctions),
+                                      FunctionsOfUpToTwoArguments(), std::string(kFunctions)};
   for (int round = 0; round < 160; ++round) {
-    const bool oneArgument = Draw(rng, 5) == 0;
+    const int largestArity = std::min(static_cast<int>(Draw(rng, 5)), 2) + 1;
     const std::string_view terminals = kTerminalSets[Draw(rng, std::size(kTerminalSets))];
-    const std::string heads =
-        std::string(oneArgument ? kOneArgumentFunctions : kFunctions) + std::string(terminals);
+    const std::string heads = functionSets[largestArity - 1] + std::string(terminals);
     Trial trial{ParametersOf(rng.DrawInRange(1, 12, 0), kGenes[Draw(rng, std::size(kGenes))],
-                             kHeads[Draw(rng, std::size(kHeads))], oneArgument ? 1 : 2),
+                             kHeads[Draw(rng, std::size(kHeads))], largestArity),
                 {},
                 {}};
     const int caseCount = kCaseCounts[Draw(rng, std::size(kCaseCounts))];
@@ -300,7 +342,7 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceWithRandomConstants) {
     experiment.populationSize = rng.DrawInRange(1, 12, 0);
     experiment.genes = rng.DrawInRange(1, 4, 0);
     experiment.headLength = kHeads[Draw(rng, std::size(kHeads))];
-    experiment.functions = oneArgument ? "Q" : "*";
+    experiment.functions = oneArgument ? "Q" : "B";
     experiment.constants = rng.DrawInRange(1, 10, 0);
     experiment.constantDomainLength = rng.DrawInRange(0, 12, 0);
     Trial trial{experiment::ResolveRunParameters(experiment), {}, {}};

@@ -238,6 +238,73 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   }
 }
 
+// The logical functions on 0 and 1, then on other numbers, true from 0.5 up:
+// the truth tables of the two-argument ones list (x, y) = (0, 0), (0, 1),
+// (1, 0), (1, 1) in order.
+TEST(ApplyAtEveryCaseTest, LogicalFunctionsFollowTheirTruthTables) {
+  struct Case {
+    char symbol;
+    double x, y, z;
+    double result;
+  };
+  std::vector<Case> table;
+  constexpr std::pair<char, std::string_view> kTruthTables[] = {
+      {'&', "0001"}, {'|', "0111"}, {'Y', "0110"}, {'D', "1110"}, {'W', "1000"}};
+  for (const auto& [symbol, outputs] : kTruthTables) {
+    for (std::size_t row = 0; row < 4; ++row) {
+      table.push_back({symbol, row < 2 ? 0.0 : 1.0, row % 2 == 0 ? 0.0 : 1.0, 0.0,
+                       outputs[row] == '1' ? 1.0 : 0.0});
+    }
+  }
+  const std::vector<Case> kOtherRows = {
+      {'!', 0.0, 0.0, 0.0, 1.0},
+      {'!', 1.0, 0.0, 0.0, 0.0},
+      {'!', 0.5, 0.0, 0.0, 0.0},  // 0.5 is true
+      {'!', 0.49999999999999994, 0.0, 0.0, 1.0},
+      {'!', -3.0, 0.0, 0.0, 1.0},
+      {'!', kNaN, 0.0, 0.0, 1.0},  // NaN is false, and no rejection
+      {'!', kInf, 0.0, 0.0, 0.0},
+      {'&', 7.5, 0.5, 0.0, 1.0},
+      {'&', 7.5, -0.5, 0.0, 0.0},
+      {'|', -kInf, 0.2, 0.0, 0.0},
+      {'|', kNaN, 1e300, 0.0, 1.0},
+      {'Y', 2.0, 3.0, 0.0, 0.0},
+      {'Y', 2.0, 0.25, 0.0, 1.0},
+      {'D', 0.5, 0.5, 0.0, 0.0},
+      {'W', 0.3, kNaN, 0.0, 1.0},
+      // if and mux give the chosen argument unchanged, whatever it is.
+      {'B', 1.0, 2.5, -7.0, 2.5},
+      {'B', 0.0, 2.5, -7.0, -7.0},
+      {'B', 0.75, kInf, 1.0, kInf},
+      {'B', 0.25, 1.0, -kInf, -kInf},
+      {'B', kNaN, 1.0, 2.0, 2.0},
+      {'B', 1.0, kNaN, 2.0, kNaN},
+      {'B', 1.0, -0.0, 0.0, -0.0},
+      {'Z', 0.0, 2.5, -7.0, 2.5},
+      {'Z', 1.0, 2.5, -7.0, -7.0},
+      {'Z', 0.5, 1.0, 3.25, 3.25},
+      {'Z', -1e300, 1.0, 3.25, 1.0},
+      {'Z', 0.0, kNaN, 3.0, kNaN},
+  };
+  table.insert(table.end(), kOtherRows.begin(), kOtherRows.end());
+  const double limit = genome::ComputeOverflowLimit();
+  for (const Case& c : table) {
+    SCOPED_TRACE(testing::Message() << c.symbol << "(" << c.x << ", " << c.y << ", " << c.z << ")");
+    double result = 12345.0;
+    ASSERT_TRUE(test_support::reference::ApplyFunction(c.symbol, c.x, c.y, c.z, limit, result));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(result), std::bit_cast<std::uint64_t>(c.result));
+    for (const std::size_t count : kCaseCounts) {
+      SCOPED_TRACE(testing::Message() << count << " cases");
+      const std::vector<double> x(count, c.x), y(count, c.y), z(count, c.z);
+      std::vector<double> results(count, 12345.0);
+      ASSERT_TRUE(ApplyAtEveryCase(c.symbol, x, y, z, limit, results));
+      for (const double lane : results) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(c.result));
+      }
+    }
+  }
+}
+
 // Huge arguments are reduced exactly: a reduction by a rounded pi would leave
 // noise here. The expected values are the true ones, to 1e-15 relative.
 TEST(ApplyAtEveryCaseTest, TrigonometryOfHugeAndPoleArguments) {
@@ -264,18 +331,35 @@ TEST(ApplyAtEveryCaseTest, TrigonometryOfHugeAndPoleArguments) {
 }
 
 // Every function an experiment may choose has a kernel, of the table's arity:
-// a one-argument kernel ignores y, and any other character is rejected.
+// a kernel reads y only from two arguments up and z only with three, and any
+// other character is rejected. x is taken once true and once false for the
+// logical functions, which look at one argument only for some values of x.
 TEST(ApplyAtEveryCaseTest, EveryFunctionOfTheTableHasAKernel) {
   const double limit = genome::ComputeOverflowLimit();
-  const std::vector<double> x(3, 7.0), y(3, 3.0), otherY(3, 9.0);
+  const std::vector<double> y(3, 3.0), otherValues(3, -4.0);
   for (const genome::FunctionRow& function : genome::kFunctions) {
     SCOPED_TRACE(function.symbol);
-    std::vector<double> results(3), withOtherY(3);
-    EXPECT_TRUE(ApplyAtEveryCase(function.symbol, x, y, limit, results));
-    ASSERT_TRUE(ApplyAtEveryCase(function.symbol, x, otherY, limit, withOtherY));
-    EXPECT_EQ(results == withOtherY, function.arity == 1);
+    bool readsY = false;
+    bool readsZ = false;
+    for (const double first : {7.0, 0.25}) {
+      const std::vector<double> x(3, first);
+      std::vector<double> results(3), withOtherY(3), withOtherZ(3);
+      const bool accepted = ApplyAtEveryCase(function.symbol, x, y, y, limit, results);
+      // Every kernel takes 7; 0.25 is outside the remainder's domain.
+      if (first == 7.0) {
+        EXPECT_TRUE(accepted);
+      }
+      if (!accepted) continue;
+      ASSERT_TRUE(ApplyAtEveryCase(function.symbol, x, otherValues, y, limit, withOtherY));
+      ASSERT_TRUE(ApplyAtEveryCase(function.symbol, x, y, otherValues, limit, withOtherZ));
+      readsY = readsY || results != withOtherY;
+      readsZ = readsZ || results != withOtherZ;
+    }
+    EXPECT_EQ(readsY, function.arity >= 2);
+    EXPECT_EQ(readsZ, function.arity == 3);
     EXPECT_EQ(Arity(function.symbol), function.arity);
   }
+  const std::vector<double> x(3, 7.0);
   std::vector<double> results(3);
   for (const char other : {'a', '#', 'p', '\0'}) {
     EXPECT_FALSE(ApplyAtEveryCase(other, x, y, limit, results));

@@ -40,6 +40,14 @@ TEST(FunctionTableTest, ArityNameAndLinkingWordOfEveryCharacter) {
       {'I', "inv", 1, ""},
       {'~', "neg", 1, ""},
       {'G', "logistic", 1, ""},
+      {'&', "and", 2, "logical and"},
+      {'|', "or", 2, "logical or"},
+      {'!', "not", 1, ""},
+      {'Y', "xor", 2, "exclusive or"},
+      {'D', "nand", 2, "not and"},
+      {'W', "nor", 2, "not or"},
+      {'B', "if", 3, ""},
+      {'Z', "mux", 3, ""},
       {'a', "", 0, ""},
       {'x', "", 0, ""},
       {'#', "", 0, ""},
@@ -57,8 +65,8 @@ TEST(FunctionTableTest, ArityNameAndLinkingWordOfEveryCharacter) {
     EXPECT_EQ(FindFunctionNamed(c.name), FindFunction(c.symbol));
   }
   // The refusals of an experiment file list them in this order.
-  EXPECT_EQ(kFunctionVocabulary, "+-*/QLFTE%PSCNHARKUI~MXG");
-  EXPECT_EQ(kTwoArgumentFunctions, "+-*/%PMX");
+  EXPECT_EQ(kFunctionVocabulary, "+-*/QLFTE%PSCNHARKUI~MXG&|!YDWBZ");
+  EXPECT_EQ(kTwoArgumentFunctions, "+-*/%PMX&|YDW");
   for (const std::string_view other : {"", "Q", "%", "P", "sine", "Sin", "sin "}) {
     SCOPED_TRACE(other);
     EXPECT_EQ(FindFunctionNamed(other), nullptr);
@@ -89,6 +97,7 @@ TEST(FunctionTableTest, TailLetsTheFullestHeadClose) {
       {6, "*+-/", 7},                                     // the program's own genes of 13
       {6, "QLFTE", 1},                                    // one argument: a head is one chain
       {10, "+-*/QE", 11},                                 // the largest arity decides
+      {6, "*B", 13},      {3, "!Z&", 7},                  // three arguments: 2h + 1
       {1, "Q", 1},        {2147483647, "+", 2147483648},  // a file's largest head does not overflow
   };
   for (const Case& c : kCases) {

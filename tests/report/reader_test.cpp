@@ -311,7 +311,8 @@ TEST(ReportReaderTest, RefusesAHeaderOrListingThatDisagreesWithItself) {
        "line 16: expected \"Chromosome length: 10\", the genes' length"},
       {"unknown linking word", ReplaceFirst(text, "multiplication", "product"),
        "line 15: expected \"Linking function: \" and addition, subtraction, multiplication, "
-       "division, remainder, power, minimum or maximum"},
+       "division, remainder, power, minimum, maximum, logical and, logical or, exclusive or, "
+       "not and or not or"},
       {"lengths without spaces", ReplaceFirst(text, "1, 2\n", "1,2\n"),
        "line 26: expected \"Lengths of RIS elements: \" and whole numbers from 1 separated by "
        "\", \""},

@@ -164,7 +164,10 @@ TEST(ReportHeaderTest, NamesEveryLinkingFunction) {
   constexpr Case kCases[] = {
       {'+', "Linking function: addition"},       {'-', "Linking function: subtraction"},
       {'*', "Linking function: multiplication"}, {'/', "Linking function: division"},
-      {'%', "Linking function: remainder"},      {'P', "Linking function: power"}};
+      {'%', "Linking function: remainder"},      {'P', "Linking function: power"},
+      {'&', "Linking function: logical and"},    {'|', "Linking function: logical or"},
+      {'Y', "Linking function: exclusive or"},   {'D', "Linking function: not and"},
+      {'W', "Linking function: not or"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.function);
     std::ostringstream report;

@@ -85,6 +85,29 @@ TEST(FormulaTest, WritesTheNewFunctionsAsCalls) {
   EXPECT_EQ(ChromosomeFormula("+abaa", 5, 'X'), "a+b");
 }
 
+TEST(FormulaTest, WritesTheLogicalFunctionsAsCalls) {
+  struct Case {
+    const char* gene;
+    const char* formula;
+  };
+  constexpr Case kCases[] = {
+      {"&ab", "and(a, b)"},
+      {"|!ab", "or(not(b), a)"},
+      {"Y+Dabcd", "xor(a+b, nand(c, d))"},
+      {"Wab", "nor(a, b)"},
+      {"Babc", "if(a, b, c)"},
+      {"Z!*Babcdef", "mux(not(a), b*c, if(d, e, f))"},
+      {"*Baabcd", "if(a, b, c)*a"},  // a call binds tighter than any operator
+      {"B&|Yabcde!f", "if(and(a, b), or(c, d), xor(e, not(f)))"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.gene);
+    EXPECT_EQ(GeneFormula(c.gene), c.formula);
+  }
+  EXPECT_EQ(ChromosomeFormula("Babcaaa+abaaaaBcbaaaa", 7, '&'),
+            "and(and(if(a, b, c), a+b), if(c, b, a))");
+}
+
 // Squares, cubes, reciprocals and negations are exact algebra; any other call
 // is a variable of its own, collected like one.
 TEST(FormulaTest, SimplifiesTheNewFunctions) {
@@ -110,7 +133,14 @@ TEST(FormulaTest, SimplifiesTheNewFunctions) {
       {"Ga", 2, '/', SimplifiedKind::kPolynomial, "logistic(a)"},
       {"S%ab", 4, '+', SimplifiedKind::kPolynomial, "sin(a%b)"},
       {"R%ab", 4, '+', SimplifiedKind::kNotRational, ""},  // a remainder is no variable
-      {"SA", 2, '+', SimplifiedKind::kNotRational, ""},    // a tree cut short
+      // The logical functions are opaque calls, never a quotient of their arguments.
+      {"+BBabcabc", 9, '+', SimplifiedKind::kPolynomial, "2*if(a, b, c)"},
+      {"*&Zababc", 8, '+', SimplifiedKind::kPolynomial, "and(a, b)*mux(a, b, c)"},
+      {"/a!a", 4, '+', SimplifiedKind::kRational, "a/not(a)"},
+      {"BabcaaBabcaa", 6, '-', SimplifiedKind::kPolynomial, "0"},
+      {"B+aabc", 6, '+', SimplifiedKind::kPolynomial, "if(b+c, a, a)"},  // opaque inside
+      {"aa", 1, '&', SimplifiedKind::kNotRational, ""},  // linked by a logical function
+      {"SA", 2, '+', SimplifiedKind::kNotRational, ""},  // a tree cut short
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.chromosome);

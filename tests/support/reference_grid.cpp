@@ -98,8 +98,9 @@ bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values,
       const char function = parseTree[cell(row - 1, parent)];
       const int arity = expression::Arity(function);
       const double x = values[cell(row, child)];
-      const double y = arity == 2 ? values[cell(row, child + 1)] : 0.0;
-      if (!ApplyFunction(function, x, y, overflowLimit, values[cell(row - 1, parent)])) {
+      const double y = arity >= 2 ? values[cell(row, child + 1)] : 0.0;
+      const double z = arity == 3 ? values[cell(row, child + 2)] : 0.0;
+      if (!ApplyFunction(function, x, y, z, overflowLimit, values[cell(row - 1, parent)])) {
         return false;
       }
       ++parent;
@@ -111,8 +112,20 @@ bool EvaluateGrid(std::span<const char> parseTree, std::span<double> values,
 
 }  // namespace
 
-bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result) {
+bool ApplyFunction(char symbol, double x, double y, double z, double overflowLimit,
+                   double& result) {
+  // The logical functions: a value is true from 0.5 up.
+  const bool p = x >= 0.5;
+  const bool q = y >= 0.5;
   switch (symbol) {
+    case '&': result = p && q ? 1.0 : 0.0; return true;
+    case '|': result = p || q ? 1.0 : 0.0; return true;
+    case '!': result = p ? 0.0 : 1.0; return true;
+    case 'Y': result = p != q ? 1.0 : 0.0; return true;
+    case 'D': result = p && q ? 0.0 : 1.0; return true;
+    case 'W': result = p || q ? 0.0 : 1.0; return true;
+    case 'B': result = p ? y : z; return true;
+    case 'Z': result = p ? z : y; return true;
     case 'Q':
       if (x < 0.0 || std::isnan(x)) return false;
       result = std::sqrt(x);

@@ -45,9 +45,15 @@ inline GridLayout MakeGridLayout(const genome::RunParameters& params) {
                     static_cast<std::size_t>(params.tailLength)};
 }
 
-// Applies the function written as `symbol` to x (and y for two arguments).
-// Returns false when the function rejects its arguments or its result.
-bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result);
+// Applies the function written as `symbol` to x (and y for two arguments, y
+// and z for three). Returns false when the function rejects its arguments or
+// its result.
+bool ApplyFunction(char symbol, double x, double y, double z, double overflowLimit, double& result);
+
+// The same for a function of one or two arguments.
+inline bool ApplyFunction(char symbol, double x, double y, double overflowLimit, double& result) {
+  return ApplyFunction(symbol, x, y, 0.0, overflowLimit, result);
+}
 
 // Reads every gene in level order into its grid: the symbols into `parseTree`
 // (ParseTreeCellCount(params) cells), and the codes, as doubles, into the

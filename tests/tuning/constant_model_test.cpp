@@ -70,7 +70,8 @@ void ExpectJacobianMatchesCentralDifferences(const TunableChromosome& chromosome
 
 TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
   // One argument: f(c1 * a + c0); two: f(c0 * a, c1 * a). The remainder is
-  // defined at whole numbers only and has a table of its own below.
+  // defined at whole numbers only and has a table of its own below; the
+  // logical functions are flat away from 0.5.
   struct Case {
     char function;
     double c0;
@@ -82,7 +83,8 @@ TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
       {'A', -0.9, 0.25}, {'R', 0.5, 0.25}, {'K', -0.9, 0.25}, {'U', 0.5, 0.25}, {'U', -0.9, 0.25},
       {'I', 0.5, 0.25},  {'~', 0.5, 0.25}, {'G', -0.9, 0.25}, {'+', 1.5, 0.5},  {'-', 1.5, 0.5},
       {'*', 1.5, 0.5},   {'/', 1.5, 0.5},  {'P', 1.5, 0.5},   {'P', 0.5, 2.5},  {'M', 1.5, 0.5},
-      {'M', 0.5, 1.5},   {'X', 1.5, 0.5},  {'X', 0.5, 1.5},
+      {'M', 0.5, 1.5},   {'X', 1.5, 0.5},  {'X', 0.5, 1.5},   {'&', 1.5, 0.5},  {'|', 1.5, 0.5},
+      {'Y', 1.5, 0.5},   {'D', 1.5, 0.5},  {'W', 1.5, 0.5},   {'!', 0.5, 0.25},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(1, c.function) + " at " + std::to_string(c.c0));
@@ -93,11 +95,32 @@ TEST(ConstantModelTest, JacobianOfEveryFunctionMatchesCentralDifferences) {
   }
 }
 
+// if(a - c0, c1 * a, c2 * a) and mux of the same: the condition, false at the
+// first case and true at the others, is flat; the chosen argument's slope passes.
+TEST(ConstantModelTest, JacobianThroughAChoiceFollowsTheChosenArgument) {
+  for (const char choice : {'B', 'Z'}) {
+    SCOPED_TRACE(choice);
+    const TunableChromosome chromosome =
+        Tunable({std::string{choice} + "-**a?a?a?aaa012000000"}, {{-0.1, 2.0, -3.0}}, 4);
+    ExpectJacobianMatchesCentralDifferences(chromosome);
+    const genome::CaseTable cases = CasesOfA({0.3, 0.7, 1.1}, [](double) { return 0.0; });
+    const ConstantModel model(chromosome, cases);
+    const Evaluated evaluated = EvaluateAt(model, model.StartingParameters());
+    ASSERT_TRUE(evaluated.accepted);
+    const std::vector<double> ifValues = {-0.8999999999999999, 1.4, 2.2};
+    const std::vector<double> ifJacobian = {0, 0, 0, 0, 0.7, 1.1, 0.3, 0, 0};
+    const std::vector<double> muxValues = {0.6, -2.0999999999999996, -3.3000000000000003};
+    const std::vector<double> muxJacobian = {0, 0, 0, 0.3, 0, 0, 0, 0.7, 1.1};
+    EXPECT_EQ(evaluated.values, choice == 'B' ? ifValues : muxValues);
+    EXPECT_EQ(evaluated.jacobian, choice == 'B' ? ifJacobian : muxJacobian);
+  }
+}
+
 TEST(ConstantModelTest, JacobianThroughEveryLinkingFunctionMatchesCentralDifferences) {
   // exp(c1 * a + c0), c0 * a + c1 * a and a gene with no constant, all positive.
   const std::vector<std::string> genes = {"E+*??aa0100", "+**?a?a0100", "aaaaaaa0000"};
   const std::vector<std::vector<double>> constants = {{0.5, 0.25}, {1.5, 0.5}, {7.0}};
-  for (const char link : {'+', '-', '*', '/', 'P', 'M', 'X'}) {
+  for (const char link : {'+', '-', '*', '/', 'P', 'M', 'X', '&', 'Y'}) {
     SCOPED_TRACE(link);
     ExpectJacobianMatchesCentralDifferences(Tunable(genes, constants, 3, link));
   }
@@ -181,10 +204,11 @@ TEST(ConstantModelTest, RejectsWhereAValueOrAPartialIsNotFinite) {
 TEST(DifferentiableFunctionsTest, EveryFunctionOfTheTableHasARule) {
   for (const genome::FunctionRow& row : genome::kFunctions) {
     SCOPED_TRACE(row.symbol);
-    const Slope slope = SlopeOf(row.symbol, 2.0, 1.0);
+    const Slope slope = SlopeOf(row.symbol, 2.0, 1.0, 3.0);
     EXPECT_TRUE(std::isfinite(slope.value));
     EXPECT_TRUE(std::isfinite(slope.byFirst));
     EXPECT_TRUE(std::isfinite(slope.bySecond));
+    EXPECT_TRUE(std::isfinite(slope.byThird));
   }
 }
 
