@@ -76,5 +76,16 @@ TEST_F(HeldOutCommandsTest, OtherCasesWithoutTestDataCarryTrainingFiguresOnly) {
   EXPECT_EQ(console.str().find("; test "), std::string::npos) << console.str();
 }
 
+TEST_F(HeldOutCommandsTest, HeldOutDataThatCannotBeUsedIsRefusedWithStatusTwo) {
+  ExperimentOptions experiment = HeldOut();
+  experiment.settings = {"test_fraction=0.01"};
+  std::ostringstream console, err;
+  EXPECT_EQ(RunSeed({"3", std::nullopt, experiment}, console, err), 2);
+  EXPECT_EQ(err.str(),
+            "gep-lab run: --set: test_fraction: 0.01 of 12 cases makes 0 test cases: a split needs "
+            "at least one case on each side\n");
+  EXPECT_EQ(console.str(), "");
+}
+
 }  // namespace
 }  // namespace gep::lab
