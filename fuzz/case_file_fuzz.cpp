@@ -1,7 +1,8 @@
 // Feeds any bytes to the case-file reader as a CSV's text. The reader must
 // accept or refuse without a fault; what it accepts must be a consistent case
 // table: one input per terminal and case, names for all terminals or none,
-// distinct terminals whose text reads back, finite values.
+// distinct terminals whose text reads back, finite values; read again with a
+// weight column "w", weights of each case, at least 0 and of a positive sum.
 
 #include <cmath>
 #include <cstddef>
@@ -36,15 +37,35 @@ void CheckTable(const genome::CaseTable& cases) {
   for (const double value : cases.targets) Check(std::isfinite(value));
 }
 
+void CheckWeights(const genome::CaseTable& cases) {
+  Check(cases.weights.size() == cases.targets.size());
+  double sum = 0.0;
+  for (const double weight : cases.weights) {
+    Check(std::isfinite(weight) && weight >= 0.0);
+    sum += weight;
+  }
+  Check(sum > 0.0);
+}
+
+template <typename Result>
+void CheckResult(const Result& cases, bool weighted) {
+  if (!cases) {
+    Check(!cases.refusal().reason.empty());
+    return;
+  }
+  CheckTable(*cases);
+  if (weighted) {
+    CheckWeights(*cases);
+  } else {
+    Check(cases->weights.empty());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto cases = experiment::ParseCaseText(text, "fuzz.csv", "fuzz");
-  if (cases) {
-    CheckTable(*cases);
-  } else {
-    Check(!cases.refusal().reason.empty());
-  }
+  CheckResult(experiment::ParseCaseText(text, "fuzz.csv", "fuzz"), false);
+  CheckResult(experiment::ParseCaseText(text, "fuzz.csv", "fuzz", {"cases", "w"}), true);
   return 0;
 }

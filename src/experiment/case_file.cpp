@@ -16,7 +16,7 @@ namespace gep::experiment {
 
 namespace {
 
-constexpr std::string_view kKey = "cases";
+constexpr std::string_view kWeightKey = "weight_column";
 
 }  // namespace
 
@@ -54,32 +54,49 @@ std::string TooManyTerminals(std::size_t count) {
                      genome::kTerminalAlphabetSize);
 }
 
-// Reads a CSV's lines into one column per terminal and one of targets.
+// Reads a CSV's lines into one column per terminal, one of targets and, when
+// weighted, one of weights.
 class CaseReader {
  public:
-  CaseReader(std::string name, const std::string& where) : name_(std::move(name)), where_(where) {}
+  CaseReader(std::string name, const std::string& where, const CaseFileColumns& layout)
+      : name_(std::move(name)), where_(where), layout_(layout) {}
 
   Verdict ReadLine(std::string_view line, std::size_t lineNumber) {
     if (line.empty()) return std::nullopt;
     if (columns_.empty()) return ReadHeader(line);
     const std::vector<std::string_view> cells = SplitCells(line);
-    if (cells.size() != columns_.size()) {
+    if (cells.size() != headerSize_) {
       return Refuse(fmt::format("{} line {}: {} cells where the header has {}", name_, lineNumber,
-                                cells.size(), columns_.size()));
+                                cells.size(), headerSize_));
     }
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-      const auto value = ParseNumber(cells[column]);
+    for (std::size_t cell = 0, column = 0; cell < cells.size(); ++cell) {
+      const auto value = ParseNumber(cells[cell]);
       if (!value) {
         return Refuse(fmt::format("{} line {}: \"{}\" is not a finite number", name_, lineNumber,
-                                  cells[column]));
+                                  cells[cell]));
       }
-      columns_[column].push_back(*value);
+      if (cell == weightCell_) {
+        if (*value < 0.0) {
+          return RefuseWeights(
+              fmt::format("{} line {}: weight {} is below 0", name_, lineNumber, *value));
+        }
+        weights_.push_back(*value);
+      } else {
+        columns_[column++].push_back(*value);
+      }
     }
     return std::nullopt;
   }
 
   Expected<genome::CaseTable> Table() && {
     if (columns_.empty() || columns_.front().empty()) return Refuse(name_ + ": no rows of cases");
+    double weightSum = 0.0;
+    for (const double weight : weights_) weightSum += weight;
+    if (weightCell_ != kNoCell && !(weightSum > 0.0 && std::isfinite(weightSum))) {
+      return RefuseWeights(
+          fmt::format("{}: the weights of column \"{}\" sum to {}, not a positive finite number",
+                      name_, layout_.weightColumn, weightSum));
+    }
     genome::CaseTable table;
     table.terminals = std::move(named_.terminals);
     table.names = std::move(named_.names);
@@ -87,12 +104,33 @@ class CaseReader {
       table.inputs.insert(table.inputs.end(), columns_[t].begin(), columns_[t].end());
     }
     table.targets = std::move(columns_.back());
+    table.weights = std::move(weights_);
     return table;
   }
 
  private:
-  Refusal Refuse(std::string reason) const {
-    return {where_, std::string(kKey), std::move(reason)};
+  static constexpr std::size_t kNoCell = std::string_view::npos;
+
+  Refusal Refuse(std::string reason) const { return {where_, layout_.key, std::move(reason)}; }
+  Refusal RefuseWeights(std::string reason) const {
+    return {where_, std::string(kWeightKey), std::move(reason)};
+  }
+
+  // Finds the weight column among the header's cells and takes it out of them.
+  Verdict SetWeightColumnAside(std::vector<std::string_view>& cells) {
+    if (layout_.weightColumn.empty()) return std::nullopt;
+    const auto count = std::ranges::count(cells, layout_.weightColumn);
+    if (count == 0) {
+      return RefuseWeights(fmt::format("{} line 1: no column \"{}\"", name_, layout_.weightColumn));
+    }
+    if (count > 1) {
+      return RefuseWeights(fmt::format("{} line 1: column \"{}\" comes more than once", name_,
+                                       layout_.weightColumn));
+    }
+    const auto weight = std::ranges::find(cells, layout_.weightColumn);
+    weightCell_ = static_cast<std::size_t>(weight - cells.begin());
+    cells.erase(weight);
+    return std::nullopt;
   }
 
   Verdict CheckColumnName(std::size_t column, std::string_view name,
@@ -108,7 +146,9 @@ class CaseReader {
 
   // The header names the terminals, then the target column.
   Verdict ReadHeader(std::string_view line) {
-    const std::vector<std::string_view> cells = SplitCells(line);
+    std::vector<std::string_view> cells = SplitCells(line);
+    headerSize_ = cells.size();
+    if (Verdict refusal = SetWeightColumnAside(cells)) return refusal;
     if (cells.size() < 2)
       return Refuse(name_ + " line 1: expected input columns and a target column");
     if (cells.size() - 1 > static_cast<std::size_t>(genome::kTerminalAlphabetSize)) {
@@ -126,8 +166,12 @@ class CaseReader {
 
   std::string name_;
   std::string where_;
+  const CaseFileColumns& layout_;
+  std::size_t headerSize_ = 0;
+  std::size_t weightCell_ = kNoCell;
   genome::NamedTerminals named_;
-  std::vector<std::vector<double>> columns_;
+  std::vector<std::vector<double>> columns_;  // the inputs' and the target's
+  std::vector<double> weights_;
 };
 
 }  // namespace
@@ -148,8 +192,9 @@ Expected<genome::NamedTerminals> TerminalsNamed(std::span<const std::string> nam
 }
 
 Expected<genome::CaseTable> ParseCaseText(std::string_view text, const std::string& name,
-                                          const std::string& where) {
-  CaseReader reader(name, where);
+                                          const std::string& where,
+                                          const CaseFileColumns& columns) {
+  CaseReader reader(name, where, columns);
   std::size_t lineNumber = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -160,13 +205,13 @@ Expected<genome::CaseTable> ParseCaseText(std::string_view text, const std::stri
   return std::move(reader).Table();
 }
 
-Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv,
-                                         const std::string& where) {
+Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv, const std::string& where,
+                                         const CaseFileColumns& columns) {
   const std::string name = csv.string();
   const Expected<std::string> text =
-      ReadTextFile(csv, where, std::string(kKey), name + " cannot be read");
+      ReadTextFile(csv, where, columns.key, name + " cannot be read");
   if (!text) return text.refusal();
-  return ParseCaseText(*text, name, where);
+  return ParseCaseText(*text, name, where, columns);
 }
 
 }  // namespace gep::experiment

@@ -32,15 +32,25 @@ std::optional<std::string> TerminalNameFault(std::string_view name);
 Expected<genome::NamedTerminals> TerminalsNamed(std::span<const std::string> names,
                                                 const std::string& where, const std::string& key);
 
+// How a case file is read: the key that names it, for its refusals, and the
+// column of case weights, which is then no input; none when empty.
+struct CaseFileColumns {
+  std::string key = "cases";
+  std::string weightColumn{};
+};
+
 // The fitness cases of a CSV text: a header naming the input columns and the
 // target column, then one case per line; spaces around a cell and blank lines
-// are ignored. A refusal is stated at `where` under the key "cases", its
-// reason naming `name` (the file) and the line.
+// are ignored. The weight column, wherever it stands, is set aside first; its
+// weights are finite, at least 0 and of a positive sum. A refusal is stated at
+// `where` under the key (weight_column for the weights), its reason naming
+// `name` (the file) and the line.
 Expected<genome::CaseTable> ParseCaseText(std::string_view text, const std::string& name,
-                                          const std::string& where);
+                                          const std::string& where,
+                                          const CaseFileColumns& columns = {});
 
 // The fitness cases of a CSV file, as ParseCaseText reads them.
-Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv,
-                                         const std::string& where);
+Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv, const std::string& where,
+                                         const CaseFileColumns& columns = {});
 
 }  // namespace gep::experiment

@@ -73,6 +73,20 @@ std::string KeyValueText(const KeyRow& row, const Experiment& experiment) {
   return text;
 }
 
+namespace {
+
+// One line per case, its inputs, then its target; then the weights when weighted.
+void AppendCases(std::string& text, const genome::CaseTable& cases) {
+  auto out = std::back_inserter(text);
+  for (int k = 0; k < cases.caseCount(); ++k) {
+    for (int t = 0; t < cases.terminalCount(); ++t) fmt::format_to(out, "{},", cases.Input(t, k));
+    fmt::format_to(out, "{}\n", cases.targets[static_cast<std::size_t>(k)]);
+  }
+  if (!cases.weights.empty()) fmt::format_to(out, "weights={}\n", fmt::join(cases.weights, ","));
+}
+
+}  // namespace
+
 std::string CanonicalText(const Experiment& experiment) {
   std::string text;
   auto out = std::back_inserter(text);
@@ -85,9 +99,11 @@ std::string CanonicalText(const Experiment& experiment) {
   fmt::format_to(out, "terminals={}\n", genome::SymbolText(cases.terminals));
   // Only named columns add a line, so the digests of letter columns stay as they were.
   if (!cases.names.empty()) fmt::format_to(out, "names={}\n", fmt::join(cases.names, ","));
-  for (int k = 0; k < cases.caseCount(); ++k) {
-    for (int t = 0; t < cases.terminalCount(); ++t) fmt::format_to(out, "{},", cases.Input(t, k));
-    fmt::format_to(out, "{}\n", cases.targets[static_cast<std::size_t>(k)]);
+  AppendCases(text, cases);
+  // Only held-out data adds lines, so the digests of experiments without stay as they were.
+  if (experiment.testCases.caseCount() > 0) {
+    fmt::format_to(out, "test_cases={}\n", experiment.testCases.caseCount());
+    AppendCases(text, experiment.testCases);
   }
   return text;
 }
@@ -127,6 +143,9 @@ nlohmann::ordered_json ExperimentRecord(const Experiment& experiment) {
   record["terminals"] = genome::SymbolText(experiment.cases.terminals);
   if (!experiment.cases.names.empty()) record["names"] = NamesRecord(experiment.cases);
   record["case_count"] = experiment.cases.caseCount();
+  if (experiment.testCases.caseCount() > 0) {
+    record["test_case_count"] = experiment.testCases.caseCount();
+  }
   return record;
 }
 

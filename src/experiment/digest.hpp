@@ -23,7 +23,8 @@ std::string KeyValueText(const KeyRow& row, const Experiment& experiment);
 
 // Every key's value, one "key=value" line each in table order, then
 // "terminals=..." (their text), "names=..." when the columns have names, and
-// one line per case: its inputs, then its target.
+// one line per case: its inputs, then its target; "weights=..." when the cases
+// are weighted. With test cases, "test_cases=N" and theirs likewise.
 std::string CanonicalText(const Experiment& experiment);
 
 // 64-bit FNV-1a (offset basis 14695981039346656037, prime 1099511628211) of the bytes.
@@ -47,8 +48,8 @@ std::optional<std::vector<std::string>> ReadNamesRecord(const nlohmann::json& re
 
 // The experiment as a result line records it: "digest" first, then every
 // key's value in table order, then the terminals, their names (NamesRecord,
-// only when the columns have names) and the number of cases (the cases
-// themselves only through the digest).
+// only when the columns have names), the number of cases and, with test data,
+// "test_case_count" (the cases themselves only through the digest).
 nlohmann::ordered_json ExperimentRecord(const Experiment& experiment);
 
 }  // namespace gep::experiment

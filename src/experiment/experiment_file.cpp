@@ -16,6 +16,7 @@
 
 #include "experiment/case_file.hpp"
 #include "experiment/digest.hpp"
+#include "experiment/case_split.hpp"
 #include "experiment/keys.hpp"
 #include "experiment/target_formula.hpp"
 #include "experiment/text_file.hpp"
@@ -576,6 +577,39 @@ Expected<genome::CaseTable> TargetCases(const Reader& reader, const std::string&
   return ComputeTargets(target, *variables, *points, where);
 }
 
+// A case file's path: as stated when absolute, else in the experiment file's folder.
+fs::path CaseFilePath(const std::optional<fs::path>& file, const std::string& stated) {
+  const fs::path base = file ? file->parent_path() : fs::path();
+  const fs::path named(stated);
+  return named.is_absolute() ? named : base / named;
+}
+
+// True for the measures that weigh each case by its weight.
+bool WeighsCases(genome::FitnessMeasure measure) {
+  return measure == genome::FitnessMeasure::kRmse || measure == genome::FitnessMeasure::kMse ||
+         measure == genome::FitnessMeasure::kMae || measure == genome::FitnessMeasure::kR2;
+}
+
+// Weights come from a column of a case file, and only the error and R^2
+// measures weigh their cases.
+Verdict CheckWeightColumn(const Reader& reader, bool caseFile, const Experiment& experiment) {
+  const std::string_view key = KeyOf(&Experiment::weightColumn);
+  if (experiment.weightColumn.empty()) return std::nullopt;
+  if (!caseFile) {
+    return reader.Refuse(key, "weights are a column of a case file, and no cases file is given",
+                         "cases");
+  }
+  const genome::FitnessMeasure measure = genome::FitnessMeasureNamed(experiment.fitness);
+  if (!WeighsCases(measure)) {
+    return reader.Refuse(key,
+                         fmt::format("fitness \"{}\" does not weigh its cases; rmse, mse, mae "
+                                     "and r2 do",
+                                     experiment.fitness),
+                         KeyOf(&Experiment::fitness));
+  }
+  return std::nullopt;
+}
+
 Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
                   Experiment& experiment) {
   const auto cases = StatedText(reader, "cases");
@@ -585,11 +619,11 @@ Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
   if (*cases && (*target || reader.Find("points"))) {
     return reader.Refuse("cases", "give either cases or target with points, not both");
   }
+  if (Verdict refusal = CheckWeightColumn(reader, cases->has_value(), experiment)) return refusal;
   Expected<genome::CaseTable> table = experiment.cases;
   if (*cases) {
-    const fs::path base = file ? file->parent_path() : fs::path();
-    const fs::path named(**cases);
-    table = ReadCaseFile(named.is_absolute() ? named : base / named, reader.SourceOf("cases"));
+    table = ReadCaseFile(CaseFilePath(file, **cases), reader.SourceOf("cases"),
+                         {"cases", experiment.weightColumn});
   } else if (*target) {
     table = TargetCases(reader, **target);
   } else if (reader.Find("points")) {
@@ -598,6 +632,84 @@ Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
   if (!table) return table.refusal();
   experiment.cases = std::move(*table);
   return std::nullopt;
+}
+
+// "x, y": the input columns of `cases` as a header names them.
+std::string InputColumns(const genome::CaseTable& cases) {
+  std::string text;
+  for (const char terminal : cases.terminals) {
+    if (!text.empty()) text += ", ";
+    text += cases.Names().Of(terminal);
+  }
+  return text;
+}
+
+Verdict ReadTestCaseFile(const Reader& reader, const std::optional<fs::path>& file,
+                         const std::string& stated, Experiment& experiment) {
+  const fs::path path = CaseFilePath(file, stated);
+  Expected<genome::CaseTable> test =
+      ReadCaseFile(path, reader.SourceOf("test_cases"), {"test_cases", experiment.weightColumn});
+  if (!test) return test.refusal();
+  if (test->terminals != experiment.cases.terminals || test->names != experiment.cases.names) {
+    return reader.Refuse(
+        "test_cases",
+        fmt::format("{} line 1: input columns {}, where the cases have {}", path.string(),
+                    InputColumns(*test), InputColumns(experiment.cases)));
+  }
+  experiment.testCases = std::move(*test);
+  return std::nullopt;
+}
+
+// round(test_fraction x cases) rows drawn aside by split_seed's own generator.
+Verdict SplitOffTestCases(const Reader& reader, Experiment& experiment) {
+  const int count = experiment.cases.caseCount();
+  const auto testCount = static_cast<int>(std::lround(experiment.testFraction * count));
+  if (testCount < 1 || testCount >= count) {
+    return reader.Refuse(KeyOf(&Experiment::testFraction),
+                         fmt::format("{} of {} cases makes {} test cases: a split needs at least "
+                                     "one case on each side",
+                                     experiment.testFraction, count, testCount));
+  }
+  const std::vector<int> rows =
+      DrawTestRows(count, testCount, static_cast<std::uint32_t>(experiment.splitSeed));
+  SplitCases split = SplitAtRows(experiment.cases, rows);
+  experiment.cases = std::move(split.training);
+  experiment.testCases = std::move(split.test);
+  return std::nullopt;
+}
+
+// Each side of a weighted split must weigh something, or its means are 0 / 0.
+Verdict CheckWeightsOfEachSide(const Reader& reader, const Experiment& experiment) {
+  const auto weightSum = [](const genome::CaseTable& cases) {
+    double sum = 0.0;
+    for (const double weight : cases.weights) sum += weight;
+    return sum;
+  };
+  if (experiment.cases.weights.empty() || experiment.testFraction == 0.0) return std::nullopt;
+  for (const genome::CaseTable* side : {&experiment.cases, &experiment.testCases}) {
+    if (weightSum(*side) > 0.0) continue;
+    return reader.Refuse(
+        KeyOf(&Experiment::weightColumn),
+        fmt::format("the {} cases of split_seed {} weigh 0 in all",
+                    side == &experiment.cases ? "training" : "test", experiment.splitSeed),
+        KeyOf(&Experiment::testFraction));
+  }
+  return std::nullopt;
+}
+
+// The test cases: a file of the cases' columns, or a split of the cases.
+Verdict ReadHeldOutCases(const Reader& reader, const std::optional<fs::path>& file,
+                         Experiment& experiment) {
+  const auto testFile = StatedText(reader, "test_cases");
+  if (!testFile) return testFile.refusal();
+  if (*testFile && experiment.testFraction > 0.0) {
+    return reader.Refuse(KeyOf(&Experiment::testFraction),
+                         "give either test_cases or test_fraction, not both", "test_cases");
+  }
+  if (*testFile) return ReadTestCaseFile(reader, file, **testFile, experiment);
+  if (experiment.testFraction == 0.0) return std::nullopt;
+  if (Verdict refusal = SplitOffTestCases(reader, experiment)) return refusal;
+  return CheckWeightsOfEachSide(reader, experiment);
 }
 
 Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std::string> overrides,
@@ -619,7 +731,8 @@ Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std:
 }
 
 // The record's fields that are not keys: read by ReadRecordedTerminals or by the caller.
-constexpr std::string_view kRecordFields[] = {"digest", "terminals", "names", "case_count"};
+constexpr std::string_view kRecordFields[] = {"digest", "terminals", "names", "case_count",
+                                             "test_case_count"};
 
 // Appends a record's value to `into` as the TOML value a file would state;
 // false for a value no experiment file can state (null, an object).
@@ -734,6 +847,7 @@ Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
   if (Verdict refusal = ReadEachKey(reader, experiment)) return std::move(*refusal);
   if (Verdict refusal = CheckSizes(reader, experiment)) return std::move(*refusal);
   if (Verdict refusal = ReadCases(reader, file, experiment)) return std::move(*refusal);
+  if (Verdict refusal = ReadHeldOutCases(reader, file, experiment)) return std::move(*refusal);
   return experiment;
 }
 

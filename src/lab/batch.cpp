@@ -91,9 +91,10 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
     if (summary.ending == run::Ending::kNothingScores) {
       return {unfinished, BatchFailure{run::NothingScoresMessage(seed), 2}};
     }
-    return {
-        study::MakeRunResult(seed, summary, seedRun.withFormula, seedRun.experiment.cases.Names()),
-        std::nullopt};
+    study::RunResult result =
+        study::MakeRunResult(seed, summary, seedRun.withFormula, seedRun.experiment.cases.Names());
+    study::AddFigures(result, seedRun.experiment);
+    return {std::move(result), std::nullopt};
   } catch (const genome::OutOfMemory& failure) {
     return {unfinished,
             BatchFailure{

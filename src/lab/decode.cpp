@@ -21,7 +21,9 @@
 #include "lab/options.hpp"
 #include "report/format.hpp"
 #include "study/chromosome_fault.hpp"
+#include "study/fit.hpp"
 #include "study/formula.hpp"
+#include "study/result.hpp"
 #include "study/score.hpp"
 
 namespace gep::lab {
@@ -134,6 +136,14 @@ void WriteCases(const study::ChromosomeScore& score, const Layout& layout, std::
   out << '\n';
 }
 
+// The chromosome's figures on the experiment's cases, and on its test cases when it has them.
+void WriteFigures(std::string_view symbols, std::span<const double> constants,
+                  const experiment::Experiment& experiment, std::ostream& out) {
+  const study::FitFigures figures = study::MeasureChromosome(symbols, experiment, constants);
+  out << "Training: " << study::FitText(figures.train) << '\n';
+  if (figures.test) out << "Test: " << study::FitText(*figures.test) << '\n';
+}
+
 // The constants stated for the chromosome, gene by gene, as many as the
 // experiment gives each gene; nothing stated for an experiment without them.
 experiment::Expected<std::vector<double>> ReadConstants(const std::optional<std::string>& stated,
@@ -212,6 +222,7 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
     out << "\nNot viable: a function rejects its arguments, so every case scores 0.\n\n";
   }
   out << "Fitness: " << Fitness(score.fitness, layout.params.maxFitness) << '\n';
+  if (study::CarriesFigures(experiment)) WriteFigures(*symbols, *constants, experiment, out);
   return 0;
 }
 

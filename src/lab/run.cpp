@@ -10,6 +10,7 @@
 #include "lab/study_commands.hpp"
 #include "model/model.hpp"
 #include "run/start.hpp"
+#include "study/fit.hpp"
 #include "study/formula.hpp"
 #include "study/result.hpp"
 
@@ -18,10 +19,13 @@ namespace gep::lab {
 namespace {
 
 std::string SummaryLine(const study::RunResult& result) {
-  return fmt::format(
-      "seed {}: {}, last generation {}, best fitness {}, best chromosome {}, formula {}\n",
+  std::string line = fmt::format(
+      "seed {}: {}, last generation {}, best fitness {}, best chromosome {}, formula {}",
       result.seed, study::EndingName(result.outcome), result.lastGeneration, result.bestFitness,
       genome::SymbolText(result.bestChromosome), result.formula);
+  if (result.train) line += "; training " + study::FitText(*result.train);
+  if (result.test) line += "; test " + study::FitText(*result.test);
+  return line + '\n';
 }
 
 }  // namespace
@@ -58,8 +62,10 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (completed.summary.ending == run::Ending::kNothingScores) {
     return Refuse("run", {std::nullopt, "", run::NothingScoresMessage(runSeed)}, err);
   }
-  out << SummaryLine(study::MakeRunResult(runSeed, completed.summary, /*withFormula=*/true,
-                                          experiment->cases.Names()));
+  study::RunResult result = study::MakeRunResult(runSeed, completed.summary,
+                                                 /*withFormula=*/true, experiment->cases.Names());
+  study::AddFigures(result, *experiment);
+  out << SummaryLine(result);
   out.flush();
   if (modelFile) {
     const model::Model model = model::MakeModel(

@@ -1,5 +1,7 @@
 #include "study/fit.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -43,6 +45,12 @@ Fit MeasureFit(std::span<const double> outputs, const genome::CaseTable& cases, 
   fit.r2 = selection::RSquared(outputs, cases.targets, cases.weights);
   if (classes) fit.accuracy = ShareOfRightClasses(outputs, cases, threshold);
   return fit;
+}
+
+std::string FitText(const Fit& fit) {
+  std::string text = fmt::format("rmse {}, mae {}, r2 {}", fit.rmse, fit.mae, fit.r2);
+  if (fit.accuracy) text += fmt::format(", accuracy {}", *fit.accuracy);
+  return text;
 }
 
 FitFigures MeasureChromosome(std::string_view symbols, const experiment::Experiment& experiment,

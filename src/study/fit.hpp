@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "experiment/experiment.hpp"
@@ -27,6 +28,10 @@ struct Fit {
 // against `cases`; `classes` adds the accuracy with class 1 at or above `threshold`.
 Fit MeasureFit(std::span<const double> outputs, const genome::CaseTable& cases, bool classes,
                double threshold);
+
+// "rmse 0.5, mae 0.25, r2 0.75" (and ", accuracy 1" for classes), each
+// figure in the shortest form that reads back to it, "nan" where the formula failed.
+std::string FitText(const Fit& fit);
 
 // The figures of the best chromosome of a run of `experiment` (its symbols and
 // its constants, gene by gene) on its training cases and, when it has them,

@@ -74,6 +74,32 @@ void AppendConstants(std::string& line, const std::vector<std::vector<double>>& 
   line += ']';
 }
 
+// A figure in its shortest form; null when it is not a finite number, which
+// JSON cannot hold.
+void AppendFigure(std::string& line, std::string_view name, double value) {
+  fmt::format_to(std::back_inserter(line), "\"{}\":", name);
+  if (std::isfinite(value)) {
+    fmt::format_to(std::back_inserter(line), "{}", value);
+  } else {
+    line += "null";
+  }
+}
+
+// ,"train":{"rmse":0.5,"mae":0.25,"r2":0.75}
+void AppendFit(std::string& line, std::string_view name, const Fit& fit) {
+  fmt::format_to(std::back_inserter(line), ",\"{}\":{{", name);
+  AppendFigure(line, "rmse", fit.rmse);
+  line += ',';
+  AppendFigure(line, "mae", fit.mae);
+  line += ',';
+  AppendFigure(line, "r2", fit.r2);
+  if (fit.accuracy) {
+    line += ',';
+    AppendFigure(line, "accuracy", *fit.accuracy);
+  }
+  line += '}';
+}
+
 // Each reader returns false with the reason set when the field is absent or
 // has the wrong type or range.
 bool ReadInteger(const Json& object, std::string_view key, std::int64_t low, std::int64_t high,
@@ -133,6 +159,42 @@ bool ReadDoubles(const Json& object, std::string_view key, std::size_t count,
     }
     values.push_back(element.get<double>());
   }
+  return true;
+}
+
+// A figure of a fit object: a number, or NaN for null.
+bool ReadFigure(const Json& fit, std::string_view name, std::string_view figure, double& value,
+                std::string& error) {
+  const auto field = fit.find(figure);
+  if (field == fit.end() || !(field->is_number() || field->is_null())) {
+    error = fmt::format("field \"{}\" has no number or null \"{}\"", name, figure);
+    return false;
+  }
+  value = field->is_null() ? std::numeric_limits<double>::quiet_NaN() : field->get<double>();
+  return true;
+}
+
+// The figures of "train" or "test", when the line has them.
+bool ReadFit(const Json& object, std::string_view name, std::optional<Fit>& fit,
+             std::string& error) {
+  const auto field = object.find(name);
+  if (field == object.end()) return true;
+  if (!field->is_object()) {
+    error = fmt::format("field \"{}\" is not an object", name);
+    return false;
+  }
+  Fit read;
+  if (!ReadFigure(*field, name, "rmse", read.rmse, error) ||
+      !ReadFigure(*field, name, "mae", read.mae, error) ||
+      !ReadFigure(*field, name, "r2", read.r2, error)) {
+    return false;
+  }
+  if (field->contains("accuracy")) {
+    double accuracy = 0.0;
+    if (!ReadFigure(*field, name, "accuracy", accuracy, error)) return false;
+    read.accuracy = accuracy;
+  }
+  fit = read;
   return true;
 }
 
@@ -365,6 +427,26 @@ RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool
   return result;
 }
 
+bool CarriesFigures(const experiment::Experiment& experiment) {
+  if (experiment.testCases.caseCount() > 0) return true;
+  const genome::CaseTable programs = genome::DefaultCaseTable();
+  const genome::CaseTable& cases = experiment.cases;
+  return cases.terminals != programs.terminals || cases.names != programs.names ||
+         cases.inputs != programs.inputs || cases.targets != programs.targets ||
+         cases.weights != programs.weights;
+}
+
+void AddFigures(RunResult& result, const experiment::Experiment& experiment) {
+  if (!CarriesFigures(experiment)) return;
+  std::vector<double> constants;
+  for (const std::vector<double>& gene : result.bestConstants) {
+    constants.insert(constants.end(), gene.begin(), gene.end());
+  }
+  FitFigures figures = MeasureChromosome(result.bestChromosome, experiment, constants);
+  result.train = figures.train;
+  result.test = figures.test;
+}
+
 std::string ExperimentRecordText(const experiment::Experiment& experiment) {
   return experiment::ExperimentRecord(experiment).dump();
 }
@@ -382,8 +464,10 @@ std::string FormatResultLine(const RunResult& result, std::string_view experimen
                  result.seed, EndingName(result.outcome), result.lastGeneration, result.bestFitness,
                  genome::SymbolText(result.bestChromosome));
   if (!result.bestConstants.empty()) AppendConstants(line, result.bestConstants);
-  fmt::format_to(std::back_inserter(line),
-                 ",\"formula\":\"{}\",\"best_by_generation\":", result.formula);
+  fmt::format_to(std::back_inserter(line), ",\"formula\":\"{}\"", result.formula);
+  if (result.train) AppendFit(line, "train", *result.train);
+  if (result.test) AppendFit(line, "test", *result.test);
+  line += ",\"best_by_generation\":";
   AppendDoubles(line, result.bestByGeneration);
   line += ",\"average_by_generation\":";
   AppendDoubles(line, result.averageByGeneration);
@@ -437,7 +521,11 @@ std::optional<RunResult> ReadResultLine(std::string_view line, std::string& erro
   }
   result.bestChromosome = std::move(*chromosome);
   result.terminalNames = std::move(sizes.terminalNames);
-  if (!ReadConstants(object, sizes, result, error)) return std::nullopt;
+  if (!ReadConstants(object, sizes, result, error) ||
+      !ReadFit(object, "train", result.train, error) ||
+      !ReadFit(object, "test", result.test, error)) {
+    return std::nullopt;
+  }
   const std::size_t listed = ListedGenerations(result.outcome, result.lastGeneration);
   std::int64_t recreations = 0;
   if (!ReadDoubles(object, "best_by_generation", listed, result.bestByGeneration, error) ||

@@ -63,6 +63,16 @@ std::string_view EndingName(run::Ending ending);
 RunResult MakeRunResult(std::uint32_t seed, const run::RunSummary& summary, bool withFormula,
                         genome::TerminalNames names = {});
 
+// True when a run of `experiment` carries its best chromosome's figures: for
+// every experiment but one on the program's own ten cases without test data,
+// whose results stay as they were.
+bool CarriesFigures(const experiment::Experiment& experiment);
+
+// Measures the result's best chromosome (with its constants) on the
+// experiment's training cases and, with test data, on its test cases; nothing
+// for an experiment that does not carry figures.
+void AddFigures(RunResult& result, const experiment::Experiment& experiment);
+
 // The experiment as a result line records it: ExperimentRecord as compact JSON.
 std::string ExperimentRecordText(const experiment::Experiment& experiment);
 
@@ -71,11 +81,15 @@ std::string ExperimentRecordText(const experiment::Experiment& experiment);
 // with constants has the field "constants", an array of numbers per gene,
 // after "best_chromosome"; a result without has no such field. The last
 // field, "experiment", is `experimentRecord` (ExperimentRecordText), by
-// default that of the program's own experiment.
+// default that of the program's own experiment. A result with figures has the
+// objects "train" and, with test data, "test" after "formula", each with
+// "rmse", "mae", "r2" and, for classes, "accuracy"; a figure that is not a
+// finite number (the formula failed at some case) is written null.
 std::string FormatResultLine(const RunResult& result, std::string_view experimentRecord = {});
 
 // Reads a line written by FormatResultLine. A line without "experiment"
-// (written before results recorded it) ran the program's own experiment. The
+// (written before results recorded it) ran the program's own experiment; one
+// without "train" or "test" has no such figures; a null figure reads as NaN. The
 // chromosome, its constants and the generations are checked against the
 // recorded experiment. A line that is not a result is refused with the reason.
 experiment::Expected<RunResult> ParseResultLine(std::string_view line);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <iterator>
 
 #include "study/success.hpp"
@@ -15,6 +16,8 @@ namespace {
 // Bins of at least 5 generations, and at most 10 or so bins for long runs.
 int HistogramBinWidth(int generations) { return std::max(5, (generations + 9) / 10); }
 constexpr std::uint64_t kHistogramBarWidth = 40;
+// A test R^2 from here up counts as a fit of the held-out data.
+constexpr double kTestR2Mark = 0.999;
 
 double Percent(std::uint64_t part, std::uint64_t whole) {
   return 100.0 * static_cast<double>(part) / static_cast<double>(whole);
@@ -120,7 +123,46 @@ void AppendEffort(std::string& text, const StudySummary& summary) {
                  effort->individuals, effort->generation);
 }
 
+// The median and quartiles of the test scores that have a value, and the share of
+// runs that reach the mark of a fit.
+void AppendTestScores(std::string& text, const StudySummary& summary) {
+  const std::string_view figure = summary.testAccuracy ? "accuracy" : "R^2";
+  const double mark = summary.testAccuracy ? 1.0 : kTestR2Mark;
+  std::vector<double> valued;
+  for (const double score : summary.testScores) {
+    if (!std::isnan(score)) valued.push_back(score);
+  }
+  std::ranges::sort(valued);
+  auto out = std::back_inserter(text);
+  const std::size_t runs = summary.testScores.size();
+  if (valued.empty()) {
+    fmt::format_to(out, "Test {}: no value in any of {} runs\n", figure, runs);
+  } else {
+    const Quartiles quartiles = QuartilesOf(valued);
+    fmt::format_to(out, "Test {}: median {:.6f}, quartiles {:.6f} and {:.6f} ({} runs", figure,
+                   quartiles.median, quartiles.lower, quartiles.upper, runs);
+    if (valued.size() < runs) fmt::format_to(out, ", {} without a value", runs - valued.size());
+    text += ")\n";
+  }
+  const auto reached = static_cast<std::uint64_t>(
+      std::ranges::count_if(valued, [mark](double score) { return score >= mark; }));
+  fmt::format_to(out, "Test {} of {}{}: {} runs ({:.2f}%)\n", figure,
+                 summary.testAccuracy ? "" : "at least ", mark, reached, Percent(reached, runs));
+}
+
+double MedianOf(std::span<const double> sorted) {
+  const std::size_t count = sorted.size();
+  return (sorted[(count - 1) / 2] + sorted[count / 2]) / 2.0;
+}
+
 }  // namespace
+
+Quartiles QuartilesOf(std::span<const double> sorted) {
+  assert(!sorted.empty());
+  const std::size_t half = sorted.size() / 2;
+  if (half == 0) return {sorted[0], sorted[0], sorted[0]};
+  return {MedianOf(sorted.first(half)), MedianOf(sorted), MedianOf(sorted.last(half))};
+}
 
 StudySummary StudySummary::For(int populationSize, int generations) {
   StudySummary summary;
@@ -147,6 +189,10 @@ void StudySummary::Add(const RunResult& result) {
   }
   recreations += static_cast<std::uint64_t>(result.recreations);
   if (result.recreations > 0) ++runsWithRecreations;
+  if (result.test) {
+    testAccuracy = result.test->accuracy.has_value();
+    testScores.push_back(result.test->accuracy.value_or(result.test->r2));
+  }
 }
 
 bool SeedCoverage::Add(std::uint32_t seed) {
@@ -202,6 +248,7 @@ std::string FormatSummary(const StudySummary& summary) {
   AppendOutcomes(text, summary);
   AppendSolutionGenerations(text, summary);
   AppendEffort(text, summary);
+  if (!summary.testScores.empty()) AppendTestScores(text, summary);
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace gep::study {
 
 // The counts a study is summarised from, folded one result at a time in
 // constant memory. Every field is a count, so any order of the same results
-// gives the same summary.
+// gives the same summary; only results with test figures add one number each,
+// which the summary sorts before it reads them.
 struct StudySummary {
   std::uint64_t runs = 0;
   std::uint64_t solved = 0;
@@ -28,6 +30,10 @@ struct StudySummary {
   int generations = genome::kGenerationCount;
   std::vector<std::uint64_t> solvedAtGeneration =
       std::vector<std::uint64_t>(static_cast<std::size_t>(genome::kGenerationCount));
+  // Each run's test R^2, or its test accuracy when it sorts cases into
+  // classes; NaN where the formula failed. Empty without test data.
+  std::vector<double> testScores;
+  bool testAccuracy = false;
 
   // An empty summary of runs of an experiment of these sizes.
   static StudySummary For(int populationSize, int generations);
@@ -49,12 +55,23 @@ class SeedCoverage {
   std::map<std::uint32_t, std::uint32_t> ranges_;  // first seed -> last seed
 };
 
+// The quartiles of sorted values, each half's median beside the whole's, the
+// median of an even count being the mean of the two middle values.
+struct Quartiles {
+  double lower = 0.0;
+  double median = 0.0;
+  double upper = 0.0;
+};
+Quartiles QuartilesOf(std::span<const double> sorted);
+
 // Writes a list of seed ranges as "3, 7 to 9, 12".
 std::string FormatSeedRanges(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges);
 
 // The study's summary text, every line ending in a newline: outcomes with the
 // success rate's 95% intervals, the generation of solution with a histogram,
-// P(g) with I(g), and the computational effort.
+// P(g) with I(g), and the computational effort; with test figures, the median
+// and quartiles of the test R^2 (or accuracy) and the share of runs that
+// reach 0.999 (an accuracy of 1).
 std::string FormatSummary(const StudySummary& summary);
 
 }  // namespace gep::study

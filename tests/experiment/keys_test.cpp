@@ -60,10 +60,16 @@ TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
     std::vector<std::string> settings = {std::string(row.key) + "=" + sample.stated};
     // Unstated, the roulette's points follow the population; here they stay the program's.
     if (row.check != Check::kDrawablePoints) settings.emplace_back("roulette_points=300");
+    // A column of weights needs a case file that has it, and a measure that weighs cases.
+    const bool weights = row.kind == Kind::kColumnName;
+    if (weights) {
+      settings.emplace_back("cases=" + std::string(GEP_FIXTURE_DIR) + "/weighted_cases.csv");
+      settings.emplace_back("fitness=rmse");
+    }
     const Expected<Experiment> loaded = LoadExperiment(std::nullopt, settings);
     ASSERT_TRUE(loaded) << loaded.refusal().Text();
     for (const KeyRow& other : kKeys) {
-      if (!StatesAMember(other)) continue;
+      if (!StatesAMember(other) || (weights && other.key == KeyOf(&Experiment::fitness))) continue;
       const std::string expected = &other == &row ? sample.canonical : KeyValueText(other, program);
       EXPECT_EQ(KeyValueText(other, *loaded), expected) << other.key;
     }
@@ -99,8 +105,12 @@ TEST(KeyTableTest, TextAndRecordHoldEveryKeyOnceInTableOrder) {
   std::vector<std::string> everyKey;
   std::vector<std::string> settings;
   for (const KeyRow& row : kKeys) {
-    // Tuning takes real constants, and the other samples make them integers.
-    if (!StatesAMember(row) || row.key == KeyOf(&Experiment::constantOptimization)) continue;
+    // Tuning takes real constants, and the other samples make them integers; a
+    // weight column needs a case file and a measure that weighs cases.
+    if (!StatesAMember(row) || row.key == KeyOf(&Experiment::constantOptimization) ||
+        row.kind == Kind::kColumnName) {
+      continue;
+    }
     everyKey.emplace_back(row.key);
     if (row.omittedAtDefault) settings.push_back(std::string(row.key) + "=" + SampleOf(row).stated);
   }
@@ -126,6 +136,8 @@ TEST(KeyTableTest, TextAndRecordHoldEveryKeyOnceInTableOrder) {
     std::vector<std::string> expected = {"digest"};
     expected.insert(expected.end(), expectedKeys.begin(), expectedKeys.end());
     expected.insert(expected.end(), {"terminals", "case_count"});
+    // test_fraction's sample holds some of the cases out.
+    if (experiment.testCases.caseCount() > 0) expected.emplace_back("test_case_count");
     EXPECT_EQ(recordKeys, expected);
   }
 }

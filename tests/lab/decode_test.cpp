@@ -87,7 +87,7 @@ TEST(DecodeTest, NamesFormulasOfKnownChromosomes) {
 
 // Two terminals from a CSV, genes of 7 symbols, linked by multiplication:
 // b*(b/b) times a-a is 0 (-0 where b is negative), and every case's error is
-// its target's size, so the fitness is 1200 less their sum.
+// its target's size, so the fitness is 1200 less their sum; the figures follow.
 TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
   const experiment::Experiment experiment = *experiment::LoadExperiment(
       std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml",
@@ -116,7 +116,9 @@ TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
             "  10      -0.5         6                -3.5                   0           3.5  no\n"
             "  11       2.5        -4                -7.5                  -0           7.5  no\n"
             "\n"
-            "Fitness: 1153\n");
+            "Fitness: 1153\n"
+            // 47 / 12; the square root of 267 / 12; 1 - 267 / 260.25, the targets' mean 0.75.
+            "Training: rmse 4.716990566028302, mae 3.9166666666666665, r2 -0.025936599423631135\n");
   // The experiment's own length, symbols and tails decide what is a chromosome.
   struct Case {
     const char* chromosome;

@@ -384,7 +384,10 @@ TEST_F(StudyCommandsTest, EveryCommandWorksWithNamedColumns) {
     const std::string options = " --experiment " + c.experiment;
     const Output run = RunTool("run --seed 1797000000 --report " + Path("named.txt") + options);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string formula = run.out.substr(run.out.find(", formula ") + 10);
+    // The formula, up to the training figures that end the line.
+    const std::size_t start = run.out.find(", formula ") + 10;
+    const std::string formula =
+        run.out.substr(start, run.out.find_first_of(";\n", start) - start) + '\n';
     EXPECT_NE(formula.find(c.someName), std::string::npos) << formula;
     EXPECT_NE(ReadFile(Path("named.txt")).find("\nNames: a = "), std::string::npos);
 
