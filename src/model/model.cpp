@@ -114,7 +114,7 @@ std::string ConstantsText(const std::vector<double>& constants, int perGene) {
   return text + "]";
 }
 
-std::string FitText(const study::Fit& fit) {
+std::string FitObjectText(const study::Fit& fit) {
   std::string text = "{";
   for (const FigureField& field : kFigureFields) {
     if (text.size() > 1) text += ',';
@@ -411,9 +411,9 @@ std::string ModelText(const Model& model) {
       {"chromosome", StringText(genome::SymbolText(model.chromosome))},
       {"constants", ConstantsText(model.constants, model.experiment.constants)},
       {"formula", StringText(model.formula)},
-      {"train", FitText(model.train)},
+      {"train", FitObjectText(model.train)},
   };
-  if (model.test) fields.emplace_back("test", FitText(*model.test));
+  if (model.test) fields.emplace_back("test", FitObjectText(*model.test));
   std::string text = "{\n";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     fmt::format_to(std::back_inserter(text), "  \"{}\": {}{}\n", fields[i].first, fields[i].second,
