@@ -1,6 +1,7 @@
 #include "experiment/experiment_file.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -484,6 +485,27 @@ Verdict CheckTunedConstantsAreReal(const Reader& reader, const Experiment& exper
                        KeyOf(&Experiment::constantKind));
 }
 
+// "rmse, mse, mae or r2".
+std::string WeighingMeasures() {
+  std::vector<std::string_view> words;
+  for (const genome::FitnessMeasureName& row : genome::kFitnessMeasures) {
+    if (genome::TakesWeights(row.measure)) words.push_back(row.name);
+  }
+  return fmt::format("{} or {}", fmt::join(words.begin(), words.end() - 1, ", "), words.back());
+}
+
+// Only the error measures weigh their cases.
+Verdict CheckWeightsFitTheMeasure(const Reader& reader, const Experiment& experiment) {
+  if (experiment.weightColumn.empty() ||
+      genome::TakesWeights(genome::FitnessMeasureNamed(experiment.fitness))) {
+    return std::nullopt;
+  }
+  return reader.Refuse(KeyOf(&Experiment::weightColumn),
+                       fmt::format("fitness \"{}\" takes no weights; weights need fitness {}",
+                                   experiment.fitness, WeighingMeasures()),
+                       KeyOf(&Experiment::fitness));
+}
+
 // The points of the roulette: as stated, or 10 x population_size, since a
 // fixed count would starve larger populations.
 Verdict ReadDrawablePoints(const Reader& reader, const KeyRow& row, Experiment& experiment) {
@@ -515,6 +537,7 @@ Verdict CheckSizes(const Reader& reader, Experiment& experiment) {
   if (Verdict refusal = CheckPositions(reader, experiment)) return refusal;
   if (Verdict refusal = CheckIntegerConstantRange(reader, experiment)) return refusal;
   if (Verdict refusal = CheckTunedConstantsAreReal(reader, experiment)) return refusal;
+  if (Verdict refusal = CheckWeightsFitTheMeasure(reader, experiment)) return refusal;
   for (const KeyRow& row : kKeys) {
     if (row.check != Check::kDrawablePoints) continue;
     if (Verdict refusal = ReadDrawablePoints(reader, row, experiment)) return refusal;
@@ -598,6 +621,44 @@ Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
   return std::nullopt;
 }
 
+// The measures that sort cases into classes take targets 0 and 1; sensitivity
+// x specificity needs a case of each class.
+Verdict CheckClassTargets(const Reader& reader, std::string_view key,
+                          const genome::CaseTable& cases, const std::string& measure) {
+  const auto notAClass = std::ranges::find_if(
+      cases.targets, [](double target) { return target != 0.0 && target != 1.0; });
+  if (notAClass != cases.targets.end()) {
+    return reader.Refuse(key,
+                         fmt::format("case {} has target {}, not 0 or 1: fitness \"{}\" sorts "
+                                     "cases into classes 0 and 1",
+                                     notAClass - cases.targets.begin() + 1, *notAClass, measure),
+                         KeyOf(&Experiment::fitness));
+  }
+  return std::nullopt;
+}
+
+Verdict CheckCasesFitTheMeasure(const Reader& reader, const Experiment& experiment) {
+  const genome::FitnessMeasure measure = genome::FitnessMeasureNamed(experiment.fitness);
+  if (!genome::SortsIntoClasses(measure)) return std::nullopt;
+  if (Verdict refusal = CheckClassTargets(reader, "cases", experiment.cases, experiment.fitness)) {
+    return refusal;
+  }
+  if (Verdict refusal =
+          CheckClassTargets(reader, "test_cases", experiment.testCases, experiment.fitness)) {
+    return refusal;
+  }
+  const auto ones = std::ranges::count(experiment.cases.targets, 1.0);
+  if (measure == genome::FitnessMeasure::kSensitivity &&
+      (ones == 0 || ones == experiment.cases.caseCount())) {
+    return reader.Refuse("cases",
+                         fmt::format("every case has target {}: fitness \"{}\" needs cases of "
+                                     "both classes",
+                                     ones == 0 ? 0 : 1, experiment.fitness),
+                         KeyOf(&Experiment::fitness));
+  }
+  return std::nullopt;
+}
+
 Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std::string> overrides,
                        Statements& statements) {
   if (file) {
@@ -627,6 +688,7 @@ Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
   if (Verdict refusal = ReadEachKey(reader, experiment)) return std::move(*refusal);
   if (Verdict refusal = CheckSizes(reader, experiment)) return std::move(*refusal);
   if (Verdict refusal = ReadCases(reader, file, experiment)) return std::move(*refusal);
+  if (Verdict refusal = CheckCasesFitTheMeasure(reader, experiment)) return std::move(*refusal);
   return experiment;
 }
 
