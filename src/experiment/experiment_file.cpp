@@ -1,6 +1,7 @@
 #include "experiment/experiment_file.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -487,6 +488,27 @@ Verdict CheckTunedConstantsAreReal(const Reader& reader, const Experiment& exper
                        KeyOf(&Experiment::constantKind));
 }
 
+// "rmse, mse, mae or r2".
+std::string WeighingMeasures() {
+  std::vector<std::string_view> words;
+  for (const genome::FitnessMeasureName& row : genome::kFitnessMeasures) {
+    if (genome::TakesWeights(row.measure)) words.push_back(row.name);
+  }
+  return fmt::format("{} or {}", fmt::join(words.begin(), words.end() - 1, ", "), words.back());
+}
+
+// Only the error measures weigh their cases.
+Verdict CheckWeightsFitTheMeasure(const Reader& reader, const Experiment& experiment) {
+  if (experiment.weightColumn.empty() ||
+      genome::TakesWeights(genome::FitnessMeasureNamed(experiment.fitness))) {
+    return std::nullopt;
+  }
+  return reader.Refuse(KeyOf(&Experiment::weightColumn),
+                       fmt::format("fitness \"{}\" takes no weights; weights need fitness {}",
+                                   experiment.fitness, WeighingMeasures()),
+                       KeyOf(&Experiment::fitness));
+}
+
 // The points of the roulette: as stated, or 10 x population_size, since a
 // fixed count would starve larger populations.
 Verdict ReadDrawablePoints(const Reader& reader, const KeyRow& row, Experiment& experiment) {
@@ -518,6 +540,7 @@ Verdict CheckSizes(const Reader& reader, Experiment& experiment) {
   if (Verdict refusal = CheckPositions(reader, experiment)) return refusal;
   if (Verdict refusal = CheckIntegerConstantRange(reader, experiment)) return refusal;
   if (Verdict refusal = CheckTunedConstantsAreReal(reader, experiment)) return refusal;
+  if (Verdict refusal = CheckWeightsFitTheMeasure(reader, experiment)) return refusal;
   for (const KeyRow& row : kKeys) {
     if (row.check != Check::kDrawablePoints) continue;
     if (Verdict refusal = ReadDrawablePoints(reader, row, experiment)) return refusal;
@@ -584,30 +607,13 @@ fs::path CaseFilePath(const std::optional<fs::path>& file, const std::string& st
   return named.is_absolute() ? named : base / named;
 }
 
-// True for the measures that weigh each case by its weight.
-bool WeighsCases(genome::FitnessMeasure measure) {
-  return measure == genome::FitnessMeasure::kRmse || measure == genome::FitnessMeasure::kMse ||
-         measure == genome::FitnessMeasure::kMae || measure == genome::FitnessMeasure::kR2;
-}
-
-// Weights come from a column of a case file, and only the error and R^2
-// measures weigh their cases.
+// Weights come from a column of a case file; whether the measure weighs its
+// cases is checked with the other keys.
 Verdict CheckWeightColumn(const Reader& reader, bool caseFile, const Experiment& experiment) {
-  const std::string_view key = KeyOf(&Experiment::weightColumn);
-  if (experiment.weightColumn.empty()) return std::nullopt;
-  if (!caseFile) {
-    return reader.Refuse(key, "weights are a column of a case file, and no cases file is given",
-                         "cases");
-  }
-  const genome::FitnessMeasure measure = genome::FitnessMeasureNamed(experiment.fitness);
-  if (!WeighsCases(measure)) {
-    return reader.Refuse(key,
-                         fmt::format("fitness \"{}\" does not weigh its cases; rmse, mse, mae "
-                                     "and r2 do",
-                                     experiment.fitness),
-                         KeyOf(&Experiment::fitness));
-  }
-  return std::nullopt;
+  if (experiment.weightColumn.empty() || caseFile) return std::nullopt;
+  return reader.Refuse(KeyOf(&Experiment::weightColumn),
+                       "weights are a column of a case file, and no cases file is given",
+                       "cases");
 }
 
 Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
@@ -697,6 +703,22 @@ Verdict CheckWeightsOfEachSide(const Reader& reader, const Experiment& experimen
   return std::nullopt;
 }
 
+// The measures that sort cases into classes take targets 0 and 1; sensitivity
+// x specificity needs a case of each class.
+Verdict CheckClassTargets(const Reader& reader, std::string_view key,
+                          const genome::CaseTable& cases, const std::string& measure) {
+  const auto notAClass = std::ranges::find_if(
+      cases.targets, [](double target) { return target != 0.0 && target != 1.0; });
+  if (notAClass != cases.targets.end()) {
+    return reader.Refuse(key,
+                         fmt::format("case {} has target {}, not 0 or 1: fitness \"{}\" sorts "
+                                     "cases into classes 0 and 1",
+                                     notAClass - cases.targets.begin() + 1, *notAClass, measure),
+                         KeyOf(&Experiment::fitness));
+  }
+  return std::nullopt;
+}
+
 // The test cases: a file of the cases' columns, or a split of the cases.
 Verdict ReadHeldOutCases(const Reader& reader, const std::optional<fs::path>& file,
                          Experiment& experiment) {
@@ -710,6 +732,28 @@ Verdict ReadHeldOutCases(const Reader& reader, const std::optional<fs::path>& fi
   if (experiment.testFraction == 0.0) return std::nullopt;
   if (Verdict refusal = SplitOffTestCases(reader, experiment)) return refusal;
   return CheckWeightsOfEachSide(reader, experiment);
+}
+
+Verdict CheckCasesFitTheMeasure(const Reader& reader, const Experiment& experiment) {
+  const genome::FitnessMeasure measure = genome::FitnessMeasureNamed(experiment.fitness);
+  if (!genome::SortsIntoClasses(measure)) return std::nullopt;
+  if (Verdict refusal = CheckClassTargets(reader, "cases", experiment.cases, experiment.fitness)) {
+    return refusal;
+  }
+  if (Verdict refusal =
+          CheckClassTargets(reader, "test_cases", experiment.testCases, experiment.fitness)) {
+    return refusal;
+  }
+  const auto ones = std::ranges::count(experiment.cases.targets, 1.0);
+  if (measure == genome::FitnessMeasure::kSensitivity &&
+      (ones == 0 || ones == experiment.cases.caseCount())) {
+    return reader.Refuse("cases",
+                         fmt::format("every case has target {}: fitness \"{}\" needs cases of "
+                                     "both classes",
+                                     ones == 0 ? 0 : 1, experiment.fitness),
+                         KeyOf(&Experiment::fitness));
+  }
+  return std::nullopt;
 }
 
 Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std::string> overrides,
@@ -848,6 +892,7 @@ Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
   if (Verdict refusal = CheckSizes(reader, experiment)) return std::move(*refusal);
   if (Verdict refusal = ReadCases(reader, file, experiment)) return std::move(*refusal);
   if (Verdict refusal = ReadHeldOutCases(reader, file, experiment)) return std::move(*refusal);
+  if (Verdict refusal = CheckCasesFitTheMeasure(reader, experiment)) return std::move(*refusal);
   return experiment;
 }
 

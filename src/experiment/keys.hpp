@@ -198,7 +198,7 @@ inline constexpr KeyRow kKeys[] = {
      &genome::RunParameters::threshold,
      Kind::kNumber,
      Check::kNone,
-     "",
+     "Threshold: ",
      {},
      true},
     {"test_fraction",

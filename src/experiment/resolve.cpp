@@ -7,6 +7,7 @@
 
 #include "experiment/keys.hpp"
 #include "genome/functions.hpp"
+#include "selection/measures.hpp"
 
 namespace gep::experiment {
 
@@ -56,7 +57,8 @@ void ResolveSizes(const Experiment& experiment, genome::RunParameters& params) {
   params.integerConstants = experiment.constantKind == "integer";
   params.tuneConstants = experiment.constants > 0 && experiment.constantOptimization != "none";
   params.fitnessMeasure = genome::FitnessMeasureNamed(experiment.fitness);
-  params.maxFitness = experiment.selectionRange * params.fitnessCaseCount;
+  params.maxFitness = selection::MaximumFitness(params.fitnessMeasure, experiment.selectionRange,
+                                                params.fitnessCaseCount);
 }
 
 void ResolveCounts(const Experiment& experiment, genome::RunParameters& params) {

@@ -52,6 +52,12 @@ constexpr bool SortsIntoClasses(FitnessMeasure measure) {
          measure == FitnessMeasure::kLogical;
 }
 
+// True for the measures that weigh each case by its weight when the cases carry weights.
+constexpr bool TakesWeights(FitnessMeasure measure) {
+  return measure == FitnessMeasure::kRmse || measure == FitnessMeasure::kMse ||
+         measure == FitnessMeasure::kMae || measure == FitnessMeasure::kR2;
+}
+
 // Everything a run needs to know about its experiment, resolved once: the
 // sizes that lay out the population, the per-generation counts that the
 // operators work from, and the values the report header prints. It has no

@@ -45,11 +45,14 @@ struct Layout {
   }
 };
 
-std::string Fitness(double fitness, double maxFitness) {
+std::string Fitness(double fitness, const genome::RunParameters& params) {
+  const double maxFitness = params.maxFitness;
   std::string text;
   report::AppendGeneral(text, fitness, report::kListingDigits);
-  // A fitness just below the maximum prints as the maximum yet does not end a run.
-  if (fitness < maxFitness && std::stod(text) >= maxFitness) {
+  // A fitness just below the maximum prints as the maximum yet does not end a
+  // run; by any other measure than the absolute the cases decide.
+  if (params.fitnessMeasure == genome::FitnessMeasure::kAbsolute && fitness < maxFitness &&
+      std::stod(text) >= maxFitness) {
     text += fmt::format(" (below the maximum: {}, which does not end a run)", fitness);
   }
   return text;
@@ -221,7 +224,7 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
   } else {
     out << "\nNot viable: a function rejects its arguments, so every case scores 0.\n\n";
   }
-  out << "Fitness: " << Fitness(score.fitness, layout.params.maxFitness) << '\n';
+  out << "Fitness: " << Fitness(score.fitness, layout.params) << '\n';
   if (study::CarriesFigures(experiment)) WriteFigures(*symbols, *constants, experiment, out);
   return 0;
 }

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
 
+#include "genome/parameters.hpp"
 #include "lab/command.hpp"
 #include "lab/gnuplot.hpp"
 #include "lab/options.hpp"
@@ -74,11 +76,15 @@ experiment::Expected<Chart> RunChart(const std::string& name,
   best.style = "linespoints pointtype 7 pointsize 0.5 linewidth 2 linecolor rgb '#08519c'";
   ChartSeries average = Series("average", generations, report::AverageFitnessByGeneration(run));
   average.style = "linespoints pointtype 7 pointsize 0.5 linecolor rgb '#d94801'";
-  // The run's own maximum, which ends the run when a chromosome reaches it.
+  // The maximum of the run's measure, as its header states it.
   const double maxFitness = run.header.maxFitness;
-  ChartSeries maximum =
-      Series(fmt::format("maximum fitness {}", maxFitness),
-             {generations.front(), std::max(generations.back(), 1.0)}, {maxFitness, maxFitness});
+  const std::string& measure = run.header.experiment.fitness;
+  const std::string label =
+      genome::FitnessMeasureNamed(measure) == genome::FitnessMeasure::kAbsolute
+          ? fmt::format("maximum fitness {}", maxFitness)
+          : fmt::format("maximum fitness {} ({})", maxFitness, measure);
+  ChartSeries maximum = Series(label, {generations.front(), std::max(generations.back(), 1.0)},
+                               {maxFitness, maxFitness});
   maximum.style = "lines dashtype 2 linecolor rgb '#636363'";
   chart.series.push_back(std::move(maximum));
   chart.series.push_back(std::move(best));

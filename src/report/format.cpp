@@ -46,6 +46,23 @@ std::string_view ChoiceWord(const experiment::KeyRow& row, bool second) {
   return second ? row.choices.substr(bar + 1) : row.choices.substr(0, bar);
 }
 
+bool IsShown(const HeaderLine& line, const genome::RunParameters& params) {
+  switch (line.shown) {
+    case Shown::kAlways: return true;
+    case Shown::kWithConstants: return params.constantCount > 0;
+    case Shown::kWithMeasure: return params.fitnessMeasure != genome::FitnessMeasure::kAbsolute;
+    case Shown::kWithClasses: return genome::SortsIntoClasses(params.fitnessMeasure);
+  }
+  return true;
+}
+
+std::string_view MeasureWord(genome::FitnessMeasure measure) {
+  for (const genome::FitnessMeasureName& row : genome::kFitnessMeasures) {
+    if (row.measure == measure) return row.name;
+  }
+  return genome::kFitnessMeasures[0].name;
+}
+
 void AppendConstantsItem(std::string& line, HeaderItem item, const genome::RunParameters& params) {
   using experiment::Experiment;
   switch (item) {

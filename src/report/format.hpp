@@ -80,7 +80,8 @@ enum class HeaderItem {
   kChromosomeLength,  // derived from the gene length and the genes
   kFitnessCaseCount,  // the cases listed above
   kErrorType,         // always kErrorTypeWord
-  kMaxFitness,        // selection range x cases
+  kMaxFitness,        // the measure's maximum: selection range x cases for the program's own
+  kFitnessMeasure,    // a word of fitness, stated only for a measure other than the absolute
   kBlank,
   // Stated only with random constants, from the run's parameters:
   kConstantDomainLength,  // resolved: the tail length unless stated
@@ -89,11 +90,20 @@ enum class HeaderItem {
   kConstantOptimization,  // a word of constant_optimization
 };
 
+// When a header line is written: always, or only for the runs it concerns, so
+// that every other run's header stays as it was.
+enum class Shown {
+  kAlways,
+  kWithConstants,  // the run has random constants
+  kWithMeasure,    // the run's fitness measure is not the absolute
+  kWithClasses,    // the run's measure sorts cases into classes
+};
+
 struct HeaderLine {
   HeaderItem item;
-  std::size_t keyIndex;        // a kKey line's row of experiment::kKeys
-  std::string_view label;      // a derived line's words
-  bool withConstants = false;  // written only when the run has random constants
+  std::size_t keyIndex;    // a kKey line's row of experiment::kKeys
+  std::string_view label;  // a derived line's words
+  Shown shown = Shown::kAlways;
 
   // The row of a kKey line.
   constexpr const experiment::KeyRow& Key() const { return experiment::kKeys[keyIndex]; }
@@ -125,7 +135,11 @@ constexpr HeaderLine Derived(HeaderItem item, std::string_view label) {
 }
 constexpr HeaderLine Blank() { return {HeaderItem::kBlank, kKeyCount, {}}; }
 constexpr HeaderLine WithConstants(HeaderLine line) {
-  line.withConstants = true;
+  line.shown = Shown::kWithConstants;
+  return line;
+}
+constexpr HeaderLine Only(Shown shown, HeaderLine line) {
+  line.shown = shown;
   return line;
 }
 
@@ -174,6 +188,9 @@ inline constexpr HeaderLine kHeaderLines[] = {
     detail::Derived(HeaderItem::kErrorType, "Error type: "),
     detail::Key(&experiment::Experiment::selectionRange),
     detail::Key(&experiment::Experiment::precision),
+    detail::Only(Shown::kWithMeasure,
+                 detail::Derived(HeaderItem::kFitnessMeasure, "Fitness measure: ")),
+    detail::Only(Shown::kWithClasses, detail::Key(&experiment::Experiment::threshold)),
     detail::Derived(HeaderItem::kMaxFitness, "Maximum fitness: "),
     detail::Blank(),
 };
@@ -214,6 +231,12 @@ void AppendNames(std::string& line, std::string_view terminals, std::span<const 
 // The word of a choice key's row for the value it resolved to: its first
 // word, or its second when `second`: "real" or "integer".
 std::string_view ChoiceWord(const experiment::KeyRow& row, bool second);
+
+// True when a run of these parameters writes `line`.
+bool IsShown(const HeaderLine& line, const genome::RunParameters& params);
+
+// The word of the key "fitness" for `measure`: "rmse".
+std::string_view MeasureWord(genome::FitnessMeasure measure);
 
 // The value of a derived line of the constants, from the run's parameters.
 void AppendConstantsItem(std::string& line, HeaderItem item, const genome::RunParameters& params);

@@ -62,6 +62,8 @@ class ReportParser {
   bool TakeChoice(std::string_view label, const experiment::KeyRow& row, std::string& word);
   bool CheckConstantSymbols(ReportHeader& header);
   bool ConstantsStated(const HeaderLine& line, const ReportHeader& header) const;
+  bool LineStated(const HeaderLine& line, const ReportHeader& header) const;
+  bool ParseFitnessMeasure(std::string_view label, experiment::Experiment& experiment);
   bool ParseBestConstants(const ReportHeader& header, BestOfRun& best);
   bool ExpectLine(std::string_view text);
   bool TakeValue(std::string_view label, std::string_view& value);
@@ -542,6 +544,38 @@ bool ReportParser::ConstantsStated(const HeaderLine& line, const ReportHeader& h
   return countLine && !HeaderEnds() && Peek().text.starts_with(line.Label());
 }
 
+// A line for some runs only: the constants' lines as ConstantsStated tells,
+// the measure's line when it is there (only a measure other than the absolute
+// writes it), the threshold when that measure sorts cases into classes.
+bool ReportParser::LineStated(const HeaderLine& line, const ReportHeader& header) const {
+  switch (line.shown) {
+    case Shown::kAlways: return true;
+    case Shown::kWithConstants: return ConstantsStated(line, header);
+    case Shown::kWithMeasure: return !HeaderEnds() && Peek().text.starts_with(line.Label());
+    case Shown::kWithClasses:
+      return genome::SortsIntoClasses(genome::FitnessMeasureNamed(header.experiment.fitness));
+  }
+  return true;
+}
+
+// "Fitness measure: rmse": any measure's word but the absolute's, which the
+// header does not state.
+bool ReportParser::ParseFitnessMeasure(std::string_view label, experiment::Experiment& experiment) {
+  std::string_view word;
+  if (!TakeValue(label, word)) return false;
+  std::string words;
+  for (const genome::FitnessMeasureName& row : genome::kFitnessMeasures) {
+    if (row.measure == genome::FitnessMeasure::kAbsolute) continue;
+    if (row.name == word) {
+      experiment.fitness = std::string(word);
+      return true;
+    }
+    words += words.empty() ? "" : ", ";
+    words += row.name;
+  }
+  return Fail(lineNumber_, "expected \"" + std::string(label) + "\" and one of " + words);
+}
+
 bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header) {
   switch (line.item) {
     case HeaderItem::kCaseTable: return ParseTerminals(header) && ParseCases(header);
@@ -553,6 +587,7 @@ bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header)
     case HeaderItem::kErrorType:
       return ExpectLine(std::string(line.Label()) + std::string(kErrorTypeWord));
     case HeaderItem::kMaxFitness: return TakeDecimal(line.Label(), header.maxFitness);
+    case HeaderItem::kFitnessMeasure: return ParseFitnessMeasure(line.Label(), header.experiment);
     case HeaderItem::kBlank: return ExpectLine("");
     case HeaderItem::kConstantDomainLength:
     case HeaderItem::kConstantRange:
@@ -567,7 +602,7 @@ bool ReportParser::ParseHeaderLine(const HeaderLine& line, ReportHeader& header)
 bool ReportParser::ParseHeader(ReportHeader& header) {
   headerFirstLine_ = Take().number;
   for (const HeaderLine& line : kHeaderLines) {
-    if (line.withConstants && !ConstantsStated(line, header)) continue;
+    if (!LineStated(line, header)) continue;
     if (!ParseHeaderLine(line, header)) return false;
   }
   if (!CheckConstantSymbols(header)) return false;
@@ -801,6 +836,19 @@ std::string ConstantsItemText(HeaderItem item, const experiment::Experiment& exp
   }
 }
 
+// True when a run of `experiment` writes `line`.
+bool ShownFor(const HeaderLine& line, const experiment::Experiment& experiment) {
+  switch (line.shown) {
+    case Shown::kAlways: return true;
+    case Shown::kWithConstants: return experiment.constants > 0;
+    case Shown::kWithMeasure:
+      return genome::FitnessMeasureNamed(experiment.fitness) != genome::FitnessMeasure::kAbsolute;
+    case Shown::kWithClasses:
+      return genome::SortsIntoClasses(genome::FitnessMeasureNamed(experiment.fitness));
+  }
+  return true;
+}
+
 // What a header line states that the experiment does not; nothing for the
 // lines that follow from others. The cases' values are compared last.
 std::optional<std::string> LineDisagreement(const HeaderLine& line,
@@ -830,6 +878,8 @@ std::optional<std::string> LineDisagreement(const HeaderLine& line,
     case HeaderItem::kConstantOptimization:
       return Disagreement(KeyName(line.Label()), ConstantsItemText(line.item, stated),
                           ConstantsItemText(line.item, experiment));
+    case HeaderItem::kFitnessMeasure:
+      return Disagreement(KeyName(line.Label()), stated.fitness, experiment.fitness);
     default: return std::nullopt;
   }
 }
@@ -847,8 +897,8 @@ std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
                                               const experiment::Experiment& experiment) {
   const experiment::Experiment& stated = header.experiment;
   for (const HeaderLine& line : kHeaderLines) {
-    // Without constants on either side their lines are not there to compare.
-    if (line.withConstants && stated.constants == 0 && experiment.constants == 0) continue;
+    // A line that neither side writes is not there to compare.
+    if (!ShownFor(line, stated) && !ShownFor(line, experiment)) continue;
     if (auto disagreement = LineDisagreement(line, stated, experiment)) return disagreement;
   }
   // Same terminals and count: the cases line up one to one.

@@ -79,7 +79,7 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
   if (!report_.good()) return;
   symbolsMayTakeTwoBytes_ = genome::HasHighByte(symbolSet.symbols);
   for (const HeaderLine& line : kHeaderLines) {
-    if (line.withConstants && params.constantCount == 0) continue;
+    if (!IsShown(line, params)) continue;
     switch (line.item) {
       case HeaderItem::kCaseTable: WriteCaseTable(cases); continue;
       case HeaderItem::kSymbolSet: WriteSymbolSet(symbolSet); continue;
@@ -107,6 +107,10 @@ void ReportWriter::WriteReportHeader(const genome::CaseTable& cases,
       case HeaderItem::kMaxFitness:
         line_ += line.Label();
         AppendGeneral(line_, params.maxFitness, kHeaderDigits);
+        break;
+      case HeaderItem::kFitnessMeasure:
+        line_ += line.Label();
+        line_ += MeasureWord(params.fitnessMeasure);
         break;
       case HeaderItem::kConstantDomainLength:
       case HeaderItem::kConstantRange:

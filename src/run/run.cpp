@@ -67,7 +67,7 @@ RunSummary Run::Execute() {
       GeneratePopulation();
       continue;
     }
-    if (summary_.bestFitness == params_.maxFitness) return Finish(Ending::kSolved);
+    if (solved_) return Finish(Ending::kSolved);
     if (generation_ >= params_.generationCount) return Finish(Ending::kLastGeneration);
   }
 }
@@ -218,9 +218,8 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
   const auto row = static_cast<std::size_t>(generation_);
   summary_.bestFitnessByGeneration[row] = fitness.bestFitness;
   summary_.averageFitnessByGeneration[row] = fitness.averageFitness;
-  // Exactly the maximum: a fitness that only prints as 1000 does not end the run.
-  const bool lastListing =
-      fitness.bestFitness == params_.maxFitness || generation_ == params_.generationCount - 1;
+  solved_ = fitness.bestSolved;
+  const bool lastListing = solved_ || generation_ == params_.generationCount - 1;
   if (lastListing && context_.report != nullptr) {
     context_.report->WriteBestOfRun(fitness.bestIndex, scoredBest, params_.geneLength,
                                     fitness.bestFitness, summary_.bestConstants,

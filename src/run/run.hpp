@@ -24,7 +24,7 @@ namespace gep::run {
 
 // How a run ended. Only the first three leave a result to study.
 enum class Ending {
-  kSolved,          // a chromosome reached the maximum fitness
+  kSolved,          // the best chromosome solved the cases (absolute: reached the maximum fitness)
   kLastGeneration,  // every generation ran
   kExtinct,         // a generation after the first scored nothing
   kOutOfMemory,
@@ -146,6 +146,7 @@ class Run {
   std::vector<int> mutationPoints_;
   int generation_ = 0;
   int evaluations_ = 0;
+  bool solved_ = false;  // the last listed generation's best solves the cases
 };
 
 // Executes one run and never throws for lack of memory: a named buffer that

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "expression/case_lanes.hpp"
+#include "selection/measures.hpp"
 
 namespace gep::selection {
 
@@ -116,6 +117,29 @@ void ScorePopulation(std::span<const double> linkedOutputs, std::span<const char
   }
 }
 
+// Any measure but the absolute: one chromosome at a time, case by case.
+void ScorePopulationByMeasure(std::span<const double> linkedOutputs, std::span<const char> marks,
+                              const genome::CaseTable& cases, const genome::RunParameters& params,
+                              FitnessResult& result) {
+  const auto caseCount = static_cast<std::size_t>(cases.caseCount());
+  const auto outputsOf = [&](std::size_t chromosome) {
+    return linkedOutputs.subspan(chromosome * caseCount, caseCount);
+  };
+  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
+    const double fitness = marks[chromosome] == expression::kViable
+                               ? ScoreByMeasure(outputsOf(chromosome), cases, params)
+                               : 0.0;
+    result.fitnesses[chromosome] = fitness;
+    if (fitness >= result.bestFitness) {
+      result.bestFitness = fitness;
+      result.bestIndex = static_cast<int>(chromosome);
+    }
+  }
+  const auto best = static_cast<std::size_t>(result.bestIndex);
+  result.bestSolved =
+      marks[best] == expression::kViable && SolvesEveryCase(outputsOf(best), cases, params);
+}
+
 // The average is the sum times the reciprocal of the population size, not a
 // quotient by it: the two differ in the last bit for some sums (for 30, the
 // product is with the double nearest 1/30).
@@ -178,9 +202,15 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
     }
   });
   evaluation.geneValues = {};
-  withCases([&](auto count) {
-    ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), cases, params, result, count);
-  });
+  if (params.fitnessMeasure == genome::FitnessMeasure::kAbsolute) {
+    withCases([&](auto count) {
+      ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), cases, params, result, count);
+    });
+    // Exactly the maximum: a fitness that only prints as the maximum does not solve.
+    result.bestSolved = result.bestFitness == params.maxFitness;
+  } else {
+    ScorePopulationByMeasure(linkedOutputs.span(), evaluation.marks.span(), cases, params, result);
+  }
   evaluation.marks = {};
   linkedOutputs = {};
   ComputeAverageAndViability(allocation, populationSize, result);

@@ -17,11 +17,15 @@ struct FitnessResult {
   double bestFitness = 0.0;
   double averageFitness = 0.0;
   double viabilitySum = 0.0;
+  // The best chromosome solves the cases: for the absolute measure it reached
+  // the maximum fitness, for any other it meets selection::SolvesEveryCase.
+  bool bestSolved = false;
 };
 
 // Links the genes of every viable chromosome with the linking function, scores
-// every chromosome against the targets, and finds the best (ties go to the
-// higher index) and the average fitness. Consumes the evaluation's buffers.
+// every chromosome against the targets by the run's measure, and finds the
+// best (ties go to the higher index), whether it solves the cases, and the
+// average fitness. Consumes the evaluation's buffers.
 FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
                              expression::Evaluation evaluation, const genome::CaseTable& cases,
                              const genome::RunParameters& params, double overflowLimit);

@@ -230,6 +230,8 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
   WriteFile(Path("clash.csv"), "a,sqrt,y\n1,2,3\n");
   WriteFile(Path("twice.csv"), "a,a,y\n1,2,3\n");
   WriteFile(Path("target.csv"), "y\n1\n");
+  WriteFile(Path("classes.csv"), "a,y\n0,0\n1,1\n2,0.5\n");
+  WriteFile(Path("ones.csv"), "a,y\n0,1\n1,1\n");
   const std::string file = Path("experiment.toml");
   struct Case {
     std::string text;
@@ -344,6 +346,31 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
        {},
        file + ": constants: 10000000 chromosomes of 30 genes of 10 make 3000000000 constants, "
               "more than 1073741823"},
+      {"fitness = \"rms\"\n",
+       {},
+       file + ": fitness: \"rms\" is not one of "
+              "absolute,relative,rmse,mse,mae,r2,hits,accuracy,sensitivity,logical"},
+      {"threshold = inf\n", {}, file + ": threshold: expected a finite number"},
+      {"fitness = \"accuracy\"\ncases = \"classes.csv\"\n",
+       {},
+       file + ": cases: case 3 has target 0.5, not 0 or 1: fitness \"accuracy\" sorts cases into "
+              "classes 0 and 1"},
+      {"fitness = \"logical\"\ntarget = \"a+1\"\npoints = [0, 3]\n",
+       {},
+       file + ": cases: case 2 has target 4, not 0 or 1: fitness \"logical\" sorts cases into "
+              "classes 0 and 1"},
+      {"cases = \"ones.csv\"\n",
+       {"fitness=sensitivity"},
+       file + ": cases: every case has target 1: fitness \"sensitivity\" needs cases of both "
+              "classes"},
+      {"weight_column = \"w\"\n",
+       {},
+       file + ": weight_column: fitness \"absolute\" takes no weights; weights need fitness "
+              "rmse, mse, mae or r2"},
+      {"weight_column = \"w\"\nfitness = \"rmse\"\n",
+       {"fitness=accuracy"},
+       file + ": weight_column: fitness \"accuracy\" takes no weights; weights need fitness "
+              "rmse, mse, mae or r2"},
       {"population_size = \n", {}, file + ": line 1, column 19: ", RefusalMatch::kBeginning},
       {"", {"is_lengths=[1,"}, "--set: is_lengths: line 1, column ", RefusalMatch::kBeginning},
       {"", {"genes=1\ngenerations=2"}, "--set: genes: ", RefusalMatch::kBeginning},

@@ -151,8 +151,8 @@ TEST_F(HeldOutDataTest, HostileHeldOutDataAndWeightsAreRefusedNamingTheKey) {
       {cases + "weight_column = 2\n",
        file + ": weight_column: expected a string, not a whole number"},
       {cases + "weight_column = \"w\"\n",
-       file + ": weight_column: fitness \"absolute\" does not weigh its cases; rmse, mse, mae "
-              "and r2 do"},
+       file + ": weight_column: fitness \"absolute\" takes no weights; weights need fitness "
+              "rmse, mse, mae or r2"},
       {"fitness = \"rmse\"\nweight_column = \"w\"\ntarget = \"2*a\"\npoints = [1, 2]\n",
        file + ": weight_column: weights are a column of a case file, and no cases file is given"},
       {"cases = \"negative.csv\"\n" + weighted,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,9 @@ Sample SampleOf(const KeyRow& row) {
     case Kind::kLinkingCharacter: return {"%", "%"};
     case Kind::kRange: return {"[-2, 3.5]", "-2,3.5"};
     case Kind::kChoice: {
+      // A measure that takes any targets and weights, so that the samples of
+      // the cases and of the weight column go with it.
+      if (row.key == KeyOf(&Experiment::fitness)) return {"r2", "r2"};
       // The last word: never the default, which is the first.
       const std::string word(row.choices.substr(row.choices.rfind('|') + 1));
       return {word, word};
@@ -46,6 +50,22 @@ Sample SampleOf(const KeyRow& row) {
     case Kind::kColumnName: return {"w", "w"};
     default: return {};
   }
+}
+
+// The settings a key's sample needs beside it to be accepted: weights need a
+// measure that takes them.
+std::vector<std::string> CompanionsOf(const KeyRow& row) {
+  if (row.key == KeyOf(&Experiment::weightColumn)) {
+    return {"cases=" + std::string(GEP_FIXTURE_DIR) + "/weighted_cases.csv",
+            "fitness=" + SampleOf(*FindKey(KeyOf(&Experiment::fitness))).stated};
+  }
+  return {};
+}
+
+bool SetBy(const std::vector<std::string>& settings, const KeyRow& row) {
+  return std::ranges::any_of(settings, [&](const std::string& setting) {
+    return setting.starts_with(std::string(row.key) + "=");
+  });
 }
 
 // Each key read from "key=value" lands in its member (and in its run
@@ -60,16 +80,12 @@ TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
     std::vector<std::string> settings = {std::string(row.key) + "=" + sample.stated};
     // Unstated, the roulette's points follow the population; here they stay the program's.
     if (row.check != Check::kDrawablePoints) settings.emplace_back("roulette_points=300");
-    // A column of weights needs a case file that has it, and a measure that weighs cases.
-    const bool weights = row.kind == Kind::kColumnName;
-    if (weights) {
-      settings.emplace_back("cases=" + std::string(GEP_FIXTURE_DIR) + "/weighted_cases.csv");
-      settings.emplace_back("fitness=rmse");
-    }
+    const std::vector<std::string> companions = CompanionsOf(row);
+    settings.insert(settings.end(), companions.begin(), companions.end());
     const Expected<Experiment> loaded = LoadExperiment(std::nullopt, settings);
     ASSERT_TRUE(loaded) << loaded.refusal().Text();
     for (const KeyRow& other : kKeys) {
-      if (!StatesAMember(other) || (weights && other.key == KeyOf(&Experiment::fitness))) continue;
+      if (!StatesAMember(other) || SetBy(companions, other)) continue;
       const std::string expected = &other == &row ? sample.canonical : KeyValueText(other, program);
       EXPECT_EQ(KeyValueText(other, *loaded), expected) << other.key;
     }

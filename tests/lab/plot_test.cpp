@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "run/start.hpp"
 #include "study/result.hpp"
@@ -51,50 +53,61 @@ TEST_F(PlotTest, DrawsBestAndAverageOfAReportRun) {
 TEST_F(PlotTest, DrawsARunOfAnyExperimentWithItsOwnMaximum) {
   if (!GnuplotInstalled()) GTEST_SKIP() << "gnuplot is not installed (package gnuplot-nox)";
   const std::string report = Path("x.txt");
-  test_support::WriteFile(report,
-                          "Fitness cases: \n"
-                          "terminal x     f(x)\n"
-                          "      1\t  2\n"
-                          "      2\t  4\n"
-                          "\n"
-                          "Function and terminal set: \n"
-                          "+  x  \n"
-                          "\n"
-                          "Population size: 2\n"
-                          "Number of generations: 5\n"
-                          "Head length: 1\n"
-                          "Gene length: 3\n"
-                          "Number of genes: 1\n"
-                          "Linking function: addition\n"
-                          "Chromosome length: 3\n"
-                          "\n"
-                          "Mutation rate: 0.1\n"
-                          "One-point recombination rate: 0\n"
-                          "Two-point recombination rate: 0\n"
-                          "Gene recombination rate: 0\n"
-                          "Gene transposition rate: 0\n"
-                          "IS transposition rate: 0\n"
-                          "Lengths of IS elements: 1\n"
-                          "RIS transposition rate: 0\n"
-                          "Lengths of RIS elements: 1\n"
-                          "\n"
-                          "Number of fitness cases: 2\n"
-                          "Error type: absolute\n"
-                          "Selection range: 10\n"
-                          "Precision: 0.01\n"
-                          "Maximum fitness: 20\n"
-                          "\n"
-                          "Generation N: 0\n"
-                          "xxx-[ 0] = 12\n"
-                          "+xx-[ 1] = 20\n"
-                          "\n"
-                          "Best of run: \n"
-                          "+xx-[1] = 20\n");
-  std::ostringstream errors;
-  ASSERT_EQ(Plot({report, {}, Path("x.svg"), std::nullopt}, errors), 0) << errors.str();
-  const std::string image = test_support::ReadFile(Path("x.svg"));
-  EXPECT_NE(image.find(">maximum fitness 20<"), std::string::npos);
-  EXPECT_NE(image.find(">best<"), std::string::npos);
+  const std::string text =
+      "Fitness cases: \n"
+      "terminal x     f(x)\n"
+      "      1\t  2\n"
+      "      2\t  4\n"
+      "\n"
+      "Function and terminal set: \n"
+      "+  x  \n"
+      "\n"
+      "Population size: 2\n"
+      "Number of generations: 5\n"
+      "Head length: 1\n"
+      "Gene length: 3\n"
+      "Number of genes: 1\n"
+      "Linking function: addition\n"
+      "Chromosome length: 3\n"
+      "\n"
+      "Mutation rate: 0.1\n"
+      "One-point recombination rate: 0\n"
+      "Two-point recombination rate: 0\n"
+      "Gene recombination rate: 0\n"
+      "Gene transposition rate: 0\n"
+      "IS transposition rate: 0\n"
+      "Lengths of IS elements: 1\n"
+      "RIS transposition rate: 0\n"
+      "Lengths of RIS elements: 1\n"
+      "\n"
+      "Number of fitness cases: 2\n"
+      "Error type: absolute\n"
+      "Selection range: 10\n"
+      "Precision: 0.01\n"
+      "Maximum fitness: 20\n"
+      "\n"
+      "Generation N: 0\n"
+      "xxx-[ 0] = 12\n"
+      "+xx-[ 1] = 20\n"
+      "\n"
+      "Best of run: \n"
+      "+xx-[1] = 20\n";
+  // The same run by the number of hits: its maximum is the number of cases.
+  std::string hits = text;
+  hits.replace(hits.find("Maximum fitness: 20"), 19, "Fitness measure: hits\nMaximum fitness: 2");
+  hits.replace(hits.find("] = 12"), 6, "] = 1");
+  hits.replace(hits.find("] = 20"), 6, "] = 2");
+  hits.replace(hits.find("] = 20"), 6, "] = 2");
+  for (const auto& [written, label] :
+       {std::pair{text, ">maximum fitness 20<"}, std::pair{hits, ">maximum fitness 2 (hits)<"}}) {
+    SCOPED_TRACE(label);
+    test_support::WriteFile(report, written);
+    std::ostringstream errors;
+    ASSERT_EQ(Plot({report, {}, Path("x.svg"), std::nullopt}, errors), 0) << errors.str();
+    const std::string image = test_support::ReadFile(Path("x.svg"));
+    EXPECT_NE(image.find(label), std::string::npos);
+    EXPECT_NE(image.find(">best<"), std::string::npos);
+  }
 }
 
 TEST_F(PlotTest, DrawsSuccessAndEffortOfResults) {

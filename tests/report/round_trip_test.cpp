@@ -12,6 +12,7 @@
 #include "experiment/experiment.hpp"
 #include "experiment/resolve.hpp"
 #include "genome/functions.hpp"
+#include "genome/parameters.hpp"
 #include "genome/symbol_text.hpp"
 #include "report/reader.hpp"
 #include "report/writer.hpp"
@@ -340,6 +341,92 @@ TEST(ReportHeaderRoundTripTest, StatesTheConstantsOnlyWithThem) {
             "DC inversion rate 0.2 where the experiment has 0.25");
   EXPECT_EQ(HeaderDisagreement(run.header, without),
             "constants per gene 3 where the experiment has 0");
+}
+
+// Every measure but the absolute states its word before the maximum, the
+// class measures their threshold too; the program's own header has neither.
+TEST(ReportHeaderRoundTripTest, StatesAMeasureOtherThanTheAbsoluteAndItsMaximum) {
+  struct Case {
+    const char* fitness;
+    const char* lines;
+  };
+  const Case kCases[] = {
+      {"absolute", "Precision: 0.01\nMaximum fitness: 1000\n\n"},
+      {"relative", "Precision: 0.01\nFitness measure: relative\nMaximum fitness: 1000\n\n"},
+      {"rmse", "Precision: 0.01\nFitness measure: rmse\nMaximum fitness: 1000\n\n"},
+      {"r2", "Precision: 0.01\nFitness measure: r2\nMaximum fitness: 1000\n\n"},
+      {"hits", "Precision: 0.01\nFitness measure: hits\nMaximum fitness: 10\n\n"},
+      {"accuracy",
+       "Precision: 0.01\nFitness measure: accuracy\nThreshold: 0.25\nMaximum fitness: 10\n\n"},
+      {"sensitivity",
+       "Precision: 0.01\nFitness measure: sensitivity\nThreshold: 0.25\nMaximum fitness: "
+       "1000\n\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.fitness);
+    experiment::Experiment written;
+    written.fitness = c.fitness;
+    written.threshold = 0.25;
+    std::string text = HeaderOf(written);
+    EXPECT_TRUE(text.ends_with(c.lines)) << text;
+    // A listing of two chromosomes, the second at the measure's maximum.
+    std::ostringstream listing;
+    std::ostringstream console;
+    ReportWriter writer(listing, console, "listing");
+    const double maximum = experiment::ResolveRunParameters(written).maxFitness;
+    const std::string chromosomes(78, 'a');
+    writer.WriteGenerationListing(0, chromosomes, std::vector<double>{0.5, maximum});
+    text += listing.str();
+
+    const auto runs = ParseReport(text);
+    ASSERT_TRUE(runs) << runs.refusal().Text();
+    const ReportHeader& header = runs->front().header;
+    EXPECT_EQ(header.experiment.fitness, c.fitness);
+    EXPECT_EQ(header.maxFitness, maximum);
+    EXPECT_EQ(runs->front().listings.at(0).chromosomes.at(1).fitness, maximum);
+    const bool classes = genome::SortsIntoClasses(genome::FitnessMeasureNamed(c.fitness));
+    EXPECT_EQ(header.experiment.threshold, classes ? 0.25 : 0.5);
+    experiment::Experiment searched = written;
+    if (!classes) searched.threshold = 0.5;
+    EXPECT_EQ(HeaderDisagreement(header, searched), std::nullopt);
+    searched.fitness = "mae";
+    EXPECT_EQ(HeaderDisagreement(header, searched),
+              "fitness measure " + std::string(c.fitness) + " where the experiment has mae");
+  }
+  experiment::Experiment logical;
+  logical.fitness = "logical";
+  logical.threshold = 0.25;
+  const auto runs = ParseReport(HeaderOf(logical));
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  logical.threshold = 0.75;
+  EXPECT_EQ(HeaderDisagreement(runs->front().header, logical),
+            "threshold 0.25 where the experiment has 0.75");
+}
+
+TEST(ReportHeaderRoundTripTest, RefusesABrokenMeasureLine) {
+  experiment::Experiment written;
+  written.fitness = "accuracy";
+  const std::string text = HeaderOf(written);
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"Fitness measure: accuracy", "Fitness measure: absolute",
+       "line 38: expected \"Fitness measure: \" and one of relative, rmse, mse, mae, r2, hits, "
+       "accuracy, sensitivity, logical"},
+      {"Threshold: 0.5\n", "", "line 39: expected \"Threshold: \" and its value"},
+      {"Threshold: 0.5", "Threshold: half", "line 39: expected \"Threshold: \" and a number"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.to);
+    std::string broken = text;
+    broken.replace(broken.find(c.from), std::string_view(c.from).size(), c.to);
+    const auto runs = ParseReport(broken);
+    ASSERT_FALSE(runs);
+    EXPECT_EQ(runs.refusal().Text(), c.message);
+  }
 }
 
 // A header with constants that a line of theirs breaks is refused where it breaks.

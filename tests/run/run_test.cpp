@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "run/start.hpp"
+#include "selection/measures.hpp"
 #include "study/score.hpp"
 #include "support/report_files.hpp"
 
@@ -285,6 +286,62 @@ TEST(RunTest, RunsTheGivenExperimentReproducibly) {
       first.summary.ending == Ending::kSolved ||
       (first.summary.ending == Ending::kLastGeneration && first.summary.generationsListed == 20));
   EXPECT_EQ(first.summary.bestChromosome.find_first_not_of("-+*/a"), std::string::npos);
+}
+
+// By any measure a run ends solved exactly when its best chromosome meets
+// every case, and the best scores on a fresh evaluator what the run said it
+// scored. Generation 0 is drawn before anything is scored: when it scores,
+// every measure lists the same chromosomes first.
+TEST(RunTest, EndsSolvedWhenTheBestMeetsEveryCaseWhateverTheMeasure) {
+  experiment::Experiment andOfTwo;
+  andOfTwo.cases.terminals = "ab";
+  andOfTwo.cases.inputs = {0, 0, 1, 1, 0, 1, 0, 1};
+  andOfTwo.cases.targets = {0, 0, 0, 1};
+  struct Case {
+    const char* fitness;
+    experiment::Experiment experiment;
+  };
+  const Case kCases[] = {{"rmse", {}},           {"r2", {}},
+                         {"hits", {}},           {"relative", {}},
+                         {"accuracy", andOfTwo}, {"sensitivity", andOfTwo}};
+  for (const Case& c : kCases) {
+    experiment::Experiment experiment = c.experiment;
+    experiment.fitness = c.fitness;
+    int solved = 0;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.fitness << " seed " << seed);
+      const RunSummary summary = RunQuietly(seed, experiment);
+      ASSERT_TRUE(summary.ending == Ending::kSolved || summary.ending == Ending::kLastGeneration);
+      const study::ChromosomeScore best =
+          study::ScoreChromosome(summary.bestChromosome, experiment);
+      EXPECT_EQ(best.fitness, summary.bestFitness);
+      ASSERT_TRUE(best.viable);
+      const bool meetsEveryCase =
+          selection::SolvesEveryCase(best.linkedValues, experiment.cases, *summary.parameters);
+      EXPECT_EQ(summary.ending == Ending::kSolved, meetsEveryCase);
+      solved += meetsEveryCase ? 1 : 0;
+      // A generation 0 that scores nothing (no hits, say) is made anew.
+      if (seed == 1 && summary.recreations == 0) {
+        experiment::Experiment absolute = experiment;
+        absolute.fitness = "absolute";
+        const std::string text = RunInMemory(seed, experiment).report;
+        const std::string program = RunInMemory(seed, absolute).report;
+        const auto firstListing = [](const std::string& report) {
+          const std::size_t start = report.find("Generation N: 0\n");
+          return report.substr(start, report.find("\n\n", start) - start);
+        };
+        const auto symbolsOnly = [](std::string listing) {
+          for (std::size_t at = listing.find("] = "); at != std::string::npos;
+               at = listing.find("] = ", at)) {
+            listing.erase(at, listing.find('\n', at) - at);
+          }
+          return listing;
+        };
+        EXPECT_EQ(symbolsOnly(firstListing(text)), symbolsOnly(firstListing(program)));
+      }
+    }
+    EXPECT_GT(solved, 0) << c.fitness;
+  }
 }
 
 // With random constants a seed still gives one report and one result, the
