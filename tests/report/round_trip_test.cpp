@@ -365,6 +365,7 @@ TEST(ReportHeaderRoundTripTest, StatesAMeasureOtherThanTheAbsoluteAndItsMaximum)
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fitness);
     experiment::Experiment written;
+    written.populationSize = 2;
     written.fitness = c.fitness;
     written.threshold = 0.25;
     std::string text = HeaderOf(written);
@@ -414,10 +415,10 @@ TEST(ReportHeaderRoundTripTest, RefusesABrokenMeasureLine) {
   };
   const Case kCases[] = {
       {"Fitness measure: accuracy", "Fitness measure: absolute",
-       "line 38: expected \"Fitness measure: \" and one of relative, rmse, mse, mae, r2, hits, "
+       "line 39: expected \"Fitness measure: \" and one of relative, rmse, mse, mae, r2, hits, "
        "accuracy, sensitivity, logical"},
-      {"Threshold: 0.5\n", "", "line 39: expected \"Threshold: \" and its value"},
-      {"Threshold: 0.5", "Threshold: half", "line 39: expected \"Threshold: \" and a number"},
+      {"Threshold: 0.5\n", "", "line 40: expected \"Threshold: \" and its value"},
+      {"Threshold: 0.5", "Threshold: half", "line 40: expected \"Threshold: \" and a number"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.to);
