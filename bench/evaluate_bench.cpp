@@ -66,7 +66,7 @@ BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicro
 constexpr std::string_view kFunctionSets[] = {"QFTEL*/%P+-", "+-*/", "SCNHARKUI~MXG", "+-*/SCG"};
 
 // A larger experiment: 500 chromosomes of 5 genes with heads of 10, one of the
-// function sets, 100 cases of one terminal (a^4 + a^3 + a^2 + a) or of two
+// function sets, scored by one of the fitness measures (genome::kFitnessMeasures), 100 cases of one terminal (a^4 + a^3 + a^2 + a) or of two
 // (a * b + a), on a random population: a function at each root, any symbol
 // in the rest of each head, terminals in the tails.
 void BM_ScoreLargeGeneration(benchmark::State& state) {
@@ -76,6 +76,7 @@ void BM_ScoreLargeGeneration(benchmark::State& state) {
   experiment.genes = 5;
   experiment.headLength = 10;
   experiment.functions = kFunctionSets[static_cast<std::size_t>(state.range(2))];
+  experiment.fitness = genome::kFitnessMeasures[static_cast<std::size_t>(state.range(3))].name;
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   genome::CaseTable cases;
   cases.terminals = std::string("ab").substr(0, terminalCount);
@@ -109,13 +110,15 @@ void BM_ScoreLargeGeneration(benchmark::State& state) {
   Score(state, params, cases, symbols, state.range(1) != 0);
 }
 BENCHMARK(BM_ScoreLargeGeneration)
-    ->ArgNames({"terminals", "kept", "functions"})
-    ->Args({1, 0, 0})
-    ->Args({2, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({1, 0, 1})
-    ->Args({1, 0, 2})
-    ->Args({1, 0, 3})
+    ->ArgNames({"terminals", "kept", "functions", "measure"})
+    ->Args({1, 0, 0, 0})
+    ->Args({2, 0, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 0, 2, 0})
+    ->Args({1, 0, 3, 0})
+    ->Args({1, 0, 1, 2})  // rmse
+    ->Args({1, 0, 1, 5})  // r2
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
