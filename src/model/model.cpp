@@ -41,15 +41,6 @@ constexpr std::string_view kFields[] = {"format",    "version", "seed",       "e
                                         "functions", "columns", "chromosome", "constants",
                                         "formula",   "train",   "test"};
 
-// The figures by the names a file gives them; "accuracy" only with classes.
-struct FigureField {
-  std::string_view name;
-  double study::Fit::*member;
-};
-constexpr FigureField kFigureFields[] = {
-    {"rmse", &study::Fit::rmse}, {"mae", &study::Fit::mae}, {"r2", &study::Fit::r2}};
-constexpr std::string_view kAccuracy = "accuracy";
-
 bool SortsIntoClasses(const experiment::Experiment& experiment) {
   return genome::SortsIntoClasses(genome::FitnessMeasureNamed(experiment.fitness));
 }
@@ -114,15 +105,10 @@ std::string ConstantsText(const std::vector<double>& constants, int perGene) {
   return text + "]";
 }
 
-std::string FitObjectText(const study::Fit& fit) {
-  std::string text = "{";
-  for (const FigureField& field : kFigureFields) {
-    if (text.size() > 1) text += ',';
-    text += fmt::format("\"{}\":{}", field.name, NumberText(fit.*field.member));
-  }
-  if (fit.accuracy) text += fmt::format(",\"{}\":{}", kAccuracy, NumberText(*fit.accuracy));
-  return text + "}";
-}
+// A finite figure as the file writes its other numbers.
+void AppendFigure(std::string& text, double value) { text += NumberText(value); }
+
+std::string FitObjectText(const study::Fit& fit) { return study::FitJson(fit, AppendFigure); }
 
 // The experiment's record with the digest and case count of the cases the run
 // saw, which the model itself does not hold.
@@ -300,28 +286,13 @@ class ModelReader {
     return std::nullopt;
   }
 
-  // {"rmse":...,"mae":...,"r2":...}, with "accuracy" for classes; null is NaN.
+  // {"rmse":...,"mae":...,"r2":...}, with "accuracy" for classes and no other
+  // field; null is NaN.
   Expected<study::Fit> ReadFit(std::string_view key, const Json& object, bool classes) const {
-    const std::size_t count = std::size(kFigureFields) + (classes ? 1 : 0);
-    const auto figure = [&object](std::string_view name) -> std::optional<double> {
-      const auto field = object.find(name);
-      if (field == object.end()) return std::nullopt;
-      if (field->is_null()) return std::numeric_limits<double>::quiet_NaN();
-      if (!field->is_number()) return std::nullopt;
-      return field->get<double>();
-    };
-    const std::string expected = fmt::format("expected the numbers (or null) rmse, mae, r2{}",
-                                             classes ? " and accuracy" : "");
-    if (!object.is_object() || object.size() != count) return Refuse(key, expected);
-    study::Fit fit;
-    for (const FigureField& field : kFigureFields) {
-      const std::optional<double> value = figure(field.name);
-      if (!value) return Refuse(key, expected);
-      fit.*field.member = *value;
-    }
-    if (classes) {
-      fit.accuracy = figure(kAccuracy);
-      if (!fit.accuracy) return Refuse(key, expected);
+    const Expected<study::Fit> fit = study::ReadFitJson(object, study::OtherFields::kRefused);
+    if (!fit || fit->accuracy.has_value() != classes) {
+      return Refuse(key, fmt::format("expected the numbers (or null) rmse, mae, r2{}",
+                                     classes ? " and accuracy" : ""));
     }
     return fit;
   }

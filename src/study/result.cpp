@@ -43,11 +43,16 @@ std::string EndingWordsInProse() {
   return words;
 }
 
+// A number of a result line as fmt writes a double: "0.0001", "1e+16".
+void AppendFormatted(std::string& line, double value) {
+  fmt::format_to(std::back_inserter(line), "{}", value);
+}
+
 void AppendDoubles(std::string& line, const std::vector<double>& values) {
   line += '[';
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) line += ',';
-    fmt::format_to(std::back_inserter(line), "{}", values[i]);
+    AppendFormatted(line, values[i]);
   }
   line += ']';
 }
@@ -74,30 +79,10 @@ void AppendConstants(std::string& line, const std::vector<std::vector<double>>& 
   line += ']';
 }
 
-// A figure in its shortest form; null when it is not a finite number, which
-// JSON cannot hold.
-void AppendFigure(std::string& line, std::string_view name, double value) {
-  fmt::format_to(std::back_inserter(line), "\"{}\":", name);
-  if (std::isfinite(value)) {
-    fmt::format_to(std::back_inserter(line), "{}", value);
-  } else {
-    line += "null";
-  }
-}
-
-// ,"train":{"rmse":0.5,"mae":0.25,"r2":0.75}
+// ,"train":{"rmse":0.5,"mae":0.25,"r2":0.75}, its figures written as the
+// line's other numbers are.
 void AppendFit(std::string& line, std::string_view name, const Fit& fit) {
-  fmt::format_to(std::back_inserter(line), ",\"{}\":{{", name);
-  AppendFigure(line, "rmse", fit.rmse);
-  line += ',';
-  AppendFigure(line, "mae", fit.mae);
-  line += ',';
-  AppendFigure(line, "r2", fit.r2);
-  if (fit.accuracy) {
-    line += ',';
-    AppendFigure(line, "accuracy", *fit.accuracy);
-  }
-  line += '}';
+  fmt::format_to(std::back_inserter(line), ",\"{}\":{}", name, FitJson(fit, AppendFormatted));
 }
 
 // Each reader returns false with the reason set when the field is absent or
@@ -162,39 +147,17 @@ bool ReadDoubles(const Json& object, std::string_view key, std::size_t count,
   return true;
 }
 
-// A figure of a fit object: a number, or NaN for null.
-bool ReadFigure(const Json& fit, std::string_view name, std::string_view figure, double& value,
-                std::string& error) {
-  const auto field = fit.find(figure);
-  if (field == fit.end() || !(field->is_number() || field->is_null())) {
-    error = fmt::format("field \"{}\" has no number or null \"{}\"", name, figure);
-    return false;
-  }
-  value = field->is_null() ? std::numeric_limits<double>::quiet_NaN() : field->get<double>();
-  return true;
-}
-
 // The figures of "train" or "test", when the line has them.
 bool ReadFit(const Json& object, std::string_view name, std::optional<Fit>& fit,
              std::string& error) {
   const auto field = object.find(name);
   if (field == object.end()) return true;
-  if (!field->is_object()) {
-    error = fmt::format("field \"{}\" is not an object", name);
+  const experiment::Expected<Fit> read = ReadFitJson(*field, OtherFields::kIgnored);
+  if (!read) {
+    error = fmt::format("field \"{}\" {}", name, read.refusal().reason);
     return false;
   }
-  Fit read;
-  if (!ReadFigure(*field, name, "rmse", read.rmse, error) ||
-      !ReadFigure(*field, name, "mae", read.mae, error) ||
-      !ReadFigure(*field, name, "r2", read.r2, error)) {
-    return false;
-  }
-  if (field->contains("accuracy")) {
-    double accuracy = 0.0;
-    if (!ReadFigure(*field, name, "accuracy", accuracy, error)) return false;
-    read.accuracy = accuracy;
-  }
-  fit = read;
+  fit = *read;
   return true;
 }
 

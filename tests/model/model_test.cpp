@@ -126,6 +126,17 @@ TEST_F(ModelTest, ReadsBackWhatItWrites) {
   }
 }
 
+// Figures are written as the file's constants are, which is not how a result
+// line writes them ("0.0001", "-0").
+TEST_F(ModelTest, WritesFiguresAsItsConstants) {
+  Model model = ModelOfRun(5, ClassExperiment());
+  model.train = study::Fit{1e-4, -0.0, 1e15, kNaN};
+  EXPECT_NE(ModelText(model).find(
+                "\"train\": {\"rmse\":1e-04,\"mae\":-0.0,\"r2\":1e+15,\"accuracy\":null}\n"),
+            std::string::npos)
+      << ModelText(model);
+}
+
 TEST_F(ModelTest, RefusesAFileThatDoesNotRead) {
   const Json valid = Json::parse(ValidText());
   ASSERT_EQ(valid["columns"][0]["terminal"], "a");  // "temperature" takes the terminal a
@@ -204,6 +215,8 @@ TEST_F(ModelTest, RefusesAFileThatDoesNotRead) {
          m["test"] = {{"rmse", "x"}};
        }),
        "m.json: test: expected the numbers (or null) rmse, mae, r2 and accuracy"},
+      {"", change([](Json& m) { m["train"]["median"] = 1; }),
+       "m.json: train: expected the numbers (or null) rmse, mae, r2 and accuracy"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.refusal);

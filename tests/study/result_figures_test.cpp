@@ -73,6 +73,18 @@ TEST(ResultFiguresTest, TrainingAndTestFiguresFollowTheFormulaAndReadBackWithNul
             std::string::npos);
 }
 
+// Figures are written as the line's other numbers are, which is not how a
+// model file writes them ("1e-04", "-0.0").
+TEST(ResultFiguresTest, FiguresAreWrittenAsTheLinesOtherNumbers) {
+  RunResult result = ResultWithFigures();
+  result.train = Fit{1e-4, -0.0, 1e15, kNaN};
+  const std::string line = FormatResultLine(result);
+  EXPECT_NE(line.find(",\"train\":{\"rmse\":0.0001,\"mae\":-0,\"r2\":1000000000000000,"
+                      "\"accuracy\":null},"),
+            std::string::npos)
+      << line;
+}
+
 TEST(ResultFiguresTest, MalformedFiguresAreRefused) {
   const std::string good = FormatResultLine(ResultWithFigures());
   const auto replaced = [&good](const std::string& from, const std::string& to) {
