@@ -66,9 +66,9 @@ BENCHMARK(BM_ScoreGenerationFromCache)->Arg(1)->Arg(117)->Unit(benchmark::kMicro
 constexpr std::string_view kFunctionSets[] = {"QFTEL*/%P+-", "+-*/", "SCNHARKUI~MXG", "+-*/SCG"};
 
 // A larger experiment: 500 chromosomes of 5 genes with heads of 10, one of the
-// function sets, scored by one of the fitness measures (genome::kFitnessMeasures), 100 cases of one terminal (a^4 + a^3 + a^2 + a) or of two
-// (a * b + a), on a random population: a function at each root, any symbol
-// in the rest of each head, terminals in the tails.
+// function sets, scored by one of the fitness measures (genome::kFitnessMeasures), 100 cases of one
+// terminal (a^4 + a^3 + a^2 + a) or of two (a * b + a), on a random population: a function at each
+// root, any symbol in the rest of each head, terminals in the tails.
 void BM_ScoreLargeGeneration(benchmark::State& state) {
   const auto terminalCount = static_cast<std::size_t>(state.range(0));
   experiment::Experiment experiment;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "experiment/case_file.hpp"
-#include "experiment/digest.hpp"
 #include "experiment/case_split.hpp"
+#include "experiment/digest.hpp"
 #include "experiment/keys.hpp"
 #include "experiment/target_formula.hpp"
 #include "experiment/text_file.hpp"
@@ -612,8 +612,7 @@ fs::path CaseFilePath(const std::optional<fs::path>& file, const std::string& st
 Verdict CheckWeightColumn(const Reader& reader, bool caseFile, const Experiment& experiment) {
   if (experiment.weightColumn.empty() || caseFile) return std::nullopt;
   return reader.Refuse(KeyOf(&Experiment::weightColumn),
-                       "weights are a column of a case file, and no cases file is given",
-                       "cases");
+                       "weights are a column of a case file, and no cases file is given", "cases");
 }
 
 Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
@@ -776,7 +775,7 @@ Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std:
 
 // The record's fields that are not keys: read by ReadRecordedTerminals or by the caller.
 constexpr std::string_view kRecordFields[] = {"digest", "terminals", "names", "case_count",
-                                             "test_case_count"};
+                                              "test_case_count"};
 
 // Appends a record's value to `into` as the TOML value a file would state;
 // false for a value no experiment file can state (null, an object).

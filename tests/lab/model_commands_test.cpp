@@ -133,7 +133,8 @@ TEST_F(ModelCommandsTest, ExportWritesTheModelOrRefuses) {
     std::string error;
   };
   const Case kCases[] = {
-      {Path("m.json"), "fortran", "gep-lab export: --to: 'fortran' is not python, c, latex or sympy"},
+      {Path("m.json"), "fortran",
+       "gep-lab export: --to: 'fortran' is not python, c, latex or sympy"},
       {Path("none.json"), "c", "gep-lab export: " + Path("none.json")},
       {Path("not-a-model.json"), "python", "gep-lab export: " + Path("not-a-model.json")},
   };
