@@ -148,10 +148,13 @@ constexpr bool NamesArguments(std::string_view pattern, int arity) {
 }
 
 // Every function an experiment may choose has its forms, each naming its arguments.
+// The row is compared with the table's end, not a null pointer: with the
+// undefined-behaviour sanitizer GCC does not take the address of a constant
+// table compared with nullptr as a constant expression.
 constexpr bool EveryFunctionHasForms() {
   for (const genome::FunctionRow& function : genome::kFunctions) {
-    const FunctionForms* forms = FindForms(function.name);
-    if (forms == nullptr) return false;
+    const auto forms = std::ranges::find(kFunctionForms, function.name, &FunctionForms::name);
+    if (forms == std::end(kFunctionForms)) return false;
     for (const Form& form : {forms->c, forms->python, forms->latex, forms->sympy}) {
       if (!NamesArguments(form.pattern, function.arity)) return false;
     }
