@@ -399,6 +399,9 @@ Expected<Model> ParseModel(std::string_view text, const std::string& name) {
     object = Json::parse(text);
   } catch (const nlohmann::json::parse_error& error) {
     return Refusal{name, "", "not JSON: " + ParseErrorText(error)};
+  } catch (const nlohmann::json::out_of_range&) {
+    // A number beyond the doubles, such as 1e999.
+    return Refusal{name, "", "not JSON: a number out of range"};
   }
   if (!object.is_object()) return Refusal{name, "", "not a JSON object"};
   return ModelReader(object, name).Read();

@@ -149,6 +149,10 @@ TEST_F(ModelTest, RefusesAFileThatDoesNotRead) {
   const auto change = [](std::function<void(Json&)> edit) { return edit; };
   const Case kCases[] = {
       {"{", {}, "m.json: not JSON: parse error at line 1, column 2", RefusalMatch::kBeginning},
+      {"{\"seed\": 1e999}",
+       {},
+       "m.json: not JSON: a number out of range",
+       RefusalMatch::kBeginning},
       {"[1]", {}, "m.json: not a JSON object"},
       {"", change([](Json& m) { m["extra"] = 1; }), "m.json: extra: unknown field"},
       {"", change([](Json& m) { m["format"] = "other"; }),
