@@ -47,4 +47,6 @@ class CMakeBuild(build_ext):
 
 setup(version=project_version(),
       ext_modules=[Extension("gep._core", sources=[])],
-      cmdclass={"build_ext": CMakeBuild})
+      cmdclass={"build_ext": CMakeBuild},
+      # setuptools' own staging stays beside the CMake build, out of the sources.
+      options={"build": {"build_base": str(ROOT / "build" / "python-setuptools")}})
