@@ -33,7 +33,6 @@ _WEIGHT_CHECKS = (
     "check_sample_weights_shape",
     "check_sample_weights_not_overwritten",
     "check_sample_weights_invariance",
-    "check_classifiers_one_label_sample_weights",
 )
 
 
@@ -73,6 +72,8 @@ class _GepEstimator(BaseEstimator):
 
     # Defaults that differ from the key table's, by key.
     _default_overrides = {}
+    # scikit-learn's checks that fit with sample weights.
+    _weight_checks = _WEIGHT_CHECKS
 
     def __init_subclass__(cls, **kwargs):
         super().__init_subclass__(**kwargs)
@@ -183,7 +184,7 @@ class _GepEstimator(BaseEstimator):
     def _inapplicable_checks(self):
         checks = {}
         if not self._measure_takes_weights():
-            for check in _WEIGHT_CHECKS:
+            for check in self._weight_checks:
                 checks[check] = (
                     "the fitness measure takes no sample weights: only rmse, mse, "
                     "mae and r2 weigh their cases, and fit refuses weights otherwise"
@@ -227,6 +228,7 @@ class GepClassifier(ClassifierMixin, _GepEstimator):
     """
 
     _default_overrides = {"fitness": "accuracy"}
+    _weight_checks = _WEIGHT_CHECKS + ("check_classifiers_one_label_sample_weights",)
 
     def fit(self, X, y, sample_weight=None):
         X, y = self._validate_data(X, y, dtype=np.float64, order="C")
