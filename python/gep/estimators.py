@@ -80,13 +80,8 @@ class _GepEstimator(BaseEstimator):
         cls.__init__ = _init_with(_signature(cls._default_overrides), cls.__name__)
 
     def _key_values(self):
-        """The stated keys: None leaves a key unstated, so its default applies."""
-        values = {}
-        for row in _key_rows():
-            value = getattr(self, row["key"])
-            if value is not None:
-                values[row["key"]] = value
-        return values
+        """Every key's value; settings_of leaves a key of None unstated, at its default."""
+        return {row["key"]: getattr(self, row["key"]) for row in _key_rows()}
 
     def _seed(self):
         seed = self.random_state
