@@ -1,0 +1,8 @@
+"""gep: gene expression programming searches from Python, with the numbers of the command line.
+
+The extension module ``gep._core`` runs the searches in the same C++ library as ``gep-lab``.
+"""
+
+from gep._core import __version__
+
+__all__ = ["__version__"]
