@@ -1,9 +1,7 @@
 import csv
 import json
-import os
 import pickle
 import re
-import subprocess
 
 import numpy as np
 import pandas as pd
@@ -15,12 +13,6 @@ from sklearn.utils.estimator_checks import (
 )
 
 from gep.estimators import GepClassifier, GepRegressor
-
-GEP_LAB = os.environ.get("GEP_LAB")
-needs_gep_lab = pytest.mark.skipif(
-    not GEP_LAB, reason="GEP_LAB is unset: point it at a built gep-lab to compare with it"
-)
-
 
 @parametrize_with_checks([GepRegressor(), GepRegressor(fitness="rmse"), GepClassifier()])
 def test_scikit_learn_checks(estimator, check):
@@ -174,12 +166,6 @@ def write_csv(path, columns):
             file.write(",".join(repr(float(value)) for value in row) + "\n")
 
 
-def gep_lab(*arguments):
-    return subprocess.run(
-        [GEP_LAB, *arguments], check=True, capture_output=True, text=True
-    ).stdout
-
-
 COMMAND_LINE_CASES = [
     # estimator, parameters, weighted
     (GepRegressor, {"population_size": 40, "generations": 20}, False),
@@ -193,9 +179,8 @@ COMMAND_LINE_CASES = [
 ]
 
 
-@needs_gep_lab
 @pytest.mark.parametrize("estimator_class, parameters, weighted", COMMAND_LINE_CASES)
-def test_fit_and_predict_are_the_command_lines(tmp_path, estimator_class, parameters, weighted):
+def test_fit_and_predict_are_the_command_lines(gep_lab, tmp_path, estimator_class, parameters, weighted):
     frame, energy = energy_data(40)
     weights = np.round(np.linspace(0.5, 2, len(energy)), 3) if weighted else None
     targets = energy
@@ -218,19 +203,19 @@ def test_fit_and_predict_are_the_command_lines(tmp_path, estimator_class, parame
         settings += ["--set", f"{key}={value}"]
 
     model = tmp_path / "model.json"
-    gep_lab("run", "--seed", str(seed), *settings, "--model-out", str(model))
+    gep_lab("run", "--seed", seed, *settings, "--model-out", model)
     assert estimator.model_ == model.read_text()
     line = tmp_path / "result.jsonl"
-    gep_lab("batch", "--runs", "1", "--first-seed", str(seed), "--quiet", *settings, "--out", str(line))
+    gep_lab("batch", "--runs", "1", "--first-seed", seed, "--quiet", *settings, "--out", line)
     assert estimator.result_ == json.loads(line.read_text())
-    assert gep_lab("export", str(model), "--to", "latex").rstrip("\n") == estimator.latex()
-    assert sympy.sympify(gep_lab("export", str(model), "--to", "sympy")) == estimator.sympy()
+    assert gep_lab("export", model, "--to", "latex").rstrip("\n") == estimator.latex()
+    assert sympy.sympify(gep_lab("export", model, "--to", "sympy")) == estimator.sympy()
 
     # New points, some where a quotient or a root may reject.
     probe = pd.DataFrame({"volume": [0.0, -1.5, 2.25, 10.0, 0.0], "pressure": [0.0, 2.0, -0.75, 0.001, 3.0]})
     data = tmp_path / "probe.csv"
     write_csv(data, {name: probe[name] for name in probe.columns})
-    rows = list(csv.DictReader(gep_lab("predict", str(model), str(data)).splitlines()))
+    rows = list(csv.DictReader(gep_lab("predict", model, data).splitlines()))
     if estimator_class is GepClassifier:
         classes = [estimator.classes_[int(row["class"])] for row in rows]
         assert list(estimator.predict(probe)) == classes
