@@ -25,6 +25,13 @@ _DATA_KINDS = frozenset({"case_file", "target", "points", "column"})
 
 _LARGEST_SEED = 2**32 - 1
 
+# Measures under which a run with the other defaults misses scikit-learn's score
+# check (R^2 above 0.5 on its regression data, targets of size about 1): the
+# absolute measure's range of 100 hardly tells such formulas apart. Measured: R^2
+# -0.18 at the check's seed 0, above 0.5 for 2 of the seeds 0 to 9; the relative,
+# rmse, mse and mae measures reach 0.79 at seed 0.
+_POOR_SCORE_MEASURES = frozenset({"absolute"})
+
 # The checks of scikit-learn that fit with sample weights.
 _WEIGHT_CHECKS = (
     "check_sample_weights_pandas_series",
@@ -187,14 +194,18 @@ class _GepEstimator(BaseEstimator):
         else:
             # By name, both kinds: weights of one do give the unweighted run.
             checks["check_sample_weights_invariance"] = (
-                "zero weights are not dropped rows: a formula that fails at a case "
-                "of weight 0 still scores 0, and the sums run in case order, so "
-                "shuffled-in rows of weight 0 change the search"
+                "zero weights are not dropped rows: the check shuffles the rows in, "
+                "and the error sums run in case order, so reordered cases change "
+                "the last bits of the scores and with them the search; a formula "
+                "that fails at a case of weight 0 also still scores 0"
             )
         return checks
 
     def _more_tags(self):
-        return {"_xfail_checks": self._inapplicable_checks()}
+        return {
+            "_xfail_checks": self._inapplicable_checks(),
+            "poor_score": self.fitness in _POOR_SCORE_MEASURES,
+        }
 
 
 class GepRegressor(RegressorMixin, _GepEstimator):

@@ -109,7 +109,7 @@ REFUSALS = [
     ({"population_size": 0}, "numbers", ValueError, "population_size"),
     ({"mutation_rate": 1.5}, "numbers", ValueError, "mutation_rate"),
     ({"fitness": "closeness"}, "numbers", ValueError, "fitness"),
-    ({"functions": "*+Z"}, "numbers", ValueError, "functions"),
+    ({"functions": "*+*"}, "numbers", ValueError, "functions"),
     ({"linking_function": "sqrt"}, "numbers", ValueError, "linking_function"),
     ({"is_lengths": (1, 9)}, "numbers", ValueError, "is_lengths"),
     ({"constant_range": (1.0, -1.0)}, "numbers", ValueError, "constant_range"),
