@@ -14,6 +14,7 @@ from sklearn.utils.estimator_checks import (
 
 from gep.estimators import GepClassifier, GepRegressor
 
+
 @parametrize_with_checks([GepRegressor(), GepRegressor(fitness="rmse"), GepClassifier()])
 def test_scikit_learn_checks(estimator, check):
     check(estimator)
@@ -105,32 +106,33 @@ def test_any_two_labels_are_classes_0_and_1():
 
 
 REFUSALS = [
-    # parameters, what fit is given, the error, words of its message
-    ({"population_size": 0}, "numbers", ValueError, "population_size"),
-    ({"mutation_rate": 1.5}, "numbers", ValueError, "mutation_rate"),
-    ({"fitness": "closeness"}, "numbers", ValueError, "fitness"),
-    ({"functions": "*+*"}, "numbers", ValueError, "functions"),
-    ({"linking_function": "sqrt"}, "numbers", ValueError, "linking_function"),
-    ({"is_lengths": (1, 9)}, "numbers", ValueError, "is_lengths"),
-    ({"constant_range": (1.0, -1.0)}, "numbers", ValueError, "constant_range"),
-    ({"population_size": "30"}, "numbers", ValueError, "population_size"),
-    ({"population_size": True}, "numbers", TypeError, "population_size"),
-    ({"random_state": -1}, "numbers", ValueError, "random_state"),
-    ({"random_state": 2**32}, "numbers", ValueError, "random_state"),
-    ({"random_state": 1.5}, "numbers", ValueError, "random_state"),
-    ({"n_jobs": 0}, "numbers", ValueError, "n_jobs"),
-    ({"n_jobs": "all"}, "numbers", ValueError, "n_jobs"),
-    ({}, "weights", ValueError, "weight"),
-    ({"fitness": "hits"}, "weights", ValueError, "weight"),
-    ({"fitness": "rmse"}, "negative weights", ValueError, "weight"),
+    # parameters, each case's weight (None: no weights), the error, its message's start
+    ({"population_size": 0}, None, ValueError, "population_size: "),
+    ({"mutation_rate": 1.5}, None, ValueError, "mutation_rate: "),
+    ({"fitness": "closeness"}, None, ValueError, "fitness: "),
+    ({"functions": "*+*"}, None, ValueError, "functions: "),
+    ({"linking_function": "sqrt"}, None, ValueError, "linking_function: "),
+    ({"is_lengths": (1, 9)}, None, ValueError, "is_lengths: "),
+    ({"constant_range": (1.0, -1.0)}, None, ValueError, "constant_range: "),
+    ({"population_size": "30"}, None, ValueError, "population_size: "),
+    ({"population_size": True}, None, TypeError, "population_size: "),
+    ({"random_state": -1}, None, ValueError, "random_state: "),
+    ({"random_state": 2**32}, None, ValueError, "random_state: "),
+    ({"random_state": 1.5}, None, ValueError, "random_state: "),
+    ({"n_jobs": 0}, None, ValueError, "n_jobs: "),
+    ({"n_jobs": "all"}, None, ValueError, "n_jobs: "),
+    ({}, 1.0, ValueError, "weights: "),
+    ({"fitness": "hits"}, 1.0, ValueError, "weights: "),
+    ({"fitness": "rmse"}, -1.0, ValueError, "weight"),
+    ({"fitness": "rmse"}, 0.0, ValueError, "weight"),
 ]
 
 
-@pytest.mark.parametrize("parameters, given, error, words", REFUSALS)
-def test_regressor_refusals_name_the_key(parameters, given, error, words):
+@pytest.mark.parametrize("parameters, weight, error, message", REFUSALS)
+def test_regressor_refusals_name_the_key(parameters, weight, error, message):
     frame, energy = energy_data(8)
-    weights = {"weights": np.ones(8), "negative weights": np.full(8, -1.0)}.get(given)
-    with pytest.raises(error, match=words):
+    weights = None if weight is None else np.full(8, weight)
+    with pytest.raises(error, match=f"^{message}"):
         GepRegressor(**parameters).fit(frame, energy, sample_weight=weights)
 
 
