@@ -229,7 +229,8 @@ class GepClassifier(ClassifierMixin, _GepEstimator):
     """Finds a formula of the input columns that tells two classes apart.
 
     The labels, any two, are mapped to 0 and 1 in the order of classes_; a row
-    whose value reaches the threshold is of classes_[1]. The parameters are
+    whose value reaches the threshold is of classes_[1], any other of classes_[0],
+    a row where the formula rejects included. The parameters are
     GepRegressor's, with the accuracy as the default fitness measure.
     """
 

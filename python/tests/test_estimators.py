@@ -169,20 +169,29 @@ def write_csv(path, columns):
 
 
 COMMAND_LINE_CASES = [
-    # estimator, parameters, weighted
-    (GepRegressor, {"population_size": 40, "generations": 20}, False),
+    # estimator, its parameters, the keys only the command line states, weighted
+    (GepRegressor, {"population_size": 40, "generations": 20}, {}, False),
     (
         GepRegressor,
         {"fitness": "rmse", "constants": 2, "generations": 15, "test_fraction": 0.25, "split_seed": 3},
+        {"weight_column": "w"},
         True,
     ),
-    (GepRegressor, {"functions": "+-*/Q", "generations": 15, "fitness": "mae"}, False),
-    (GepClassifier, {"generations": 15, "threshold": 6.5}, False),
+    (GepRegressor, {"functions": "+-*/Q", "generations": 15, "fitness": "mae"}, {}, False),
+    (GepClassifier, {"generations": 15, "threshold": 6.5}, {"fitness": "accuracy"}, False),
 ]
 
 
-@pytest.mark.parametrize("estimator_class, parameters, weighted", COMMAND_LINE_CASES)
-def test_fit_and_predict_are_the_command_lines(gep_lab, tmp_path, estimator_class, parameters, weighted):
+def without_experiment(text):
+    record = json.loads(text)
+    del record["experiment"]
+    return record
+
+
+@pytest.mark.parametrize("estimator_class, parameters, command_line_keys, weighted", COMMAND_LINE_CASES)
+def test_fit_and_predict_are_the_command_lines(
+    gep_lab, tmp_path, estimator_class, parameters, command_line_keys, weighted
+):
     frame, energy = energy_data(40)
     weights = np.round(np.linspace(0.5, 2, len(energy)), 3) if weighted else None
     targets = energy
@@ -201,15 +210,21 @@ def test_fit_and_predict_are_the_command_lines(gep_lab, tmp_path, estimator_clas
     cases = tmp_path / "cases.csv"
     write_csv(cases, columns)
     settings = ["--set", f"cases={cases}"]
-    for key, value in {**parameters, **({"weight_column": "w"} if weighted else {})}.items():
+    for key, value in {**parameters, **command_line_keys}.items():
         settings += ["--set", f"{key}={value}"]
 
     model = tmp_path / "model.json"
     gep_lab("run", "--seed", seed, *settings, "--model-out", model)
-    assert estimator.model_ == model.read_text()
     line = tmp_path / "result.jsonl"
     gep_lab("batch", "--runs", "1", "--first-seed", seed, "--quiet", *settings, "--out", line)
-    assert estimator.result_ == json.loads(line.read_text())
+    if weighted:
+        # Weights given have no column, whose name the file's experiment records;
+        # the run is the same.
+        assert without_experiment(estimator.model_) == without_experiment(model.read_text())
+        assert without_experiment(json.dumps(estimator.result_)) == without_experiment(line.read_text())
+    else:
+        assert estimator.model_ == model.read_text()
+        assert estimator.result_ == json.loads(line.read_text())
     assert gep_lab("export", model, "--to", "latex").rstrip("\n") == estimator.latex()
     assert sympy.sympify(gep_lab("export", model, "--to", "sympy")) == estimator.sympy()
 
@@ -219,8 +234,11 @@ def test_fit_and_predict_are_the_command_lines(gep_lab, tmp_path, estimator_clas
     write_csv(data, {name: probe[name] for name in probe.columns})
     rows = list(csv.DictReader(gep_lab("predict", model, data).splitlines()))
     if estimator_class is GepClassifier:
-        classes = [estimator.classes_[int(row["class"])] for row in rows]
-        assert list(estimator.predict(probe)) == classes
+        # A row where the formula rejects has no class on the command line (NaN),
+        # and is of the first class here.
+        codes = [0 if row["class"] == "NaN" else int(row["class"]) for row in rows]
+        assert "NaN" in {row["class"] for row in rows}
+        assert list(estimator.predict(probe)) == list(estimator.classes_[codes])
         assert_same_bits(estimator._values(probe), [float(row["prediction"]) for row in rows])
     else:
         assert_same_bits(estimator.predict(probe), [float(row["prediction"]) for row in rows])
