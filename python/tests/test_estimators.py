@@ -65,8 +65,7 @@ def test_a_fit_keeps_its_run():
     assert estimator.history_["best"].iloc[-1] == estimator.best_fitness_
 
     row = frame.iloc[:1]
-    expression = estimator.sympy()
-    value = float(expression.subs({"volume": row["volume"].iloc[0], "pressure": row["pressure"].iloc[0]}))
+    value = float(estimator.sympy().subs(row.iloc[0].to_dict()))
     assert value == pytest.approx(estimator.predict(row)[0], rel=1e-12)
     assert "volume" in estimator.latex() or "pressure" in estimator.latex()
 
@@ -138,7 +137,11 @@ def test_regressor_refusals_name_the_key(parameters, weight, error, message):
 
 @pytest.mark.parametrize(
     "labels, words",
-    [([0, 1, 2, 0, 1, 2], "3 classes"), ([7] * 6, "1 class"), ([0.5, 1.5] * 3, "Unknown label type")],
+    [
+        ([0, 1, 2, 0, 1, 2], "3 classes"),
+        ([7] * 6, "1 class"),
+        ([0.5, 1.5] * 3, "Unknown label type"),
+    ],
 )
 def test_the_classifier_refuses_other_than_two_classes(labels, words):
     X = np.arange(12.0).reshape(6, 2)
@@ -173,7 +176,8 @@ COMMAND_LINE_CASES = [
     (GepRegressor, {"population_size": 40, "generations": 20}, {}, False),
     (
         GepRegressor,
-        {"fitness": "rmse", "constants": 2, "generations": 15, "test_fraction": 0.25, "split_seed": 3},
+        {"fitness": "rmse", "constants": 2, "generations": 15, "test_fraction": 0.25,
+         "split_seed": 3},
         {"weight_column": "w"},
         True,
     ),
@@ -188,7 +192,9 @@ def without_experiment(text):
     return record
 
 
-@pytest.mark.parametrize("estimator_class, parameters, command_line_keys, weighted", COMMAND_LINE_CASES)
+@pytest.mark.parametrize(
+    "estimator_class, parameters, command_line_keys, weighted", COMMAND_LINE_CASES
+)
 def test_fit_and_predict_are_the_command_lines(
     gep_lab, tmp_path, estimator_class, parameters, command_line_keys, weighted
 ):
@@ -221,7 +227,8 @@ def test_fit_and_predict_are_the_command_lines(
         # Weights given have no column, whose name the file's experiment records;
         # the run is the same.
         assert without_experiment(estimator.model_) == without_experiment(model.read_text())
-        assert without_experiment(json.dumps(estimator.result_)) == without_experiment(line.read_text())
+        result = without_experiment(json.dumps(estimator.result_))
+        assert result == without_experiment(line.read_text())
     else:
         assert estimator.model_ == model.read_text()
         assert estimator.result_ == json.loads(line.read_text())
@@ -229,7 +236,9 @@ def test_fit_and_predict_are_the_command_lines(
     assert sympy.sympify(gep_lab("export", model, "--to", "sympy")) == estimator.sympy()
 
     # New points, some where a quotient or a root may reject.
-    probe = pd.DataFrame({"volume": [0.0, -1.5, 2.25, 10.0, 0.0], "pressure": [0.0, 2.0, -0.75, 0.001, 3.0]})
+    probe = pd.DataFrame(
+        {"volume": [0.0, -1.5, 2.25, 10.0, 0.0], "pressure": [0.0, 2.0, -0.75, 0.001, 3.0]}
+    )
     data = tmp_path / "probe.csv"
     write_csv(data, {name: probe[name] for name in probe.columns})
     rows = list(csv.DictReader(gep_lab("predict", model, data).splitlines()))
