@@ -43,15 +43,15 @@ _WEIGHT_CHECKS = (
 )
 
 
-def _key_rows():
-    return [row for row in _core.key_table() if row["kind"] not in _DATA_KINDS]
+# The key table's rows the parameters are made of.
+_KEY_ROWS = tuple(row for row in _core.key_table() if row["kind"] not in _DATA_KINDS)
 
 
 def _signature(default_overrides):
     """`__init__`'s signature: self, then every key with its default, then the run's own."""
     keyword = inspect.Parameter.KEYWORD_ONLY
     parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
-    for row in _key_rows():
+    for row in _KEY_ROWS:
         default = default_overrides.get(row["key"], row["default"])
         parameters.append(inspect.Parameter(row["key"], keyword, default=default))
     parameters.append(inspect.Parameter("random_state", keyword, default=None))
@@ -88,7 +88,7 @@ class _GepEstimator(BaseEstimator):
 
     def _key_values(self):
         """Every key's value; settings_of leaves a key of None unstated, at its default."""
-        return {row["key"]: getattr(self, row["key"]) for row in _key_rows()}
+        return {row["key"]: getattr(self, row["key"]) for row in _KEY_ROWS}
 
     def _seed(self):
         seed = self.random_state
