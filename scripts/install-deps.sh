@@ -7,7 +7,7 @@
 #   --fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   --slurm  the Slurm daemons and client, and munge (scripts/test-slurm.sh)
 #   --python what building and testing the Python package needs: venv, pip, setuptools, wheel,
-#            pybind11, numpy, pandas, scikit-learn, matplotlib and pytest for Debian's python3
+#            pybind11, numpy, pandas, scikit-learn, matplotlib, sympy and pytest for Debian's python3
 # On a machine that has everything it does nothing.
 set -euo pipefail
 tests=0 fuzz=0 slurm=0 python=0
@@ -68,6 +68,7 @@ if [ "${python}" -eq 1 ]; then
   [ -e "${dist}/pandas/__init__.py" ] || missing+=(python3-pandas)
   [ -e "${dist}/sklearn/__init__.py" ] || missing+=(python3-sklearn)
   [ -e "${dist}/matplotlib/__init__.py" ] || missing+=(python3-matplotlib)
+  [ -e "${dist}/sympy/__init__.py" ] || missing+=(python3-sympy)
   [ -e "${dist}/pytest/__init__.py" ] || missing+=(python3-pytest)
 fi
 if [ "${#missing[@]}" -gt 0 ]; then

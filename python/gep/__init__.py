@@ -4,5 +4,6 @@ The extension module ``gep._core`` runs the searches in the same C++ library as 
 """
 
 from gep._core import __version__
+from gep.estimators import GepClassifier, GepRegressor
 
-__all__ = ["__version__"]
+__all__ = ["GepClassifier", "GepRegressor", "__version__"]
