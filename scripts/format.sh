@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Formats the C++ sources (src, tests, bench, fuzz) in place with clang-format 14
+# Formats the C++ sources (src, tests, bench, fuzz, python/src) in place with clang-format 14
 # and the repository's .clang-format. With --check nothing is changed: the files
 # that differ from their formatted form are listed and the status is 1.
 set -euo pipefail
@@ -14,7 +14,7 @@ esac
 command -v clang-format-14 >/dev/null || ./scripts/install-deps.sh --tests
 files=()
 while IFS= read -r -d '' file; do files+=("${file}"); done < <(
-  find src tests bench fuzz -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
+  find src tests bench fuzz python/src -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
 if [ "${check}" -eq 0 ]; then
   clang-format-14 -i --style=file "${files[@]}"
   exit 0

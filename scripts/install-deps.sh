@@ -6,15 +6,18 @@
 #            sympy for Debian's python3 (the tests run exported models with them)
 #   --fuzz   clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   --slurm  the Slurm daemons and client, and munge (scripts/test-slurm.sh)
+#   --python what building and testing the Python package needs: venv, pip, setuptools, wheel,
+#            pybind11, numpy, pandas, scikit-learn, matplotlib and pytest for Debian's python3
 # On a machine that has everything it does nothing.
 set -euo pipefail
-tests=0 fuzz=0 slurm=0
+tests=0 fuzz=0 slurm=0 python=0
 for argument in "$@"; do
   case "${argument}" in
     --tests) tests=1 ;;
     --fuzz) fuzz=1 ;;
     --slurm) slurm=1 ;;
-    *) echo "usage: $0 [--tests] [--fuzz] [--slurm]" >&2; exit 2 ;;
+    --python) python=1 ;;
+    *) echo "usage: $0 [--tests] [--fuzz] [--slurm] [--python]" >&2; exit 2 ;;
   esac
 done
 missing=()
@@ -51,6 +54,21 @@ if [ "${slurm}" -eq 1 ]; then
     command -v "${daemon}" >/dev/null || missing_slurm=1
   done
   [ "${missing_slurm}" -eq 0 ] || missing+=(slurmctld slurmd slurm-client munge)
+fi
+if [ "${python}" -eq 1 ]; then
+  dist=/usr/lib/python3/dist-packages
+  /usr/bin/python3 -c 'import ensurepip' 2>/dev/null || missing+=(python3-venv)
+  [ -e "${dist}/pip/__init__.py" ] || missing+=(python3-pip)
+  [ -e "${dist}/setuptools/__init__.py" ] || missing+=(python3-setuptools)
+  [ -e "${dist}/wheel/__init__.py" ] || missing+=(python3-wheel)
+  [ -e /usr/bin/python3-config ] || missing+=(python3-dev)
+  [ -e /usr/include/pybind11/pybind11.h ] || missing+=(pybind11-dev)
+  [ -e "${dist}/pybind11/__init__.py" ] || missing+=(python3-pybind11)
+  [ -e "${dist}/numpy/__init__.py" ] || missing+=(python3-numpy)
+  [ -e "${dist}/pandas/__init__.py" ] || missing+=(python3-pandas)
+  [ -e "${dist}/sklearn/__init__.py" ] || missing+=(python3-sklearn)
+  [ -e "${dist}/matplotlib/__init__.py" ] || missing+=(python3-matplotlib)
+  [ -e "${dist}/pytest/__init__.py" ] || missing+=(python3-pytest)
 fi
 if [ "${#missing[@]}" -gt 0 ]; then
   sudo=""

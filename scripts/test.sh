@@ -3,8 +3,8 @@
 # workflow (configure, build, test) of the developer build (warnings as errors,
 # library assertions), of the build under address and undefined-behaviour
 # sanitizers, under the thread sanitizer, and of the optimised build with the
-# benchmarks compiled; then a bounded fuzzing run of the evaluator and a small
-# study on a one-node Slurm cluster on localhost. With a preset's name, runs
+# benchmarks compiled; then the Python package's tests, a bounded fuzzing run of
+# the evaluator and a small study on a one-node Slurm cluster on localhost. With a preset's name, runs
 # only that preset's workflow, for a quick loop. Stops at the first failure.
 # Works from any directory.
 set -euo pipefail
@@ -15,7 +15,8 @@ presets=(dev asan tsan release-tests release)
 usage() {
   echo "usage: $0 [PRESET]   PRESET: ${presets[*]}"
   echo "  with no preset: the format check, the workflows of dev, asan, tsan and"
-  echo "  release-tests, a 60-second fuzzing run and the one-node Slurm study"
+  echo "  release-tests, the Python package's tests, a 60-second fuzzing run and the"
+  echo "  one-node Slurm study"
 }
 
 workflow() {
@@ -40,5 +41,6 @@ workflow dev
 workflow asan
 workflow tsan
 workflow release-tests
+./scripts/test-python.sh
 ./scripts/fuzz.sh 60
 ./scripts/test-slurm.sh build/release-tests

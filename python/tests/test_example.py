@@ -24,8 +24,10 @@ def test_the_dataframe_example_prints_its_fit_and_writes_a_png(tmp_path):
 
 
 def test_the_example_plots_beside_itself_by_default(tmp_path):
-    script = tmp_path / EXAMPLE.name
+    script = tmp_path / "example" / EXAMPLE.name
+    script.parent.mkdir()
     shutil.copy(EXAMPLE, script)
-    subprocess.run([sys.executable, str(script)], cwd=tmp_path / "..", check=True,
+    subprocess.run([sys.executable, str(script)], cwd=tmp_path, check=True,
                    capture_output=True, timeout=300)
-    assert (tmp_path / "fit_dataframe.png").read_bytes().startswith(PNG_SIGNATURE)
+    assert list(tmp_path.rglob("*.png")) == [script.with_name("fit_dataframe.png")]
+    assert script.with_name("fit_dataframe.png").read_bytes().startswith(PNG_SIGNATURE)

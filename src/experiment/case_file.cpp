@@ -54,6 +54,33 @@ std::string TooManyTerminals(std::size_t count) {
                      genome::kTerminalAlphabetSize);
 }
 
+// Why the input columns cannot be called `names`: too many of them, a name
+// that is not a terminal's or one that comes twice. Nothing when they can.
+std::optional<std::string> ColumnNamesFault(std::span<const std::string> names) {
+  if (names.size() > static_cast<std::size_t>(genome::kTerminalAlphabetSize)) {
+    return TooManyTerminals(names.size());
+  }
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    if (const auto fault = TerminalNameFault(names[column])) {
+      return fmt::format("column {}: {}", column + 1, *fault);
+    }
+    const auto before = names.first(column);
+    if (std::ranges::find(before, names[column]) != before.end()) {
+      return fmt::format("column \"{}\" comes more than once", names[column]);
+    }
+  }
+  return std::nullopt;
+}
+
+// Why weights cannot weigh their cases: their sum is not a positive finite
+// number, so a weighted mean would be 0 / 0 or infinite.
+std::optional<std::string> WeightSumFault(std::span<const double> weights) {
+  double sum = 0.0;
+  for (const double weight : weights) sum += weight;
+  if (sum > 0.0 && std::isfinite(sum)) return std::nullopt;
+  return fmt::format("sum to {}, not a positive finite number", sum);
+}
+
 // Reads a CSV's lines into one column per terminal, one of targets and, when
 // weighted, one of weights.
 class CaseReader {
@@ -90,12 +117,11 @@ class CaseReader {
 
   Expected<genome::CaseTable> Table() && {
     if (columns_.empty() || columns_.front().empty()) return Refuse(name_ + ": no rows of cases");
-    double weightSum = 0.0;
-    for (const double weight : weights_) weightSum += weight;
-    if (weightCell_ != kNoCell && !(weightSum > 0.0 && std::isfinite(weightSum))) {
-      return RefuseWeights(
-          fmt::format("{}: the weights of column \"{}\" sum to {}, not a positive finite number",
-                      name_, layout_.weightColumn, weightSum));
+    if (weightCell_ != kNoCell) {
+      if (const auto fault = WeightSumFault(weights_)) {
+        return RefuseWeights(fmt::format("{}: the weights of column \"{}\" {}", name_,
+                                         layout_.weightColumn, *fault));
+      }
     }
     genome::CaseTable table;
     table.terminals = std::move(named_.terminals);
@@ -133,17 +159,6 @@ class CaseReader {
     return std::nullopt;
   }
 
-  Verdict CheckColumnName(std::size_t column, std::string_view name,
-                          std::span<const std::string> before) const {
-    if (const auto fault = TerminalNameFault(name)) {
-      return Refuse(fmt::format("{} line 1: column {}: {}", name_, column + 1, *fault));
-    }
-    if (std::ranges::find(before, name) != before.end()) {
-      return Refuse(fmt::format("{} line 1: column \"{}\" comes more than once", name_, name));
-    }
-    return std::nullopt;
-  }
-
   // The header names the terminals, then the target column.
   Verdict ReadHeader(std::string_view line) {
     std::vector<std::string_view> cells = SplitCells(line);
@@ -151,14 +166,8 @@ class CaseReader {
     if (Verdict refusal = SetWeightColumnAside(cells)) return refusal;
     if (cells.size() < 2)
       return Refuse(name_ + " line 1: expected input columns and a target column");
-    if (cells.size() - 1 > static_cast<std::size_t>(genome::kTerminalAlphabetSize)) {
-      return Refuse(name_ + " line 1: " + TooManyTerminals(cells.size() - 1));
-    }
-    std::vector<std::string> names;
-    for (std::size_t column = 0; column + 1 < cells.size(); ++column) {
-      if (Verdict refusal = CheckColumnName(column, cells[column], names)) return refusal;
-      names.emplace_back(cells[column]);
-    }
+    const std::vector<std::string> names(cells.begin(), cells.end() - 1);
+    if (const auto fault = ColumnNamesFault(names)) return Refuse(name_ + " line 1: " + *fault);
     named_ = *genome::NameTerminals(names);
     columns_.resize(names.size() + 1);
     return std::nullopt;
@@ -212,6 +221,66 @@ Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv, const
       ReadTextFile(csv, where, columns.key, name + " cannot be read");
   if (!text) return text.refusal();
   return ParseCaseText(*text, name, where, columns);
+}
+
+}  // namespace gep::experiment
+
+namespace gep::experiment {
+
+Expected<genome::CaseTable> CasesOfArrays(const CaseArrays& arrays, const std::string& name,
+                                          const std::string& where, const std::string& key) {
+  const auto refuse = [&](std::string reason) { return Refusal{where, key, name + ": " + reason}; };
+  const std::size_t columns = arrays.names.size();
+  const std::size_t rows = arrays.targets.size();
+  if (columns == 0) return refuse("no input columns");
+  if (rows == 0) return refuse("no rows of cases");
+  if (arrays.inputs.size() != rows * columns) {
+    return refuse(fmt::format("{} input values for {} rows of {} columns", arrays.inputs.size(),
+                              rows, columns));
+  }
+  if (const auto fault = ColumnNamesFault(arrays.names)) return refuse(*fault);
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t column = 0; column <= columns; ++column) {
+      const double value =
+          column < columns ? arrays.inputs[row * columns + column] : arrays.targets[row];
+      if (std::isfinite(value)) continue;
+      return refuse(fmt::format(
+          "row {}, {}: {} is not a finite number", row + 1,
+          column < columns ? "column \"" + arrays.names[column] + '"' : std::string("the target"),
+          value));
+    }
+  }
+  if (!arrays.weights.empty()) {
+    const auto refuseWeights = [&](std::string reason) {
+      return Refusal{where, std::string(kWeightKey), name + ": " + reason};
+    };
+    if (arrays.weights.size() != rows) {
+      return refuseWeights(fmt::format("{} weights for {} rows", arrays.weights.size(), rows));
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+      const double weight = arrays.weights[row];
+      if (!std::isfinite(weight) || weight < 0.0) {
+        return refuseWeights(
+            fmt::format("row {}: weight {} is not a finite number at least 0", row + 1, weight));
+      }
+    }
+    if (const auto fault = WeightSumFault(arrays.weights)) {
+      return refuseWeights("the weights " + *fault);
+    }
+  }
+  genome::NamedTerminals named = *genome::NameTerminals(arrays.names);
+  genome::CaseTable table;
+  table.terminals = std::move(named.terminals);
+  table.names = std::move(named.names);
+  table.inputs.reserve(rows * columns);
+  for (std::size_t column = 0; column < columns; ++column) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      table.inputs.push_back(arrays.inputs[row * columns + column]);
+    }
+  }
+  table.targets.assign(arrays.targets.begin(), arrays.targets.end());
+  table.weights.assign(arrays.weights.begin(), arrays.weights.end());
+  return table;
 }
 
 }  // namespace gep::experiment

@@ -53,4 +53,21 @@ Expected<genome::CaseTable> ParseCaseText(std::string_view text, const std::stri
 Expected<genome::CaseTable> ReadCaseFile(const std::filesystem::path& csv, const std::string& where,
                                          const CaseFileColumns& columns = {});
 
+// Cases a caller holds in memory rather than in a file: the input columns'
+// names, their values row by row (rows x columns), a target per row and, when
+// weighted, a weight per row.
+struct CaseArrays {
+  std::span<const std::string> names;
+  std::span<const double> inputs;
+  std::span<const double> targets;
+  std::span<const double> weights{};  // empty: unweighted
+};
+
+// The case table of `arrays`, held to a case file's rules: names that a
+// terminal can take, each once; finite numbers; weights at least 0 of a
+// positive finite sum. A refusal is stated at `where` under `key`
+// (weight_column for the weights), its reason naming `name` (the data).
+Expected<genome::CaseTable> CasesOfArrays(const CaseArrays& arrays, const std::string& name,
+                                          const std::string& where, const std::string& key);
+
 }  // namespace gep::experiment

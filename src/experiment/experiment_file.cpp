@@ -90,15 +90,15 @@ Expected<Table> ParseToml(std::string_view text, const std::string& source,
 }
 
 // "key=value": the value as TOML, or a text key's unquoted text as it stands.
-Expected<Table> ParseOverride(const std::string& text) {
+Expected<Table> ParseOverride(const std::string& text, const std::string& source) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0) {
-    return Refusal{"--set", text, "expected key=value"};
+    return Refusal{source, text, "expected key=value"};
   }
   const std::string key = text.substr(0, equals);
   const std::string value = text.substr(equals + 1);
   const KeyRow* row = FindKey(key);
-  if (row == nullptr) return Refusal{"--set", key, "unknown key"};
+  if (row == nullptr) return Refusal{source, key, "unknown key"};
   auto table = std::make_unique<toml::table>();
   // A list of function names in brackets is TOML: no symbol string starts so.
   const bool array = row->kind == Kind::kFunctionString && value.starts_with('[');
@@ -107,10 +107,10 @@ Expected<Table> ParseOverride(const std::string& text) {
     return table;
   }
   // The value is parsed alone, so that it cannot state any other key.
-  Expected<Table> parsed = ParseToml("value = " + value, "--set", key);
+  Expected<Table> parsed = ParseToml("value = " + value, source, key);
   if (!parsed) return parsed.refusal();
   if ((*parsed)->size() != 1 || !(*parsed)->contains("value")) {
-    return Refusal{"--set", key, "expected one TOML value"};
+    return Refusal{source, key, "expected one TOML value"};
   }
   table->insert_or_assign(key, *(*parsed)->get("value"));
   return table;
@@ -119,13 +119,15 @@ Expected<Table> ParseOverride(const std::string& text) {
 // Finds what each key states and words a refusal at the source that stated it.
 class Reader {
  public:
-  explicit Reader(const Statements& statements) : statements_(statements) {}
+  // `unstatedSource` is where a refusal of a key no source states is stated.
+  explicit Reader(const Statements& statements, std::string unstatedSource = "default")
+      : statements_(statements), unstatedSource_(std::move(unstatedSource)) {}
 
   const Stated* Find(std::string_view key) const { return statements_.Find(key); }
 
   std::string SourceOf(std::string_view key) const {
     const Stated* stated = Find(key);
-    return stated ? stated->source : "default";
+    return stated ? stated->source : unstatedSource_;
   }
 
   Refusal Refuse(std::string_view key, std::string reason) const {
@@ -139,6 +141,7 @@ class Reader {
 
  private:
   const Statements& statements_;
+  std::string unstatedSource_;
 };
 
 template <typename T>
@@ -497,13 +500,13 @@ std::string WeighingMeasures() {
   return fmt::format("{} or {}", fmt::join(words.begin(), words.end() - 1, ", "), words.back());
 }
 
-// Only the error measures weigh their cases.
-Verdict CheckWeightsFitTheMeasure(const Reader& reader, const Experiment& experiment) {
-  if (experiment.weightColumn.empty() ||
-      genome::TakesWeights(genome::FitnessMeasureNamed(experiment.fitness))) {
+// Only the error measures weigh their cases; `key` names the weights.
+Verdict CheckWeightsFitTheMeasure(const Reader& reader, const Experiment& experiment, bool weighted,
+                                  std::string_view key) {
+  if (!weighted || genome::TakesWeights(genome::FitnessMeasureNamed(experiment.fitness))) {
     return std::nullopt;
   }
-  return reader.Refuse(KeyOf(&Experiment::weightColumn),
+  return reader.Refuse(key,
                        fmt::format("fitness \"{}\" takes no weights; weights need fitness {}",
                                    experiment.fitness, WeighingMeasures()),
                        KeyOf(&Experiment::fitness));
@@ -540,7 +543,10 @@ Verdict CheckSizes(const Reader& reader, Experiment& experiment) {
   if (Verdict refusal = CheckPositions(reader, experiment)) return refusal;
   if (Verdict refusal = CheckIntegerConstantRange(reader, experiment)) return refusal;
   if (Verdict refusal = CheckTunedConstantsAreReal(reader, experiment)) return refusal;
-  if (Verdict refusal = CheckWeightsFitTheMeasure(reader, experiment)) return refusal;
+  if (Verdict refusal = CheckWeightsFitTheMeasure(
+          reader, experiment, !experiment.weightColumn.empty(), KeyOf(&Experiment::weightColumn))) {
+    return refusal;
+  }
   for (const KeyRow& row : kKeys) {
     if (row.check != Check::kDrawablePoints) continue;
     if (Verdict refusal = ReadDrawablePoints(reader, row, experiment)) return refusal;
@@ -615,8 +621,25 @@ Verdict CheckWeightColumn(const Reader& reader, bool caseFile, const Experiment&
                        "weights are a column of a case file, and no cases file is given", "cases");
 }
 
-Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file,
+// The keys that state cases, which given data replace.
+constexpr std::string_view kCaseKeys[] = {"cases", "target", "points", "weight_column"};
+
+// Cases given as data: no key may state them too, and their weights fit the measure.
+Verdict TakeGivenCases(const Reader& reader, genome::CaseTable cases, Experiment& experiment) {
+  for (const std::string_view key : kCaseKeys) {
+    if (reader.Find(key)) return reader.Refuse(key, "the cases are given as data, not by this key");
+  }
+  if (Verdict refusal =
+          CheckWeightsFitTheMeasure(reader, experiment, !cases.weights.empty(), kGivenWeightsKey)) {
+    return refusal;
+  }
+  experiment.cases = std::move(cases);
+  return std::nullopt;
+}
+
+Verdict ReadCases(const Reader& reader, const std::optional<fs::path>& file, const GivenData& given,
                   Experiment& experiment) {
+  if (given.cases) return TakeGivenCases(reader, *given.cases, experiment);
   const auto cases = StatedText(reader, "cases");
   if (!cases) return cases.refusal();
   const auto target = StatedText(reader, "target");
@@ -649,20 +672,25 @@ std::string InputColumns(const genome::CaseTable& cases) {
   return text;
 }
 
+// Test cases of the training cases' columns; `name` says where they come from.
+Verdict TakeTestCases(const Reader& reader, genome::CaseTable test, std::string_view name,
+                      Experiment& experiment) {
+  if (test.terminals != experiment.cases.terminals || test.names != experiment.cases.names) {
+    return reader.Refuse("test_cases",
+                         fmt::format("{}: input columns {}, where the cases have {}", name,
+                                     InputColumns(test), InputColumns(experiment.cases)));
+  }
+  experiment.testCases = std::move(test);
+  return std::nullopt;
+}
+
 Verdict ReadTestCaseFile(const Reader& reader, const std::optional<fs::path>& file,
                          const std::string& stated, Experiment& experiment) {
   const fs::path path = CaseFilePath(file, stated);
   Expected<genome::CaseTable> test =
       ReadCaseFile(path, reader.SourceOf("test_cases"), {"test_cases", experiment.weightColumn});
   if (!test) return test.refusal();
-  if (test->terminals != experiment.cases.terminals || test->names != experiment.cases.names) {
-    return reader.Refuse(
-        "test_cases",
-        fmt::format("{} line 1: input columns {}, where the cases have {}", path.string(),
-                    InputColumns(*test), InputColumns(experiment.cases)));
-  }
-  experiment.testCases = std::move(*test);
-  return std::nullopt;
+  return TakeTestCases(reader, std::move(*test), path.string() + " line 1", experiment);
 }
 
 // round(test_fraction x cases) rows drawn aside by split_seed's own generator.
@@ -720,13 +748,17 @@ Verdict CheckClassTargets(const Reader& reader, std::string_view key,
 
 // The test cases: a file of the cases' columns, or a split of the cases.
 Verdict ReadHeldOutCases(const Reader& reader, const std::optional<fs::path>& file,
-                         Experiment& experiment) {
+                         const GivenData& given, Experiment& experiment) {
   const auto testFile = StatedText(reader, "test_cases");
   if (!testFile) return testFile.refusal();
-  if (*testFile && experiment.testFraction > 0.0) {
+  if (given.testCases && *testFile) {
+    return reader.Refuse("test_cases", "the test cases are given as data, not by this key");
+  }
+  if ((*testFile || given.testCases) && experiment.testFraction > 0.0) {
     return reader.Refuse(KeyOf(&Experiment::testFraction),
                          "give either test_cases or test_fraction, not both", "test_cases");
   }
+  if (given.testCases) return TakeTestCases(reader, *given.testCases, "test data", experiment);
   if (*testFile) return ReadTestCaseFile(reader, file, **testFile, experiment);
   if (experiment.testFraction == 0.0) return std::nullopt;
   if (Verdict refusal = SplitOffTestCases(reader, experiment)) return refusal;
@@ -756,7 +788,7 @@ Verdict CheckCasesFitTheMeasure(const Reader& reader, const Experiment& experime
 }
 
 Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std::string> overrides,
-                       Statements& statements) {
+                       const std::string& overridesSource, Statements& statements) {
   if (file) {
     const std::string source = file->string();
     const Expected<std::string> text = ReadTextFile(*file, source, "", "cannot be read");
@@ -766,9 +798,9 @@ Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std:
     if (Verdict refusal = statements.Add(std::move(*table), source)) return refusal;
   }
   for (const std::string& text : overrides) {
-    Expected<Table> table = ParseOverride(text);
+    Expected<Table> table = ParseOverride(text, overridesSource);
     if (!table) return table.refusal();
-    if (Verdict refusal = statements.Add(std::move(*table), "--set")) return refusal;
+    if (Verdict refusal = statements.Add(std::move(*table), overridesSource)) return refusal;
   }
   return std::nullopt;
 }
@@ -883,14 +915,26 @@ Expected<Experiment> ReadExperimentRecord(const nlohmann::json& record, const st
 
 Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
                                     std::span<const std::string> overrides) {
+  return LoadExperiment(file, overrides, GivenData{});
+}
+
+Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
+                                    std::span<const std::string> overrides,
+                                    const GivenData& given) {
   Statements statements;
-  if (Verdict refusal = ReadStatements(file, overrides, statements)) return std::move(*refusal);
-  const Reader reader(statements);
+  if (Verdict refusal = ReadStatements(file, overrides, given.settingsSource, statements)) {
+    return std::move(*refusal);
+  }
+  // Given data are stated where the caller states its settings.
+  const bool dataGiven = given.cases || given.testCases;
+  const Reader reader(statements, dataGiven ? given.settingsSource : "default");
   Experiment experiment;
   if (Verdict refusal = ReadEachKey(reader, experiment)) return std::move(*refusal);
   if (Verdict refusal = CheckSizes(reader, experiment)) return std::move(*refusal);
-  if (Verdict refusal = ReadCases(reader, file, experiment)) return std::move(*refusal);
-  if (Verdict refusal = ReadHeldOutCases(reader, file, experiment)) return std::move(*refusal);
+  if (Verdict refusal = ReadCases(reader, file, given, experiment)) return std::move(*refusal);
+  if (Verdict refusal = ReadHeldOutCases(reader, file, given, experiment)) {
+    return std::move(*refusal);
+  }
   if (Verdict refusal = CheckCasesFitTheMeasure(reader, experiment)) return std::move(*refusal);
   return experiment;
 }

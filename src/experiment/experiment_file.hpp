@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "experiment/experiment.hpp"
 #include "experiment/refusal.hpp"
@@ -20,6 +21,31 @@ namespace gep::experiment {
 // Anything that cannot be run is refused, stated at the file or at "--set".
 Expected<Experiment> LoadExperiment(const std::optional<std::filesystem::path>& file,
                                     std::span<const std::string> overrides);
+
+// The key under which weights given with data are refused (they fit only the
+// measures that weigh).
+inline constexpr std::string_view kGivenWeightsKey = "weights";
+
+// What a caller gives besides a file and its settings: its own word for where
+// the settings are stated (refusals name it, and with given data also those of
+// keys left unstated), and data of its own in place of the keys that state
+// cases.
+struct GivenData {
+  std::string settingsSource = "--set";
+  // The training cases (CasesOfArrays); none: the keys state them. With them,
+  // stating cases, target, points or weight_column is refused; test_fraction
+  // splits them as it splits a file's.
+  std::optional<genome::CaseTable> cases{};
+  // Test cases of the same columns; none: test_cases or test_fraction decide.
+  // With them, stating test_cases or test_fraction is refused.
+  std::optional<genome::CaseTable> testCases{};
+};
+
+// LoadExperiment with the settings stated at `given.settingsSource` and the
+// given data, checked as a case file's are; the same data given or read from
+// a CSV make the same experiment.
+Expected<Experiment> LoadExperiment(const std::optional<std::filesystem::path>& file,
+                                    std::span<const std::string> overrides, const GivenData& given);
 
 // The experiment a record states (ExperimentRecord): every key read and
 // checked as LoadExperiment reads a file's, keys left out at their defaults;

@@ -1,31 +1,20 @@
 #include <fmt/format.h>
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cassert>
-#include <functional>
 #include <iostream>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 #include "experiment/experiment.hpp"
 #include "lab/command.hpp"
 #include "lab/result_file.hpp"
+#include "lab/seed_pipeline.hpp"
 #include "lab/study_commands.hpp"
-#include "run/start.hpp"
 #include "study/result.hpp"
 #include "study/summary.hpp"
 
 namespace gep::lab {
 
 namespace {
-
-// Runs in flight per worker: enough to keep every worker busy while the
-// output stage waits for the next seed in order.
-constexpr std::size_t kTokensPerWorker = 16;
 
 // The checked options; nothing is run or written before all of them pass.
 struct BatchSettings {
@@ -63,139 +52,6 @@ experiment::Refusal OutRefusal(const std::string& file, const std::string& reaso
   return {"--out", "", file + ' ' + reason};
 }
 
-// Why a batch stopped before its last seed, and its exit status.
-struct BatchFailure {
-  std::string message;
-  int status = 1;
-};
-
-// A run's result, or why it has none: a buffer it could not create, or an
-// experiment in which nothing scores.
-struct SeedOutcome {
-  study::RunResult result;
-  std::optional<BatchFailure> failure;
-};
-
-// How each seed of a batch is run: the experiment, and whether its result
-// carries a formula.
-struct SeedRun {
-  const experiment::Experiment& experiment;
-  bool withFormula = false;
-};
-
-SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
-  study::RunResult unfinished;
-  unfinished.seed = seed;
-  try {
-    const run::RunSummary summary = run::RunQuietly(seed, seedRun.experiment);
-    if (summary.ending == run::Ending::kNothingScores) {
-      return {unfinished, BatchFailure{run::NothingScoresMessage(seed), 2}};
-    }
-    study::RunResult result =
-        study::MakeRunResult(seed, summary, seedRun.withFormula, seedRun.experiment.cases.Names());
-    study::AddFigures(result, seedRun.experiment);
-    return {std::move(result), std::nullopt};
-  } catch (const genome::OutOfMemory& failure) {
-    return {unfinished,
-            BatchFailure{
-                fmt::format("seed {}: Error! No memory for {}!!", seed, failure.bufferName()), 1}};
-  }
-}
-
-using ResultTaker = std::function<void(const study::RunResult&)>;
-
-// Runs a range of seeds on worker threads and hands the results over in seed
-// order. TBB moves items and serial stages from thread to thread inside its
-// own library, where the thread sanitizer cannot see the ordering; so results
-// travel through slots under a lock and each serial stage holds a lock of its
-// own, which makes every hand-over visible to it. A lock is held only for a
-// move or a counter step, a tiny part of a run.
-class SeedPipeline {
- public:
-  SeedPipeline(const SeedRange& seeds, const SeedRun& seedRun, std::size_t tokens)
-      : next_(seeds.first), end_(seeds.first + seeds.count), seedRun_(seedRun), slots_(tokens) {}
-
-  // Returns the failure of the first run, in seed order, that has no result;
-  // no later result is taken then.
-  std::optional<BatchFailure> Run(const ResultTaker& take) {
-    // Seeds enter in order, runs go in parallel, results leave in seed
-    // order: the file and the summary are the same for any number of workers.
-    tbb::parallel_pipeline(slots_.size(),
-                           tbb::make_filter<void, std::uint32_t>(
-                               tbb::filter_mode::serial_in_order,
-                               [this](tbb::flow_control& control) { return NextSeed(control); }) &
-                               tbb::make_filter<std::uint32_t, std::uint32_t>(
-                                   tbb::filter_mode::parallel,
-                                   [this](std::uint32_t seed) { return RunAndDeposit(seed); }) &
-                               tbb::make_filter<std::uint32_t, void>(
-                                   tbb::filter_mode::serial_in_order,
-                                   [this, &take](std::uint32_t seed) { Withdraw(seed, take); }));
-    // Orders whatever the caller reads next after the last output stage.
-    const std::lock_guard lock(outputMutex_);
-    return failure_;
-  }
-
- private:
-  std::uint32_t NextSeed(tbb::flow_control& control) {
-    const std::lock_guard lock(inputMutex_);
-    if (next_ == end_ || failed_) {
-      control.stop();
-      return 0;
-    }
-    return static_cast<std::uint32_t>(next_++);
-  }
-
-  // At most slots_.size() seeds are in flight and they leave in order, so
-  // consecutive seeds never meet in one slot.
-  std::optional<SeedOutcome>& Slot(std::uint32_t seed) { return slots_[seed % slots_.size()]; }
-
-  std::uint32_t RunAndDeposit(std::uint32_t seed) {
-    SeedOutcome outcome = RunSeedQuietly(seed, seedRun_);
-    const std::lock_guard lock(slotsMutex_);
-    assert(!Slot(seed).has_value());
-    Slot(seed) = std::move(outcome);
-    return seed;
-  }
-
-  void Withdraw(std::uint32_t seed, const ResultTaker& take) {
-    std::optional<SeedOutcome> outcome;
-    {
-      const std::lock_guard lock(slotsMutex_);
-      assert(Slot(seed).has_value());
-      outcome.swap(Slot(seed));
-    }
-    const std::lock_guard lock(outputMutex_);
-    if (failure_) return;
-    if (outcome->failure) {
-      failure_ = std::move(outcome->failure);
-      failed_ = true;
-      return;
-    }
-    take(outcome->result);
-  }
-
-  std::uint64_t next_;
-  const std::uint64_t end_;
-  const SeedRun seedRun_;
-  std::vector<std::optional<SeedOutcome>> slots_;
-  std::atomic<bool> failed_ = false;  // set by the output stage, read by the input stage
-  std::optional<BatchFailure> failure_;
-  std::mutex inputMutex_;
-  std::mutex slotsMutex_;
-  std::mutex outputMutex_;
-};
-
-// Runs every seed of `seeds` on `jobs` workers (0: every core).
-std::optional<BatchFailure> RunSeeds(const SeedRange& seeds, int jobs, const SeedRun& seedRun,
-                                     const ResultTaker& take) {
-  tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
-  SeedPipeline pipeline(seeds, seedRun,
-                        kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));
-  std::optional<BatchFailure> failure;
-  arena.execute([&] { failure = pipeline.Run(take); });
-  return failure;
-}
-
 }  // namespace
 
 int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
@@ -224,10 +80,11 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
       });
   progress.Finish(summary.runs);
   if (failure) {
-    // A buffer that could not be created is no refusal: status 1.
-    if (failure->status != 2) {
+    // A buffer that could not be created is no refusal: status 1. The
+    // command sets no stop flag, so no other cause is left.
+    if (failure->cause == SeedFailure::Cause::kOutOfMemory) {
       err << "gep-lab batch: " << failure->message << '\n';
-      return failure->status;
+      return 1;
     }
     return Refuse("batch", {std::nullopt, "", failure->message}, err);
   }

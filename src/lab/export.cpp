@@ -13,28 +13,13 @@
 
 namespace gep::lab {
 
-namespace {
-
-// "python, c, latex or sympy"
-std::string LanguageList() {
-  std::string list;
-  const std::size_t count = std::size(model::kLanguages);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) list += i + 1 == count ? " or " : ", ";
-    list += model::kLanguages[i].name;
-  }
-  return list;
-}
-
-}  // namespace
-
 int Export(const std::filesystem::path& modelFile, std::string_view languageName, std::ostream& out,
            std::ostream& err) {
   const std::optional<model::Language> language = model::LanguageNamed(languageName);
   if (!language) {
-    return Refuse("export",
-                  {"--to", "", "'" + std::string(languageName) + "' is not " + LanguageList()},
-                  err);
+    return Refuse(
+        "export",
+        {"--to", "", "'" + std::string(languageName) + "' is not " + model::LanguageList()}, err);
   }
   const experiment::Expected<model::Model> model = model::ReadModelFile(modelFile);
   if (!model) return Refuse("export", model.refusal(), err);

@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "gep-lab: seeded runs, batches, statistics, formulas, plots and seed recovery "
       "for the gep search"};
-  app.set_version_flag("--version", "gep-lab 0.1");
+  app.set_version_flag("--version", "gep-lab " GEP_VERSION);
   app.require_subcommand(1);
   int status = 0;
   gep::lab::AddRunCommand(app, status);

@@ -604,6 +604,16 @@ std::string ExportModel(const Model& model, Language language) {
   return {};
 }
 
+std::string LanguageList() {
+  std::string list;
+  const std::size_t count = std::size(kLanguages);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += kLanguages[i].name;
+  }
+  return list;
+}
+
 std::optional<Language> LanguageNamed(std::string_view name) {
   const auto* row = std::ranges::find(kLanguages, name, &LanguageName::name);
   if (row == std::end(kLanguages)) return std::nullopt;

@@ -28,6 +28,9 @@ inline constexpr LanguageName kLanguages[] = {
     {Language::kSympy, "sympy"},
 };
 
+// Every language's word, as a refusal lists them: "python, c, latex or sympy".
+std::string LanguageList();
+
 // The language named `name`; nothing for a word that names none.
 std::optional<Language> LanguageNamed(std::string_view name);
 

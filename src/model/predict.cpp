@@ -25,15 +25,6 @@ using experiment::Refusal;
 constexpr std::size_t kBlockRows = 4096;
 
 // The name of each terminal's column: its own letter when the columns have no names.
-std::vector<std::string> ColumnNames(const genome::CaseTable& cases) {
-  if (!cases.names.empty()) return cases.names;
-  std::vector<std::string> names;
-  for (std::size_t t = 0; t < cases.terminals.size(); ++t) {
-    names.push_back(genome::SymbolText(cases.terminals.substr(t, 1)));
-  }
-  return names;
-}
-
 // Where each input column stands in the header.
 Expected<std::vector<std::size_t>> FindColumns(std::span<const std::string_view> header,
                                                const std::vector<std::string>& names,
@@ -122,6 +113,15 @@ void AppendNumber(std::string& text, double value) {
 
 }  // namespace
 
+std::vector<std::string> ColumnNames(const genome::CaseTable& cases) {
+  if (!cases.names.empty()) return cases.names;
+  std::vector<std::string> names;
+  for (std::size_t t = 0; t < cases.terminals.size(); ++t) {
+    names.push_back(genome::SymbolText(cases.terminals.substr(t, 1)));
+  }
+  return names;
+}
+
 Expected<PredictionData> ParseData(std::string_view text, const std::string& name,
                                    const Model& model) {
   const std::vector<std::string> names = ColumnNames(model.experiment.cases);
@@ -149,13 +149,24 @@ Expected<PredictionData> ParseData(std::string_view text, const std::string& nam
     data.lines.emplace_back(line);
   }
   if (data.lines.empty()) return Refusal{name, "", "no header: expected the model's columns"};
-  data.rowCount = static_cast<int>(data.lines.size() - 1);
+  const auto rowCount = static_cast<int>(data.lines.size() - 1);
+  std::vector<double> inputs;
+  for (const std::vector<double>& column : columns) {
+    inputs.insert(inputs.end(), column.begin(), column.end());
+  }
+  std::vector<std::string> lines = std::move(data.lines);
+  data = InputData(model, std::move(inputs), rowCount);
+  data.lines = std::move(lines);
+  return data;
+}
+
+PredictionData InputData(const Model& model, std::vector<double> inputs, int rowCount) {
+  PredictionData data;
+  data.rowCount = rowCount;
   data.inputs.terminals = model.experiment.cases.terminals;
   data.inputs.names = model.experiment.cases.names;
-  for (const std::vector<double>& column : columns) {
-    data.inputs.inputs.insert(data.inputs.inputs.end(), column.begin(), column.end());
-  }
-  data.inputs.targets.assign(static_cast<std::size_t>(data.rowCount), 0.0);
+  data.inputs.inputs = std::move(inputs);
+  data.inputs.targets.assign(static_cast<std::size_t>(rowCount), 0.0);
   return data;
 }
 

@@ -20,12 +20,20 @@ struct PredictionData {
   int rowCount = 0;
 };
 
+// The input columns' names, in column order: the cases' names, or each
+// terminal's letter when the columns have no names.
+std::vector<std::string> ColumnNames(const genome::CaseTable& cases);
+
 // Reads a CSV text with a header: the model's input columns are found by name
 // in any order, other columns are kept as they stand. Refuses, stated at
 // `name` (the file), a missing or repeated input column and a row whose cell
 // in one is not a finite number (naming the line and the column).
 experiment::Expected<PredictionData> ParseData(std::string_view text, const std::string& name,
                                                const Model& model);
+
+// Data of `rowCount` rows without lines, for the model's columns: `inputs`
+// holds column c at row r at c * rowCount + r, each a finite number.
+PredictionData InputData(const Model& model, std::vector<double> inputs, int rowCount);
 
 // The model's value at each row, bit for bit the value its run computed for
 // the same inputs; NaN at a row where a function rejects its arguments.

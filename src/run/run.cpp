@@ -56,6 +56,7 @@ RunSummary Run::Execute() {
   if (context_.report != nullptr) context_.report->WriteReportHeader(cases_, symbolSet_, params_);
   CreateRunBuffers();
   for (;;) {
+    if (StopRequested()) return Finish(Ending::kStopped);
     if (!RunGeneration()) {
       if (generation_ > 0) {
         if (context_.report != nullptr) context_.report->WriteExtinctionLine();
@@ -70,6 +71,10 @@ RunSummary Run::Execute() {
     if (solved_) return Finish(Ending::kSolved);
     if (generation_ >= params_.generationCount) return Finish(Ending::kLastGeneration);
   }
+}
+
+bool Run::StopRequested() const {
+  return context_.stop != nullptr && context_.stop->load(std::memory_order_relaxed);
 }
 
 RunSummary Run::Finish(Ending ending) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -29,6 +30,7 @@ enum class Ending {
   kExtinct,         // a generation after the first scored nothing
   kOutOfMemory,
   kNothingScores,  // generation 0 scored nothing RunContext::recreationLimit + 1 times
+  kStopped,        // RunContext::stop was set: asked to end before its last generation
 };
 
 // Chooses the fitness cases each evaluation is scored against. The run always
@@ -66,6 +68,9 @@ struct RunContext {
   // run gives up (Ending::kNothingScores); below 0, without end, as the
   // program does. An experiment can be such that no chromosome ever scores.
   int recreationLimit = -1;
+  // Set by another thread (Ctrl-C in a caller): the run ends after its
+  // current generation with Ending::kStopped. nullptr: it never stops early.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct RunSummary {
@@ -102,6 +107,7 @@ class Run {
 
  private:
   RunSummary Finish(Ending ending);  // hands the summary over: the run is done
+  bool StopRequested() const;
   void CreateRunBuffers();
   void GeneratePopulation();
   bool RunGeneration();  // false when the generation scored nothing

@@ -23,8 +23,9 @@ ConsoleRun RunWithConsole(std::uint32_t seed, const experiment::Experiment& expe
   return run;
 }
 
-RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experiment) {
-  Run run(seed, experiment, RunContext{.recreationLimit = kRecreationLimit});
+RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experiment,
+                      const std::atomic<bool>* stop) {
+  Run run(seed, experiment, RunContext{.recreationLimit = kRecreationLimit, .stop = stop});
   return run.Execute();
 }
 

@@ -3,6 +3,7 @@
 // The named ways to start a run: the program's, with its console and report
 // file; a study's quiet run; a replay of the report alone.
 
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -44,9 +45,11 @@ ConsoleRun RunWithConsole(std::uint32_t seed, const experiment::Experiment& expe
                           std::ostream& console, const ReportFile* report, RunContext options = {});
 
 // A study's run: no report, no console lines, given up after kRecreationLimit
-// re-creations of generation 0. Throws genome::OutOfMemory when a buffer
-// cannot be created.
-RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experiment);
+// re-creations of generation 0; ended before its next generation once `stop`
+// is set (Ending::kStopped). Throws genome::OutOfMemory when a buffer cannot
+// be created.
+RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experiment,
+                      const std::atomic<bool>* stop = nullptr);
 
 // The run's report, written to `report`, as the program would append it. The
 // report is set here; `options` may add the rest (tests watch the console or

@@ -185,7 +185,8 @@ void StudySummary::Add(const RunResult& result) {
     case run::Ending::kLastGeneration: ++lastGeneration; break;
     case run::Ending::kExtinct: ++extinct; break;
     case run::Ending::kOutOfMemory:
-    case run::Ending::kNothingScores: assert(false && "such a run leaves no result"); break;
+    case run::Ending::kNothingScores:
+    case run::Ending::kStopped: assert(false && "such a run leaves no result"); break;
   }
   recreations += static_cast<std::uint64_t>(result.recreations);
   if (result.recreations > 0) ++runsWithRecreations;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "run/start.hpp"
 #include "selection/measures.hpp"
@@ -141,6 +143,49 @@ TEST(RunTest, SummaryTellsHowTheSeededRunsEnded) {
     EXPECT_EQ(summary.bestIndex, c.bestIndex);
     EXPECT_EQ(summary.bestFitness, c.bestFitness);
   }
+}
+
+// Asks the run to stop while it scores a given generation, as another thread
+// would on Ctrl-C.
+class StopAt final : public ScoringCases {
+ public:
+  StopAt(int evaluation, std::atomic<bool>& stop) : evaluation_(evaluation), stop_(stop) {}
+  const genome::CaseTable& CasesFor(int evaluation,
+                                    const genome::CaseTable& experimentCases) override {
+    if (evaluation == evaluation_) stop_ = true;
+    return experimentCases;
+  }
+
+ private:
+  int evaluation_;
+  std::atomic<bool>& stop_;
+};
+
+TEST(RunTest, AStopEndsTheRunAfterItsCurrentGenerationAndAnUnsetOneChangesNothing) {
+  std::atomic<bool> stop = false;
+  StopAt stopAtThird(3, stop);
+  std::ostringstream report;
+  const RunSummary stopped =
+      Replay(117, experiment::Experiment{}, report, {.scoringCases = &stopAtThird, .stop = &stop});
+  EXPECT_EQ(stopped.ending, Ending::kStopped);
+  EXPECT_EQ(stopped.generationsListed, 4);
+  // The generations it made are those of the run that was not stopped.
+  const MemoryRun wholeRun = RunInMemory(117);
+  const RunSummary& whole = wholeRun.summary;
+  EXPECT_EQ(report.str(), ReportBefore(wholeRun.report, 4));
+  EXPECT_EQ(
+      std::vector(whole.bestFitnessByGeneration.begin(), whole.bestFitnessByGeneration.begin() + 4),
+      std::vector(stopped.bestFitnessByGeneration.begin(),
+                  stopped.bestFitnessByGeneration.begin() + 4));
+
+  std::atomic<bool> neverSet = false;
+  const RunSummary unstopped = RunQuietly(117, experiment::Experiment{}, &neverSet);
+  EXPECT_EQ(unstopped.ending, whole.ending);
+  EXPECT_EQ(unstopped.bestChromosome, whole.bestChromosome);
+  EXPECT_EQ(unstopped.bestFitnessByGeneration, whole.bestFitnessByGeneration);
+
+  std::atomic<bool> setBefore = true;
+  EXPECT_EQ(RunQuietly(117, experiment::Experiment{}, &setBefore).ending, Ending::kStopped);
 }
 
 // Stands for any allocation of the run that is not a named buffer.
