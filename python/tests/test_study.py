@@ -1,7 +1,6 @@
 """gep.run, gep.batch and gep.load_results against gep-lab, and Ctrl-C during a search."""
 
 import json
-import os
 import pathlib
 import pickle
 import signal
@@ -39,34 +38,23 @@ EXPERIMENTS = {
 }
 
 
-@pytest.fixture
-def gep_lab():
-    path = os.environ.get("GEP_LAB")
-    if not path:
-        pytest.skip("GEP_LAB is unset: it names the gep-lab these tests compare with")
-    return path
-
-
 def lab_options(experiment, settings):
-    options = [] if experiment is None else ["--experiment", str(experiment)]
+    options = [] if experiment is None else ["--experiment", experiment]
     for setting in settings:
         options += ["--set", setting]
     return options
 
 
-def lab_batch_lines(gep_lab, tmp_path, first_seed, runs, experiment, settings):
-    out = tmp_path / "lab.jsonl"
-    subprocess.run(
-        [gep_lab, "batch", "--runs", str(runs), "--first-seed", str(first_seed),
-         "--jobs", "2", "--out", str(out), "--quiet", *lab_options(experiment, settings)],
-        check=True, stdout=subprocess.DEVNULL)
+def lab_batch_lines(gep_lab, out, first_seed, runs, experiment, settings):
+    gep_lab("batch", "--runs", runs, "--first-seed", first_seed, "--jobs", 2, "--out", out,
+            "--quiet", *lab_options(experiment, settings))
     return out.read_bytes().decode("utf-8").splitlines()
 
 
 @pytest.mark.parametrize("name", EXPERIMENTS)
 def test_batch_gives_the_lines_of_the_command_line(gep_lab, tmp_path, name):
     experiment, keys, settings = EXPERIMENTS[name]
-    lines = lab_batch_lines(gep_lab, tmp_path, 40, 12, experiment, settings)
+    lines = lab_batch_lines(gep_lab, tmp_path / "lab.jsonl", 40, 12, experiment, settings)
 
     loaded = _core.load_experiment(settings=settings_of(keys),
                                    file=None if experiment is None else str(experiment))
@@ -106,11 +94,8 @@ def test_run_gives_the_model_and_line_of_the_command_line(gep_lab, tmp_path, nam
     experiment, keys, settings = EXPERIMENTS[name]
     seed = 4000000000
     model_path = tmp_path / "model.json"
-    subprocess.run(
-        [gep_lab, "run", "--seed", str(seed), "--model-out", str(model_path),
-         *lab_options(experiment, settings)],
-        check=True, stdout=subprocess.DEVNULL)
-    [line] = lab_batch_lines(gep_lab, tmp_path, seed, 1, experiment, settings)
+    gep_lab("run", "--seed", seed, "--model-out", model_path, *lab_options(experiment, settings))
+    [line] = lab_batch_lines(gep_lab, tmp_path / "lab.jsonl", seed, 1, experiment, settings)
 
     record = gep.run(seed, experiment=experiment, **keys)
     assert record.model.encode("utf-8") == model_path.read_bytes()
@@ -137,8 +122,8 @@ def test_an_unknown_key_is_refused_by_name(call):
 
 def test_load_results_reads_what_batch_writes(gep_lab, tmp_path):
     experiment, keys, settings = EXPERIMENTS["named-columns"]
-    lab_batch_lines(gep_lab, tmp_path, 1, 5, experiment, settings)
     path = tmp_path / "lab.jsonl"
+    lab_batch_lines(gep_lab, path, 1, 5, experiment, settings)
 
     records = gep.load_results(path)
     assert records == gep.batch(5, experiment=experiment, **keys)
