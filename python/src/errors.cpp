@@ -8,16 +8,9 @@
 
 namespace gep::python {
 
-namespace {
-
-// Where gep-lab's --set states a refusal: a call's settings have no place.
-constexpr std::string_view kSettingsPlace = "--set";
-
-}  // namespace
-
 void ThrowRefusal(const experiment::Refusal& refusal) {
   experiment::Refusal stated = refusal;
-  if (stated.where == kSettingsPlace) stated.where.reset();
+  if (stated.where == kSettingsSource) stated.where.reset();
   throw pybind11::value_error(stated.Text());
 }
 

@@ -8,6 +8,10 @@
 
 namespace gep::python {
 
+// Where the library states a refusal of a call's settings and given data: no
+// place of its own, so Python sees "KEY: REASON".
+inline constexpr std::string_view kSettingsSource = "settings";
+
 // A refusal as Python sees it: ValueError with "KEY: REASON", the file first
 // when a file stated the key.
 [[noreturn]] void ThrowRefusal(const experiment::Refusal& refusal);

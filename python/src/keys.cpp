@@ -1,5 +1,7 @@
 #include "keys.hpp"
 
+#include <pybind11/stl.h>
+
 #include <string>
 #include <string_view>
 #include <variant>
@@ -60,6 +62,15 @@ struct DefaultValue {
   }
 };
 
+// True for a key whose value, unstated, follows from other keys: the roulette
+// points (10 x population_size) and a count whose default its own check
+// refuses (constant_domain_length's 0: the tail length).
+bool FollowsOtherKeys(const experiment::KeyRow& row, const experiment::Experiment& program) {
+  if (row.check == experiment::Check::kDrawablePoints) return true;
+  const auto* count = std::get_if<int experiment::Experiment::*>(&row.member);
+  return count != nullptr && row.check == experiment::Check::kAtLeastOne && program.**count < 1;
+}
+
 py::tuple Choices(std::string_view words) {
   py::list choices;
   while (!words.empty()) {
@@ -77,10 +88,8 @@ py::list KeyTable() {
     py::dict entry;
     entry["key"] = std::string(row.key);
     entry["kind"] = std::string(KindWord(row.kind));
-    // Unstated roulette points follow the population size.
-    entry["default"] = row.check == experiment::Check::kDrawablePoints
-                           ? py::none()
-                           : std::visit(DefaultValue{program}, row.member);
+    entry["default"] =
+        FollowsOtherKeys(row, program) ? py::none() : std::visit(DefaultValue{program}, row.member);
     entry["choices"] = Choices(row.choices);
     rows.append(entry);
   }

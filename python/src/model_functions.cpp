@@ -1,6 +1,7 @@
 #include "model_functions.hpp"
 
 #include <pybind11/numpy.h>
+#include <pybind11/stl.h>
 
 #include <cmath>
 #include <string>

@@ -49,18 +49,22 @@ auto RunInterruptibly(std::atomic<bool>& stop, Search search) {
   }
 }
 
+std::string Text(const py::int_& value) { return py::repr(value).cast<std::string>(); }
+
 // A seed from 0 to 2^32 - 1 as Python states it; `name` names it in a refusal.
 std::uint32_t SeedOf(const py::int_& value, std::string_view name, std::uint64_t last) {
   if (value < py::int_(0) || value > py::int_(last)) {
     ThrowRefusal({std::nullopt, std::string(name),
-                  std::string(py::str(value)) + " is not from 0 to " + std::to_string(last)});
+                  Text(value) + " is not from 0 to " + std::to_string(last)});
   }
   return value.cast<std::uint32_t>();
 }
 
 [[noreturn]] void ThrowFailure(const lab::SeedFailure& failure) {
   switch (failure.cause) {
-    case lab::SeedFailure::Cause::kOutOfMemory: throw py::memory_error(failure.message);
+    case lab::SeedFailure::Cause::kOutOfMemory:
+      PyErr_SetString(PyExc_MemoryError, failure.message.c_str());
+      throw py::error_already_set();
     case lab::SeedFailure::Cause::kNothingScores: throw std::runtime_error(failure.message);
     case lab::SeedFailure::Cause::kStopped: break;
   }
@@ -108,14 +112,13 @@ std::vector<std::string> Batch(const LoadedExperiment& loaded, const py::int_& f
   const std::uint32_t firstSeed = SeedOf(firstSeedValue, "first_seed", kLastSeed);
   if (runsValue < py::int_(1) || runsValue > py::int_(kLastSeed + 1 - firstSeed)) {
     ThrowRefusal({std::nullopt, "runs",
-                  std::string(py::str(runsValue)) + " is not from 1 to " +
+                  Text(runsValue) + " is not from 1 to " +
                       std::to_string(kLastSeed + 1 - firstSeed) +
                       " (the last seed is 4294967295)"});
   }
   const auto runs = runsValue.cast<std::uint64_t>();
   if (jobsValue < py::int_(0) || jobsValue > py::int_(4096)) {
-    ThrowRefusal(
-        {std::nullopt, "jobs", std::string(py::str(jobsValue)) + " is not from 0 to 4096"});
+    ThrowRefusal({std::nullopt, "jobs", Text(jobsValue) + " is not from 0 to 4096"});
   }
   const int jobs = jobsValue.cast<int>();
   std::atomic<bool> stop = false;

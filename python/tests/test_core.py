@@ -4,6 +4,9 @@ import json
 import math
 import os
 import signal
+import subprocess
+import sys
+import textwrap
 import threading
 import time
 
@@ -184,6 +187,122 @@ def test_search_failures_raise_python_errors():
         _core.run(4, nothing_scores)
     with pytest.raises(RuntimeError, match="^seed 1: generation 0 scored nothing"):
         _core.batch(nothing_scores, 1, 3)
-    # Far more chromosomes than any memory holds.
-    with pytest.raises(MemoryError, match="No memory for"):
-        _core.run(1, load(population_size=2**31 - 1, roulette_points=10, head_length=100))
+
+
+def test_running_out_of_memory_raises_memory_error():
+    # In a process of its own whose address space cannot hold the population's buffers.
+    script = textwrap.dedent("""
+        import resource
+        from gep import _core
+        from gep._keys import settings_of
+        experiment = _core.load_experiment(settings_of({"population_size": 20_000_000}))
+        resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+        try:
+            _core.run(1, experiment)
+        except MemoryError as error:
+            print("MemoryError", error)
+        """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.stdout.startswith("MemoryError"), done.stderr
+
+
+def test_given_data_make_the_experiment_of_the_same_csv(case_file):
+    x, y, target = cases_table()
+    X = np.column_stack([x, y])
+    weights = np.linspace(0.5, 2.0, len(x))
+    weighted_csv = case_file.with_name("weighted.csv")
+    weighted_csv.write_text("x,y,w,f\n" + "".join(
+        f"{a!r},{b!r},{w!r},{t!r}\n" for a, b, w, t in zip(x, y, weights, target)))
+    keys = {"fitness": "rmse", "test_fraction": 0.25, "population_size": 40, "generations": 20}
+    given = _core.load_experiment(settings_of(keys), X=X, y=target, names=["x", "y"])
+    read = load(cases=str(case_file), **keys)
+    assert given.digest == read.digest
+    assert _core.run(5, given)["line"] == _core.run(5, read)["line"]
+    # Weights given make the run of the weight column (the record names the column).
+    weighed = _core.load_experiment(settings_of(keys), X=X, y=target, names=["x", "y"],
+                                    sample_weight=weights)
+    weighed_line = json.loads(_core.run(5, weighed)["line"])
+    csv_line = json.loads(_core.run(5, load(cases=str(weighted_csv), weight_column="w", **keys))[
+        "line"])
+    del weighed_line["experiment"], csv_line["experiment"]
+    assert weighed_line == csv_line
+    # Unnamed columns are a, b, ...; integers and lists are read as numbers.
+    letters = case_file.with_name("letters.csv")
+    letters.write_text("a,b,f\n1,2,3\n4,5,6\n")
+    assert (_core.load_experiment(X=[[1, 2], [4, 5]], y=[3, 6]).digest
+            == load(cases=str(letters)).digest)
+    test = _core.load_experiment(X=X[:20], y=target[:20], names=["x", "y"], X_test=X[20:],
+                                 y_test=target[20:])
+    assert (test.case_count, test.test_case_count) == (20, 4)
+
+
+@pytest.mark.parametrize("data, settings, error, message", [
+    ({"X": [[1.0], [math.nan]], "y": [1, 2]}, [], ValueError,
+     'cases: data: row 2, column "a": nan is not a finite number'),
+    ({"X": [[1.0], [2.0]], "y": [1, math.inf]}, [], ValueError, "cases: data: row 2, the target"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "names": ["sin"]}, [], ValueError,
+     'cases: data: column 1: "sin" is a function'),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "names": ["x", "x"]}, [], ValueError, "names: 2 names"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "names": ["1x"]}, [], ValueError, "cases: data: column 1"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "names": [1]}, [], TypeError, "names: expected strings"),
+    ({"X": [1.0, 2.0], "y": [1, 2]}, [], ValueError, "X: expected a 2-D array, not 1-D"),
+    ({"X": [[1.0], [2.0]], "y": [[1, 2]]}, [], ValueError, "y: expected a 1-D array"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2, 3]}, [], ValueError, "y: 3 values for the 2 rows of X"),
+    ({"X": [["one"]], "y": [1]}, [], TypeError, "X: expected an array of numbers"),
+    ({"X": np.zeros((1, 27)), "y": [1]}, [], ValueError, "names: X has 27 columns"),
+    ({"X": [[1.0], [2.0]]}, [], ValueError, "y: give X and y together"),
+    ({"sample_weight": [1.0]}, [], ValueError, "sample_weight: only with X and y"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "X_test": [[1.0]]}, [], ValueError,
+     "y_test: give X_test and y_test together"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "X_test": [[1.0, 2.0]], "y_test": [1]}, [], ValueError,
+     "X_test: 2 columns, where X has 1"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "sample_weight": [1, -1]}, ["fitness=rmse"], ValueError,
+     "weight_column: data: row 2: weight -1"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "sample_weight": [1, 1]}, [], ValueError,
+     'weights: fitness "absolute" takes no weights'),
+    ({"X": [[1.0], [2.0]], "y": [1, 2]}, ["cases=other.csv"], ValueError,
+     "cases: the cases are given as data"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2]}, ["target=a*a"], ValueError, "target: the cases are given"),
+    ({"X": [[1.0], [2.0]], "y": [1, 2], "X_test": [[1.0]], "y_test": [1]},
+     ["test_fraction=0.5"], ValueError, "test_fraction: give either"),
+    ({"X": [[1.0], [2.0]], "y": [1, 3]}, ["fitness=accuracy"], ValueError,
+     "cases: case 2 has target 3, not 0 or 1"),
+])
+def test_given_data_are_held_to_a_case_files_rules(data, settings, error, message):
+    with pytest.raises(error, match="^" + message.replace("*", r"\*").replace("(", r"\(")):
+        _core.load_experiment(settings, **data)
+
+
+# A sum of a's never reaches a*a: every run goes on to its last generation.
+def unsolvable(generations):
+    return load(population_size=100, generations=generations, functions="+", target="a*a",
+                points=(1, 2, 3, 4, 5))
+
+
+@pytest.mark.parametrize("search", [lambda e: _core.run(1, e),
+                                    lambda e: _core.batch(e, 1, 8, jobs=2)], ids=["run", "batch"])
+def test_ctrl_c_stops_a_search_promptly(search):
+    experiment = unsolvable(10**6)
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    started = time.monotonic()
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            search(experiment)
+    finally:
+        timer.cancel()
+        timer.join()
+    assert time.monotonic() - started < 5.0
+
+
+def test_other_threads_go_on_while_a_search_runs():
+    searching = threading.Thread(target=_core.run, args=(1, unsolvable(2000)))
+    searching.start()
+    time.sleep(0.05)
+    steps = 0
+    while searching.is_alive():
+        steps += 1
+        time.sleep(0.001)
+    searching.join()
+    assert steps > 10

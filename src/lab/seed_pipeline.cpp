@@ -112,7 +112,10 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
   unfinished.seed = seed;
   if (StopRequested(seedRun)) return {unfinished, SeedFailure{SeedFailure::Cause::kStopped, ""}};
   try {
-    const run::RunSummary summary = run::RunQuietly(seed, seedRun.experiment);
+    const run::RunSummary summary = run::RunQuietly(seed, seedRun.experiment, seedRun.stop);
+    if (summary.ending == run::Ending::kStopped) {
+      return {unfinished, SeedFailure{SeedFailure::Cause::kStopped, ""}};
+    }
     if (summary.ending == run::Ending::kNothingScores) {
       return {unfinished,
               SeedFailure{SeedFailure::Cause::kNothingScores, run::NothingScoresMessage(seed)}};
