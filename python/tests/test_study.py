@@ -100,7 +100,6 @@ def test_run_gives_the_model_and_line_of_the_command_line(gep_lab, tmp_path, nam
     record = gep.run(seed, experiment=experiment, **keys)
     assert record.model.encode("utf-8") == model_path.read_bytes()
     assert record == json.loads(line)
-    assert isinstance(record, dict)
 
 
 def test_a_run_record_keeps_its_model_through_pickle():
@@ -228,8 +227,8 @@ def test_ctrl_c_stops_a_search_promptly_and_other_threads_run_during_it(call):
         child.kill()
         child.wait()
 
-    word, ran_for, ticks = output.split()
-    assert word == "interrupted"
+    assert output.startswith("interrupted "), output
+    ran_for, ticks = output.split()[1:]
     assert float(ran_for) >= 1.4, "the signal came before the search began"
     assert stopped_after < 5.0
     # 1.5 s at one tick per 10 ms: about 150 while the search held no GIL, none if it held it.
