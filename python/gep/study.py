@@ -19,7 +19,7 @@ class RunRecord(dict):
     """The record of one run, with the model file of its best chromosome in ``model``.
 
     ``model`` is the text ``gep-lab run --seed S --model-out FILE`` writes, byte for
-    byte: ``gep.predict``, ``gep.export`` and ``gep-lab predict`` read it.
+    byte: ``gep._core.predict``, ``gep._core.export`` and ``gep-lab predict`` read it.
     """
 
     def __init__(self, fields, model):
@@ -59,7 +59,7 @@ def run(seed, experiment=None, **keys):
 
 
 def batch(runs, first_seed=1, jobs=0, experiment=None, as_frame=False, **keys):
-    """Runs seeds ``first_seed`` to ``first_seed + runs - 1`` and returns their records in seed order.
+    """Returns the records of seeds ``first_seed`` to ``first_seed + runs - 1``, in seed order.
 
     The records are those of ``gep-lab batch --out`` for the same seeds and experiment,
     whatever the number of ``jobs`` (worker threads; 0: every core). With ``as_frame``

@@ -5,7 +5,8 @@ import shutil
 import subprocess
 import sys
 
-EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "python-fit" / "fit_dataframe.py"
+REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
+EXAMPLE = REPOSITORY / "examples" / "python-fit" / "fit_dataframe.py"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
