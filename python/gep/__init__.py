@@ -5,5 +5,14 @@ The extension module ``gep._core`` runs the searches in the same C++ library as 
 
 from gep._core import __version__
 from gep.estimators import GepClassifier, GepRegressor
+from gep.study import RunRecord, batch, load_results, run
 
-__all__ = ["GepClassifier", "GepRegressor", "__version__"]
+__all__ = [
+    "GepClassifier",
+    "GepRegressor",
+    "RunRecord",
+    "__version__",
+    "batch",
+    "load_results",
+    "run",
+]
