@@ -4,8 +4,9 @@
 # library assertions), of the build under address and undefined-behaviour
 # sanitizers, under the thread sanitizer, and of the optimised build with the
 # benchmarks compiled; then the Python package's tests, a bounded fuzzing run of
-# the evaluator and a small study on a one-node Slurm cluster on localhost. With a preset's name, runs
-# only that preset's workflow, for a quick loop. Stops at the first failure.
+# the evaluator and a small study on a one-node Slurm cluster on localhost. With
+# a preset's name, runs only that preset's workflow, for a quick loop. Stops at
+# the first failure.
 # Works from any directory.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
