@@ -24,7 +24,6 @@ using experiment::Refusal;
 // beside its per-row work, few enough that a failing row costs little to find.
 constexpr std::size_t kBlockRows = 4096;
 
-// The name of each terminal's column: its own letter when the columns have no names.
 // Where each input column stands in the header.
 Expected<std::vector<std::size_t>> FindColumns(std::span<const std::string_view> header,
                                                const std::vector<std::string>& names,
