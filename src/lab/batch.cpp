@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 #include <unistd.h>
@@ -188,6 +189,11 @@ class SeedPipeline {
 // Runs every seed of `seeds` on `jobs` workers (0: every core).
 std::optional<BatchFailure> RunSeeds(const SeedRange& seeds, int jobs, const SeedRun& seedRun,
                                      const ResultTaker& take) {
+  // An arena asking for more workers than the cores gets them only under a
+  // raised limit; without it the library would refuse and warn on standard
+  // error, past --quiet.
+  std::optional<tbb::global_control> workerLimit;
+  if (jobs > 0) workerLimit.emplace(tbb::global_control::max_allowed_parallelism, jobs);
   tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
   SeedPipeline pipeline(seeds, seedRun,
                         kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));
@@ -226,7 +232,7 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
   if (failure) {
     // A buffer that could not be created is no refusal: status 1.
     if (failure->status != 2) {
-      err << "gep-lab batch: " << failure->message << '\n';
+      WriteMessage("batch", failure->message, err);
       return failure->status;
     }
     return Refuse("batch", {std::nullopt, "", failure->message}, err);
