@@ -1,11 +1,14 @@
 #include "driver/program.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "experiment/experiment.hpp"
+#include "report/writer.hpp"
 #include "run/report_file.hpp"
 #include "run/run.hpp"
 #include "run/start.hpp"
@@ -28,10 +31,26 @@ std::string ReadReportName(std::istream& input) {
   return name;
 }
 
+// With a heap that fails from the process's very first allocation, the C++
+// runtime could not set aside its memory for exceptions either, so not even
+// std::bad_alloc can be thrown. The name and the report's line buffer are
+// therefore first asked of the C library, whose failure is a null pointer
+// (the nothrow operator new would throw and catch inside); given back at
+// once, the memory serves their own reservations right after.
+bool HeapGivesTheFirstBuffers() {
+  const std::unique_ptr<void, decltype(&std::free)> buffers(
+      std::malloc(kNameCapacity + report::kReportLineCapacity), &std::free);
+  return buffers != nullptr;
+}
+
 int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& errors,
                  std::uint32_t seed, genome::AllocationPolicy& allocation) {
   console << "Enter file name: ";
   console.flush();
+  if (!HeapGivesTheFirstBuffers()) {
+    run::WriteOutOfMemoryLine(errors);
+    return 1;
+  }
   const std::string reportName = ReadReportName(input);
   // Every report line is flushed as it is written, so the report stream keeps
   // no buffer: each line goes to the file in one write, without first being
@@ -46,6 +65,9 @@ int PromptAndRun(std::istream& input, std::ostream& console, std::ostream& error
       run::RunWithConsole(seed, experiment::Experiment{}, console, &report,
                           {.allocation = &allocation, .errors = &errors});
   reportFile.close();
+  // The report stream writes each line straight to the file, so the part of a
+  // lost line that the file took is known: the report keeps whole lines only.
+  if (completed.tornReportBytes > 0) run::CutTornLine(reportName, completed.tornReportBytes);
   if (completed.summary.ending == run::Ending::kOutOfMemory) return 1;
   return completed.lostReportLines ? 2 : 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -19,6 +20,12 @@ namespace {
 constexpr std::string_view kWeightKey = "weight_column";
 
 }  // namespace
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
 
 std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
@@ -40,10 +47,15 @@ std::optional<double> ParseNumber(std::string_view cell) {
   if (cell.starts_with('+')) cell.remove_prefix(1);
   double value = 0.0;
   const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  if (cell.empty() || error != std::errc() || end != cell.data() + cell.size() ||
-      !std::isfinite(value)) {
+  if (cell.empty() || end != cell.data() + cell.size()) return std::nullopt;
+  // Out of range is either side: beyond the largest double, refused, or
+  // below the smallest, which rounds to 0 as it does in any arithmetic.
+  if (error == std::errc::result_out_of_range) {
+    value = std::strtod(std::string(cell).c_str(), nullptr);
+  } else if (error != std::errc()) {
     return std::nullopt;
   }
+  if (!std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -204,6 +216,7 @@ Expected<genome::CaseTable> ParseCaseText(std::string_view text, const std::stri
                                           const std::string& where,
                                           const CaseFileColumns& columns) {
   CaseReader reader(name, where, columns);
+  text = WithoutByteOrderMark(text);
   std::size_t lineNumber = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());

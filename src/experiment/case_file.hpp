@@ -12,13 +12,17 @@
 
 namespace gep::experiment {
 
+// A CSV's text without the UTF-8 byte-order mark that some spreadsheets write first.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 // The text without the spaces, tabs and carriage returns around it.
 std::string_view Trim(std::string_view text);
 
 // A CSV line's cells, split at every comma, each trimmed.
 std::vector<std::string_view> SplitCells(std::string_view line);
 
-// The finite number a cell holds ("+" allowed); nothing for any other text.
+// The finite number a cell holds ("+" allowed), a number too small for a
+// double taken as 0 of its sign; nothing for any other text.
 std::optional<double> ParseNumber(std::string_view cell);
 
 // Why a column or a formula's variable cannot be called `name`: it is not an

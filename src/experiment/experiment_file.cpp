@@ -23,6 +23,7 @@
 #include "experiment/text_file.hpp"
 #include "genome/functions.hpp"
 #include "genome/symbol_text.hpp"
+#include "selection/measures.hpp"
 
 namespace gep::experiment {
 
@@ -78,8 +79,64 @@ class Statements {
 };
 
 // toml++ reports a malformed text by exception; it becomes a refusal here.
+// The length of the UTF-8 sequence at the start of `text`; 0 when it is not
+// one (a stray or missing continuation byte, an overlong form, a surrogate,
+// a code point beyond U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return 1;
+  // The allowed range of the second byte narrows for the leads that could
+  // otherwise write an overlong form, a surrogate or too large a code point.
+  struct Form {
+    unsigned firstLead, lastLead;
+    std::size_t length;
+    unsigned lowSecond, highSecond;
+  };
+  constexpr Form kForms[] = {{0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF},
+                             {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
+                             {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+                             {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F}};
+  for (const Form& form : kForms) {
+    if (lead < form.firstLead || lead > form.lastLead) continue;
+    if (text.size() < form.length || byte(1) < form.lowSecond || byte(1) > form.highSecond) {
+      return 0;
+    }
+    for (std::size_t i = 2; i < form.length; ++i) {
+      if ((byte(i) & 0xC0U) != 0x80U) return 0;
+    }
+    return form.length;
+  }
+  return 0;
+}
+
+// "line N, column M: byte 0xNN is not UTF-8" for the first byte that does not
+// begin a UTF-8 sequence, counted as the TOML reader counts (columns in
+// characters); nothing when the whole text is UTF-8. The reader itself names
+// a line further on.
+std::optional<std::string> Utf8Fault(std::string_view text) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8SequenceLength(text.substr(i));
+    if (length == 0) {
+      return fmt::format("line {}, column {}: byte 0x{:02X} is not UTF-8", line, column,
+                         static_cast<unsigned char>(text[i]));
+    }
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+    i += length;
+  }
+  return std::nullopt;
+}
+
 Expected<Table> ParseToml(std::string_view text, const std::string& source,
                           const std::string& key) {
+  if (const auto fault = Utf8Fault(text)) return Refusal{source, key, *fault};
   try {
     return std::make_unique<toml::table>(toml::parse(text, source));
   } catch (const toml::parse_error& error) {
@@ -92,11 +149,12 @@ Expected<Table> ParseToml(std::string_view text, const std::string& source,
 // "key=value": the value as TOML, or a text key's unquoted text as it stands.
 Expected<Table> ParseOverride(const std::string& text, const std::string& source) {
   const std::size_t equals = text.find('=');
-  if (equals == std::string::npos || equals == 0) {
+  // "key = value" reads as a TOML line does.
+  const std::string key(Trim(std::string_view(text).substr(0, equals)));
+  if (equals == std::string::npos || key.empty()) {
     return Refusal{source, text, "expected key=value"};
   }
-  const std::string key = text.substr(0, equals);
-  const std::string value = text.substr(equals + 1);
+  const std::string value(Trim(std::string_view(text).substr(equals + 1)));
   const KeyRow* row = FindKey(key);
   if (row == nullptr) return Refusal{source, key, "unknown key"};
   auto table = std::make_unique<toml::table>();
@@ -787,6 +845,37 @@ Verdict CheckCasesFitTheMeasure(const Reader& reader, const Experiment& experime
   return std::nullopt;
 }
 
+// The roulette multiplies a fitness by its points and sums the population's
+// fitnesses: products up to this stay far from the largest double.
+constexpr double kLargestWheelProduct = 1e300;
+
+// A wheel that can be spun. Each slice drops its fraction, so with no more
+// points than chromosomes a population of equal fitness gets slices just
+// below one point each, and the wheel keeps no point to draw from. A maximum
+// fitness beyond what the points and the population can multiply would make
+// the slices infinite.
+Verdict CheckRoulette(const Reader& reader, const Experiment& experiment) {
+  if (experiment.roulettePoints <= experiment.populationSize) {
+    return reader.Refuse(KeyOf(&Experiment::roulettePoints),
+                         fmt::format("{} is not above {} {}: the wheel needs more points than it "
+                                     "has slices",
+                                     experiment.roulettePoints, KeyOf(&Experiment::populationSize),
+                                     experiment.populationSize),
+                         KeyOf(&Experiment::populationSize));
+  }
+  const int caseCount = experiment.cases.caseCount();
+  const double maxFitness = selection::MaximumFitness(
+      genome::FitnessMeasureNamed(experiment.fitness), experiment.selectionRange, caseCount);
+  // The points always outnumber the chromosomes here.
+  const double points = experiment.roulettePoints;
+  if (maxFitness * points <= kLargestWheelProduct) return std::nullopt;
+  return reader.Refuse(KeyOf(&Experiment::selectionRange),
+                       fmt::format("{} makes the maximum fitness {}, which times the {} roulette "
+                                   "points passes {}",
+                                   experiment.selectionRange, maxFitness, experiment.roulettePoints,
+                                   kLargestWheelProduct));
+}
+
 Verdict ReadStatements(const std::optional<fs::path>& file, std::span<const std::string> overrides,
                        const std::string& overridesSource, Statements& statements) {
   if (file) {
@@ -936,6 +1025,7 @@ Expected<Experiment> LoadExperiment(const std::optional<fs::path>& file,
     return std::move(*refusal);
   }
   if (Verdict refusal = CheckCasesFitTheMeasure(reader, experiment)) return std::move(*refusal);
+  if (Verdict refusal = CheckRoulette(reader, experiment)) return std::move(*refusal);
   return experiment;
 }
 

@@ -4,9 +4,12 @@
 #include <muParser.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "experiment/case_file.hpp"
@@ -68,10 +71,44 @@ void SetUp(mu::Parser& parser, const std::string& target) {
   parser.SetExpr(target);
 }
 
+// Why `target` is not one expression: muParser also reads assignments
+// ("a=5" sets a) and lists of expressions ("a,a+1" yields the last), which
+// would compute something else than the formula seems to say. Commas inside
+// a call's parentheses separate its arguments.
+std::optional<std::string> NotOneExpression(std::string_view target) {
+  int depth = 0;
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    const char c = target[i];
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    if (c == ',' && depth <= 0) {
+      return "a target is one expression, not a list separated by ','";
+    }
+    const bool comparison =
+        (i > 0 && std::string_view("<>!=").find(target[i - 1]) != std::string_view::npos) ||
+        (i + 1 < target.size() && target[i + 1] == '=');
+    if (c == '=' && !comparison) {
+      return "a target is an expression, not an assignment with '='";
+    }
+  }
+  return std::nullopt;
+}
+
+// muParser does not read a number beyond the doubles' range as a number and
+// takes its text for a variable's name: say what it is instead.
+std::optional<std::string> NumberOutOfRange(const std::string& name) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), value);
+  if (error != std::errc::result_out_of_range || end != name.data() + name.size()) {
+    return std::nullopt;
+  }
+  return name + " is out of the range of a double";
+}
+
 }  // namespace
 
 Expected<std::vector<std::string>> FormulaVariables(const std::string& target,
                                                     const std::string& where) {
+  if (const auto fault = NotOneExpression(target)) return Refusal{where, kKey, *fault};
   std::vector<std::string> variables;
   // muParser refuses by exception; its message becomes the refusal's reason here.
   try {
@@ -79,6 +116,7 @@ Expected<std::vector<std::string>> FormulaVariables(const std::string& target,
     SetUp(parser, target);
     // The variables come in the order of their names.
     for (const auto& [name, unused] : parser.GetUsedVar()) {
+      if (const auto fault = NumberOutOfRange(name)) return Refusal{where, kKey, *fault};
       if (const auto fault = TerminalNameFault(name)) {
         return Refusal{where, kKey, "unknown name: " + *fault};
       }

@@ -12,6 +12,10 @@ namespace gep::experiment {
 
 Expected<std::string> ReadTextFile(const std::filesystem::path& path, const std::string& where,
                                    const std::string& key, const std::string& what) {
+  // The system would read the name only up to a NUL byte: another file.
+  if (path.native().find('\0') != std::string::npos) {
+    return Refusal{where, key, what + ": the name holds a NUL byte"};
+  }
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     return Refusal{where, key, fmt::format("{}: {}", what, std::strerror(errno))};

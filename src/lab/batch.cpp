@@ -83,7 +83,7 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
     // A buffer that could not be created is no refusal: status 1. The
     // command sets no stop flag, so no other cause is left.
     if (failure->cause == SeedFailure::Cause::kOutOfMemory) {
-      err << "gep-lab batch: " << failure->message << '\n';
+      WriteMessage("batch", failure->message, err);
       return 1;
     }
     return Refuse("batch", {std::nullopt, "", failure->message}, err);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -157,12 +158,32 @@ experiment::Verdict ReadInput(const FindSeedOptions& options, Input& input) {
     return refusal;
   }
   input.runs = std::move(*parsed);
-  const bool anyListing = std::ranges::any_of(
-      input.runs, [](const report::ReportRun& run) { return !run.listings.empty(); });
+  const bool anyListing = std::ranges::any_of(input.runs, [](const report::ReportRun& run) {
+    return report::FirstListing(run) != nullptr;
+  });
   if (!anyListing) {
     return experiment::Refusal{options.report, "", "no generation listing to search with"};
   }
   return std::nullopt;
+}
+
+// The search, said at its start and followed on `errors` as `style` asks:
+// a search that misses takes a while for each run.
+std::vector<std::optional<study::FoundSeed>> SearchShowingProgress(
+    const Input& input, const experiment::Experiment& experiment, Progress::Style style,
+    std::ostream& errors) {
+  const std::size_t runs = input.runs.size();
+  if (style != Progress::Style::kQuiet) {
+    WriteMessage("find-seed",
+                 fmt::format("searching {} {} among the seeds {} to {}", runs,
+                             runs == 1 ? "run" : "runs", input.window.first(), input.window.last()),
+                 errors);
+  }
+  Progress progress(errors, runs, style);
+  auto seeds = study::FindSeeds(input.runs, input.window, experiment,
+                                [&progress](std::size_t searched) { progress.Update(searched); });
+  progress.Finish(runs);
+  return seeds;
 }
 
 }  // namespace
@@ -185,16 +206,17 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
     }
   }
   int status = 0;
-  const auto seeds = study::FindSeeds(input.runs, input.window, experiment);
+  const auto seeds = SearchShowingProgress(input, experiment, options.progress, errors);
   for (std::size_t index = 0; index < seeds.size(); ++index) {
     const report::ReportRun& run = input.runs[index];
     const std::size_t number = index + 1;
     const auto& found = seeds[index];
     if (!found) {
       status = 1;
-      out << fmt::format("run {}: not found between {} and {}{}\n", number, input.window.first(),
-                         input.window.last(),
-                         run.listings.empty() ? " (the run has no generation listing)" : "");
+      out << fmt::format(
+          "run {}: not found between {} and {}{}\n", number, input.window.first(),
+          input.window.last(),
+          report::FirstListing(run) == nullptr ? " (the run has no generation listing)" : "");
       continue;
     }
     out << fmt::format("run {}: seed {} ({}", number, found->seed, UtcText(found->seed));
@@ -220,9 +242,14 @@ void AddFindSeedCommand(CLI::App& app, int& status) {
   command->add_option_function<std::string>(
       "--window", [options](const std::string& value) { options->window = value; },
       "Seconds searched either way of the centre (default: 172800, two days)");
+  auto quiet = std::make_shared<bool>(false);
+  command->add_flag("--quiet", *quiet, "Show neither the search's start nor its progress");
   auto experiment = std::make_shared<ExperimentOptions>();
   AddExperimentOptions(*command, *experiment);
-  command->callback([&status, options, experiment] {
+  command->callback([&status, options, experiment, quiet] {
+    options->progress = *quiet                    ? Progress::Style::kQuiet
+                        : ::isatty(STDERR_FILENO) ? Progress::Style::kBar
+                                                  : Progress::Style::kLines;
     const auto stated = ResolveExperiment(*experiment);
     status = stated ? FindSeed(*options, std::cout, std::cerr, *stated)
                     : Refuse("find-seed", stated.refusal(), std::cerr);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "experiment/experiment.hpp"
+#include "lab/progress.hpp"
 
 namespace gep::lab {
 
@@ -12,6 +13,9 @@ struct FindSeedOptions {
   std::string report;
   std::optional<std::string> around;  // seconds since 1970 or YYYY-MM-DDTHH:MM:SS (UTC)
   std::optional<std::string> window;  // seconds either way of the centre
+  // How the search is shown on the error stream: unless quiet, a line that
+  // says how many runs it searches, then its progress.
+  Progress::Style progress = Progress::Style::kQuiet;
 };
 
 // Two days either way.

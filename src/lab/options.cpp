@@ -5,11 +5,16 @@
 #include <charconv>
 
 #include "experiment/experiment_file.hpp"
+#include "report/console_name.hpp"
 
 namespace gep::lab {
 
+void WriteMessage(std::string_view command, std::string_view text, std::ostream& err) {
+  err << "gep-lab " << command << ": " << report::ConsoleText(text) << '\n';
+}
+
 int Refuse(std::string_view command, const experiment::Refusal& refusal, std::ostream& err) {
-  err << "gep-lab " << command << ": " << refusal.Text() << '\n';
+  WriteMessage(command, refusal.Text(), err);
   return 2;
 }
 

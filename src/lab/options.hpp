@@ -13,6 +13,11 @@
 
 namespace gep::lab {
 
+// Writes "gep-lab COMMAND: TEXT" as one line on `err`, control bytes of the
+// text escaped as gep shows them (ESC as \x1b, NUL as \x00), so that no
+// input can drive the terminal or cut the line short.
+void WriteMessage(std::string_view command, std::string_view text, std::ostream& err);
+
 // Writes the refusal as one line "gep-lab COMMAND: TEXT" on `err`; returns
 // the exit status of every refusal, 2. The one place a refusal is printed.
 int Refuse(std::string_view command, const experiment::Refusal& refusal, std::ostream& err);

@@ -4,11 +4,28 @@
 
 #include <fstream>
 
+#include "experiment/keys.hpp"
 #include "study/result.hpp"
 
 namespace gep::lab {
 
 namespace {
+
+// How a line's experiment differs from the first result's: by digest, or,
+// when a record's sizes disagree under one digest, by the first size.
+std::string ExperimentDifference(const study::ResultExperiment& line, const FoldedResults& folded) {
+  const study::ResultExperiment& first = folded.experiment;
+  if (line.digest != first.digest) {
+    return fmt::format("ran experiment {}, not experiment {} of {}", line.digest, first.digest,
+                       *folded.experimentFile);
+  }
+  const bool population = line.populationSize != first.populationSize;
+  return fmt::format("records experiment {} with {} {}, where {} records it with {}", line.digest,
+                     experiment::KeyOf(population ? &experiment::Experiment::populationSize
+                                                  : &experiment::Experiment::generations),
+                     population ? line.populationSize : line.generations, *folded.experimentFile,
+                     population ? first.populationSize : first.generations);
+}
 
 experiment::Verdict FoldFile(const std::string& name, FoldedResults& folded) {
   std::ifstream file(name, std::ios::binary);
@@ -31,10 +48,9 @@ experiment::Verdict FoldFile(const std::string& name, FoldedResults& folded) {
     } else if (result->experiment != folded.experiment) {
       return experiment::Refusal{
           name, "",
-          fmt::format("line {} ran experiment {}, not experiment {} of {}: results of different "
-                      "experiments are not merged",
-                      lineNumber, result->experiment.digest, folded.experiment.digest,
-                      *folded.experimentFile)};
+          fmt::format("line {} {}: results of different experiments are "
+                      "not merged",
+                      lineNumber, ExperimentDifference(result->experiment, folded))};
     }
     if (folded.coverage.Add(result->seed)) {
       folded.summary.Add(*result);

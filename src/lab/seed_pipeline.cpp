@@ -1,6 +1,7 @@
 #include "lab/seed_pipeline.hpp"
 
 #include <fmt/format.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -133,6 +134,11 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
 
 std::optional<SeedFailure> RunSeeds(const SeedRange& seeds, int jobs, const SeedRun& seedRun,
                                     const ResultTaker& take) {
+  // An arena asking for more workers than the cores gets them only under a
+  // raised limit; without it the library would refuse and warn on standard
+  // error, past --quiet.
+  std::optional<tbb::global_control> workerLimit;
+  if (jobs > 0) workerLimit.emplace(tbb::global_control::max_allowed_parallelism, jobs);
   tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
   SeedPipeline pipeline(seeds, seedRun,
                         kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));

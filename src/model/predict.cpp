@@ -128,6 +128,7 @@ Expected<PredictionData> ParseData(std::string_view text, const std::string& nam
   std::vector<std::size_t> positions;
   std::size_t cellCount = 0;
   std::vector<std::vector<double>> columns(names.size());
+  text = experiment::WithoutByteOrderMark(text);
   std::size_t lineNumber = 0;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());

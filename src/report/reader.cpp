@@ -623,18 +623,20 @@ bool ReportParser::ParseListing(ReportRun& run) {
   const auto populationSize = static_cast<std::size_t>(run.header.experiment.populationSize);
   listing.chromosomes.resize(populationSize);
   for (std::size_t index = 0; index < populationSize; ++index) {
+    // A run that was stopped (or ran out of memory) may end after any whole line.
     if (AtEnd() || AtRunHeader()) {
-      return Fail(lineNumber_ + 1, "the listing of generation " +
-                                       std::to_string(listing.generation) + " ends after " +
-                                       std::to_string(index) + " of its " +
-                                       std::to_string(populationSize) + " chromosomes");
+      listing.chromosomes.resize(index);
+      run.cutListing = std::move(listing);
+      return true;
     }
     if (!ParseListedChromosome(run.header, index, listing.chromosomes[index])) return false;
   }
-  if (AtEnd() || !Peek().text.empty()) {
-    return Fail(lineNumber_ + 1, "expected the empty line after a listing");
+  if (!AtEnd() && !AtRunHeader()) {
+    if (!Peek().text.empty()) {
+      return Fail(lineNumber_ + 1, "expected the empty line after a listing");
+    }
+    Take();
   }
-  Take();
   run.listings.push_back(std::move(listing));
   return true;
 }
@@ -741,6 +743,12 @@ bool ReportParser::ParseExtinction(ReportRun& run) {
 
 experiment::Expected<std::vector<ReportRun>> ParseReport(std::string_view text) {
   return ReportParser(text).Parse();
+}
+
+const GenerationListing* FirstListing(const ReportRun& run) {
+  if (!run.listings.empty()) return &run.listings.front();
+  if (run.cutListing && !run.cutListing->chromosomes.empty()) return &*run.cutListing;
+  return nullptr;
 }
 
 std::vector<double> BestFitnessByGeneration(const ReportRun& run) {

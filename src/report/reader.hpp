@@ -60,7 +60,9 @@ struct ReportRun {
   int firstLine = 0;  // line number of "Fitness cases: ", from 1
   std::string text;   // every byte of the run, as the program wrote it
   ReportHeader header;
-  std::vector<GenerationListing> listings;
+  std::vector<GenerationListing> listings;  // every whole listing
+  // The listing an unfinished run stopped in, with the rows it got to.
+  std::optional<GenerationListing> cutListing;
   ReportEnding ending = ReportEnding::kUnfinished;
   std::optional<BestOfRun> best;
 };
@@ -68,8 +70,9 @@ struct ReportRun {
 // Splits a report's text into runs and each run into its header, listings and
 // ending. Every line must be one the program writes, in the order it writes
 // them, for the experiment that the run's own header states; a run may stop
-// early only after a complete line group. The refusal names the first line
-// that is not ("line N: reason"); the caller names the file.
+// early after its header and any whole line that follows it, in the middle of
+// a listing too. The refusal names the first line that is not ("line N:
+// reason"); the caller names the file.
 experiment::Expected<std::vector<ReportRun>> ParseReport(std::string_view text);
 
 // The first thing the run's header states that `experiment` does not, as
@@ -77,6 +80,11 @@ experiment::Expected<std::vector<ReportRun>> ParseReport(std::string_view text);
 // states exactly this experiment. Numbers are compared as the header prints them.
 std::optional<std::string> HeaderDisagreement(const ReportHeader& header,
                                               const experiment::Experiment& experiment);
+
+// The listing whose rows begin the run's generation 0 as far as the report
+// shows it: the first whole listing, or else the one the run stopped in;
+// nullptr when the run shows no row.
+const GenerationListing* FirstListing(const ReportRun& run);
 
 // The best fitness of each listed generation of a run, in generation order,
 // from the printed values.

@@ -13,11 +13,6 @@ namespace gep::report {
 
 namespace {
 
-// A listing row of the program's own experiment is 39 symbols, "-[", the
-// index, "] = " and at most 14 characters of fitness; the best-of-run line is
-// 4 characters longer. Longer chromosomes make the line grow once.
-constexpr std::size_t kLineCapacity = 128;
-
 void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, int index,
                          std::size_t indexWidth, double fitness, bool mayTakeTwoBytes) {
   if (mayTakeTwoBytes) {
@@ -45,7 +40,7 @@ void AppendChromosomeRow(std::string& line, std::span<const char> chromosome, in
 ReportWriter::ReportWriter(std::ostream& report, std::ostream& console, std::string_view reportName)
     : report_(report), console_(console), reportName_(reportName) {
   // Room for the longest line, so that writing the report needs no more memory.
-  line_.reserve(kLineCapacity);
+  line_.reserve(kReportLineCapacity);
 }
 
 // A failed stream drops every write, so the Write functions skip formatting for it.
@@ -60,9 +55,10 @@ void ReportWriter::EndLine() {
     // write or a failed flush marks the stream bad just the same.
     std::streambuf& buffer = *report_.rdbuf();
     const auto size = static_cast<std::streamsize>(line_.size());
-    if (buffer.sputn(line_.data(), size) != size || buffer.pubsync() == -1) {
-      report_.setstate(std::ios_base::badbit);
-    }
+    const std::streamsize written = buffer.sputn(line_.data(), size);
+    if (written != size)
+      tornBytes_ = static_cast<std::size_t>(std::max<std::streamsize>(written, 0));
+    if (written != size || buffer.pubsync() == -1) report_.setstate(std::ios_base::badbit);
   }
   if (writable && !report_.good() && !lostOutput_) {
     lostOutput_ = true;

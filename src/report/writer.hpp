@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <span>
 #include <string>
@@ -10,6 +11,12 @@
 #include "genome/symbol_set.hpp"
 
 namespace gep::report {
+
+// The room a report writer reserves for a line. A listing row of the
+// program's own experiment is 39 symbols, "-[", the index, "] = " and at most
+// 14 characters of fitness; the best-of-run line is 4 characters longer.
+// Longer chromosomes make the line grow once.
+inline constexpr std::size_t kReportLineCapacity = 128;
 
 // Writes the report, one flushed line at a time. The first line that fails to
 // reach a stream that was writable is announced on the console, once.
@@ -36,6 +43,10 @@ class ReportWriter {
 
   // True once a line was lost after the stream had been writable.
   bool lostOutput() const { return lostOutput_; }
+  // The bytes of the lost line that the stream took all the same: a file on a
+  // full disk takes the start of a line and refuses the rest. Through a
+  // stream without a buffer, as the program's report, they are in the file.
+  std::size_t tornBytes() const { return tornBytes_; }
 
  private:
   void EndLine();
@@ -47,6 +58,7 @@ class ReportWriter {
   std::string_view reportName_;
   std::string line_;
   bool lostOutput_ = false;
+  std::size_t tornBytes_ = 0;
   // False once the header has shown that every symbol of the run is one byte
   // of text, so that listings copy chromosomes as they are.
   bool symbolsMayTakeTwoBytes_ = true;

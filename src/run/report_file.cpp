@@ -1,7 +1,10 @@
 #include "run/report_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "report/console_name.hpp"
 
@@ -21,6 +24,13 @@ bool OpenForAppending(std::ofstream& stream, std::span<char> buffer, const std::
   // is fine and the heap is not.
   if (!stream.is_open() && errno == ENOMEM) throw std::bad_alloc();
   return stream.is_open();
+}
+
+void CutTornLine(const std::string& name, std::size_t bytes) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(name, error);
+  if (error || size < bytes) return;
+  std::filesystem::resize_file(name, size - bytes, error);
 }
 
 void WriteUnableToOpen(std::ostream& console, std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <fstream>
 #include <ostream>
 #include <span>
@@ -17,6 +18,11 @@ namespace gep::run {
 // stream is left failed. Throws std::bad_alloc when the C library had no
 // memory to open the file.
 bool OpenForAppending(std::ofstream& stream, std::span<char> buffer, const std::string& name);
+
+// Takes the last `bytes` bytes off the file `name`: the start of a line that
+// the file took only in part, so that the report ends at a line end. Gives up
+// silently when the file cannot be resized, as a failed report line is.
+void CutTornLine(const std::string& name, std::size_t bytes);
 
 // "Unable to open NAME for appending.", the name escaped for the console.
 void WriteUnableToOpen(std::ostream& console, std::string_view name);

@@ -20,6 +20,7 @@ ConsoleRun RunWithConsole(std::uint32_t seed, const experiment::Experiment& expe
   options.reopener = reopener ? &*reopener : nullptr;
   ConsoleRun run{RunToCompletion(seed, experiment, options)};
   run.lostReportLines = writer && writer->lostOutput();
+  run.tornReportBytes = writer ? writer->tornBytes() : 0;
   return run;
 }
 

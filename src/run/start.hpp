@@ -4,6 +4,7 @@
 // file; a study's quiet run; a replay of the report alone.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -32,6 +33,8 @@ struct ReportFile {
 struct ConsoleRun {
   RunSummary summary;
   bool lostReportLines = false;  // a report line failed after the file had taken lines
+  std::size_t tornReportBytes =
+      0;  // the part of that line the stream took (ReportWriter::tornBytes)
 };
 
 // The program's run: "Gen. N: g" lines on `console` and, with a `report`, the

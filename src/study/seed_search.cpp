@@ -1,5 +1,6 @@
 #include "study/seed_search.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <sstream>
 #include <string_view>
@@ -80,11 +81,13 @@ std::optional<FirstBatch> FirstBatchOfListing(const report::GenerationListing& l
     const std::size_t entry = symbolSet.symbols.find(symbol);
     return entry == std::string::npos ? 0 : static_cast<int>(entry) + 1;
   };
-  if (listing.chromosomes.size() * genes < batchGenes) return std::nullopt;
+  const std::size_t shownGenes = std::min(listing.chromosomes.size() * genes, batchGenes);
+  if (shownGenes == 0) return std::nullopt;
   FirstBatch batch;
-  batch.roots.reserve(batchGenes);
-  batch.heads.reserve(batchGenes * static_cast<std::size_t>(params.headLength - 1));
-  for (std::size_t gene = 0; gene < batchGenes; ++gene) {
+  batch.unshownRoots = static_cast<int>(batchGenes - shownGenes);
+  batch.roots.reserve(shownGenes);
+  batch.heads.reserve(shownGenes * static_cast<std::size_t>(params.headLength - 1));
+  for (std::size_t gene = 0; gene < shownGenes; ++gene) {
     const std::string& symbols = listing.chromosomes[gene / genes].symbols;
     if (symbols.size() != static_cast<std::size_t>(params.chromosomeLength)) return std::nullopt;
     const std::string_view head = std::string_view(symbols).substr(
@@ -112,8 +115,11 @@ bool DrawsFirstBatch(std::uint32_t state, const FirstBatch& batch,
   }
   // Only a state that drew every root gets here: the heads single it out
   // where the roots cannot, as with a single function.
+  random::GeneratorState afterRoots(
+      SkipDraws(generator.value(), batch.unshownRoots, 1, params.functionCount));
+  random::RandomSource headRng(afterRoots);
   for (const int code : batch.heads) {
-    previous = rng.DrawInRange(1, params.symbolCount(), previous);
+    previous = headRng.DrawInRange(1, params.symbolCount(), previous);
     if (previous != code) return false;
   }
   return true;
@@ -149,24 +155,28 @@ bool ReproducesRun(std::uint32_t seed, const report::ReportRun& run,
 
 std::vector<std::optional<FoundSeed>> FindSeeds(std::span<const report::ReportRun> runs,
                                                 const SeedWindow& window,
-                                                const experiment::Experiment& experiment) {
+                                                const experiment::Experiment& experiment,
+                                                const std::function<void(std::size_t)>& searched) {
   const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
   std::vector<std::optional<FoundSeed>> found(runs.size());
   std::vector<std::pair<std::size_t, FirstBatch>> unmatched;
   for (std::size_t index = 0; index < runs.size(); ++index) {
     const report::ReportRun& run = runs[index];
-    if (run.listings.empty()) continue;
-    std::optional<FirstBatch> batch = FirstBatchOfListing(run.listings.front(), experiment);
-    if (!batch) continue;
-    const auto seed = SearchOutwards(window, [&](std::uint32_t candidate) {
-      return DrawsFirstBatch(candidate, *batch, params) &&
-             ReproducesRun(candidate, run, experiment);
-    });
-    if (seed) {
-      found[index] = FoundSeed{*seed, 0};
-    } else {
-      unmatched.emplace_back(index, std::move(*batch));
+    const report::GenerationListing* first = report::FirstListing(run);
+    std::optional<FirstBatch> batch;
+    if (first != nullptr) batch = FirstBatchOfListing(*first, experiment);
+    if (batch) {
+      const auto seed = SearchOutwards(window, [&](std::uint32_t candidate) {
+        return DrawsFirstBatch(candidate, *batch, params) &&
+               ReproducesRun(candidate, run, experiment);
+      });
+      if (seed) {
+        found[index] = FoundSeed{*seed, 0};
+      } else {
+        unmatched.emplace_back(index, std::move(*batch));
+      }
     }
+    if (searched) searched(index + 1);
   }
   // One sweep serves every run the first pass missed: skipping a population
   // costs far more than comparing roots.

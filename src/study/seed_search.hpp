@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,13 +37,16 @@ struct SeedWindow {
 // chromosomes 0 to 9 in the program's own experiment). All its roots are
 // drawn first, then the rest of every head.
 struct FirstBatch {
-  std::vector<int> roots;  // one code per gene of the batch
-  std::vector<int> heads;  // head positions 1 to h - 1 of each gene, gene after gene
+  std::vector<int> roots;  // one code per gene of the batch that the listing shows
+  std::vector<int> heads;  // head positions 1 to h - 1 of each of those genes, gene after gene
+  // The roots drawn after those, of genes that a listing cut short does not show.
+  int unshownRoots = 0;
 };
 
 // The first batch that a run's first listing shows, coded by the symbol set of
 // `experiment`; empty when a root is not a function or a head symbol is not of
-// the set (no initial population of the experiment).
+// the set (no initial population of the experiment), or when the listing
+// shows no row. A listing cut short shows the batch's first genes only.
 std::optional<FirstBatch> FirstBatchOfListing(const report::GenerationListing& listing,
                                               const experiment::Experiment& experiment);
 
@@ -72,8 +77,11 @@ struct FoundSeed {
 // draws cannot make the run's first listing are rejected without a replay; a
 // slower pass, for the runs the first one missed, allows for up to
 // kMaxRecreations re-created generations 0.
+// `searched`, when given, is told after each run's first pass how many runs
+// have had theirs.
 std::vector<std::optional<FoundSeed>> FindSeeds(
     std::span<const report::ReportRun> runs, const SeedWindow& window,
-    const experiment::Experiment& experiment = experiment::Experiment{});
+    const experiment::Experiment& experiment = experiment::Experiment{},
+    const std::function<void(std::size_t)>& searched = {});
 
 }  // namespace gep::study

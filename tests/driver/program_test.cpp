@@ -11,6 +11,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,27 @@ TEST_F(ProgramProcessTest, AReportThatStopsTakingLinesEndsWithStatusTwo) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out.rfind("Enter file name: Unable to write to /dev/full.\nGen. N: 0\n", 0), 0U);
   EXPECT_EQ(result.out, ConsoleOfTheSameSecond(result, "/dev/full\n"));
+}
+
+// With a heap that refuses the process's very first allocation, the runtime
+// could not keep memory aside for exceptions: the program still says it ran
+// out of memory, with status 1, instead of aborting.
+TEST_F(ProgramProcessTest, AHeapThatFailsFromTheStartEndsWithTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtime keeps the heap to itself";
+#else
+  const auto out = directory_ / "stdout";
+  const auto errors = directory_ / "stderr";
+  const std::string command = std::string("echo '") + (directory_ / "r.txt").string() +
+                              "' | LD_PRELOAD='" + GEP_NO_HEAP_LIBRARY + "' '" + GEP_BINARY_DIR +
+                              "/gep' >'" + out.string() + "' 2>'" + errors.string() + "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(test_support::ReadFile(out), "Enter file name: ");
+  EXPECT_EQ(test_support::ReadFile(errors), "gep: out of memory\n");
+  EXPECT_FALSE(fs::exists(directory_ / "r.txt"));
+#endif
 }
 
 }  // namespace

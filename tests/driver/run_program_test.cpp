@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -112,6 +114,52 @@ TEST_F(ProgramTest, LostReportLinesAreAnnouncedOnceAndEndWithStatusTwo) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.console,
             "Enter file name: Unable to write to /dev/full.\n" + GenerationLines(0, 33));
+}
+
+// A file that may not grow past a size, as on a full disk: the write that
+// reaches the limit is taken in part and the rest refused. Both the limit and
+// the signal it sends are restored when the test ends.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
+};
+
+// The file takes the start of a line and refuses the rest; the report still
+// ends at a line end, after the last whole line, as when memory runs out.
+TEST_F(ProgramTest, AFullDiskLeavesNoTornLine) {
+  const std::string report = Fixture("seed_1_report.txt");
+  const std::string path = ReportPath();
+  // Appended after an earlier report, which stays whole.
+  const std::string before = "an earlier line\n";
+  test_support::WriteFile(path, before);
+  const std::size_t lineStart = report.find("Generation N: 1\n");
+  ASSERT_NE(lineStart, std::string::npos);
+  ProgramResult result{};
+  {
+    const FileSizeLimit limit(before.size() + lineStart + 40);  // 40 bytes into a row
+    result = RunWithInput(path, 1);
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.console.find("Gen. N: 1\nUnable to write to " + path + ".\n"), std::string::npos)
+      << result.console;
+  const std::size_t wholeLines = report.rfind('\n', lineStart + 39) + 1;
+  EXPECT_EQ(ReadFile(path), before + report.substr(0, wholeLines));
 }
 
 // Hands out the first bytes of a name, then fails as a stream does when it

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,42 @@ TEST(CaseFileTest, NamedColumnsBecomeTerminalsOfTheAlphabetWithTheirNames) {
   EXPECT_EQ(wide->names[153], "c153");
   EXPECT_EQ(wide->terminals[153], '\xFF');
   EXPECT_EQ(wide->Input(153, 0), 153.0);
+}
+
+// A spreadsheet's byte-order mark before the header is no part of the first
+// column's name; a number below the smallest double rounds to 0 of its sign,
+// one above the largest is refused.
+TEST(CaseFileTest, ReadsAByteOrderMarkAndNumbersPastTheDoublesRange) {
+  const auto marked =
+      ParseCaseText("\xEF\xBB\xBFx,y\n1e-400,2\n-1e-400,1e-310\n", "data.csv", "experiment.toml");
+  ASSERT_TRUE(marked) << marked.refusal().Text();
+  EXPECT_EQ(marked->terminals, "x");
+  EXPECT_TRUE(marked->names.empty());
+  ASSERT_EQ(marked->inputs.size(), 2U);
+  EXPECT_EQ(marked->inputs[0], 0.0);
+  EXPECT_FALSE(std::signbit(marked->inputs[0]));
+  EXPECT_EQ(marked->inputs[1], 0.0);
+  EXPECT_TRUE(std::signbit(marked->inputs[1]));
+  EXPECT_EQ(marked->targets, (std::vector<double>{2, 1e-310}));
+
+  struct Case {
+    std::string cell;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"1e400", "\"1e400\" is not a finite number"},
+      {"-1e99999", "\"-1e99999\" is not a finite number"},
+      {"1e-400x", "\"1e-400x\" is not a finite number"},
+      {"\xEF\xBB\xBF"
+       "1",
+       "\"\xEF\xBB\xBF"
+       "1\" is not a finite number"},  // only before the header
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.cell);
+    ExpectRefusal(ParseCaseText("x,y\n1," + c.cell + "\n", "data.csv", "experiment.toml"),
+                  "experiment.toml: cases: data.csv line 2: " + c.reason);
+  }
 }
 
 }  // namespace

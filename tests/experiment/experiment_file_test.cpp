@@ -65,9 +65,15 @@ TEST_F(ExperimentFileTest, SetOverridesTheFileAndALaterSetWins) {
   // Unstated, the roulette takes ten points per chromosome.
   EXPECT_EQ(experiment.roulettePoints, 500);
   EXPECT_EQ(LoadExperiment(std::nullopt,
-                           std::vector<std::string>{"roulette_points=7", "population_size=50"})
+                           std::vector<std::string>{"roulette_points=51", "population_size=50"})
                 ->roulettePoints,
-            7);
+            51);
+  // Spaces around the key and the value, as a TOML line has them.
+  const auto spaced = LoadExperiment(
+      std::nullopt, std::vector<std::string>{"population_size = 40", " functions= +-*/Q "});
+  ASSERT_TRUE(spaced) << spaced.refusal().Text();
+  EXPECT_EQ(spaced->populationSize, 40);
+  EXPECT_EQ(spaced->functions, "+-*/Q");
 }
 
 // Names give the same symbol string as symbols do, so the same experiment and digest.
@@ -192,6 +198,11 @@ TEST_F(ExperimentFileTest, TargetFormulasCallTheFunctionsByName) {
       "100*if(xor(a, c), nor(a, b), not(b))\"\n"
       "points = [[0, 0.375, 0.25], [1, 0.5, 7], [0.5, 0, -3], [0.4, 0.25, 9]]\n");
   EXPECT_EQ(logical.cases.targets, (std::vector<double>{100.375, 7, 7, 100.25}));
+  // Comparisons and a call's arguments are no assignment and no list.
+  const Experiment compared = Load(
+      "target = \"(a <= 1) + (a == 2) + (a != 3) + (a >= 3) + min(a, 2)\"\n"
+      "points = [1, 2, 3]\n");
+  EXPECT_EQ(compared.cases.targets, (std::vector<double>{3, 4, 3}));
   const std::string file = Path("experiment.toml");
   WriteFile(file, "target = \"a + inv(a)\"\npoints = [1, 0]\n");
   ExpectRefusal(LoadExperiment(file, {}), file + ": target: not a finite number at point 2");
@@ -285,6 +296,20 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
       {"roulette_points = 1073741824\n",
        {},
        file + ": roulette_points: 1073741824 is more than 1073741823"},
+      // Fewer points than slices used to leave the wheel empty and the run spinning for ever.
+      {"roulette_points = 20\n",
+       {},
+       file + ": roulette_points: 20 is not above population_size 30: the wheel needs more "
+              "points than it has slices"},
+      {"",
+       {"population_size=40", "roulette_points=40"},
+       "--set: roulette_points: 40 is not above population_size 40: the wheel needs more points "
+       "than it has slices"},
+      // A maximum fitness the wheel cannot multiply used to hang the run.
+      {"selection_range = 1e306\n",
+       {},
+       file + ": selection_range: 1e+306 makes the maximum fitness 1e+307, which times the 300 "
+              "roulette points passes 1e+300"},
       {"cases = \"empty.csv\"\n",
        {},
        file + ": cases: " + Path("empty.csv") + ": no rows of cases"},
@@ -319,6 +344,26 @@ TEST_F(ExperimentFileTest, BadExperimentsAreRefusedNamingTheSourceTheKeyAndTheRe
        file + ": target: unknown name: \"sq\" is a function's name"},
       {"target = \"a+sin(\"\npoints = [1]\n", {}, file + ": target: ", RefusalMatch::kBeginning},
       {"target = \"a\"\n", {}, file + ": target: a target needs its points"},
+      // muParser would take these as an assignment and a list, and compute another target.
+      {"target = \"a=5\"\npoints = [1]\n",
+       {},
+       file + ": target: a target is an expression, not an assignment with '='"},
+      {"target = \"a += 5\"\npoints = [1]\n",
+       {},
+       file + ": target: a target is an expression, not an assignment with '='"},
+      {"target = \"a,a+1\"\npoints = [1]\n",
+       {},
+       file + ": target: a target is one expression, not a list separated by ','"},
+      {"target = \"1e99999*a\"\npoints = [1]\n",
+       {},
+       file + ": target: 1e99999 is out of the range of a double"},
+      // The reader itself would name a line further on.
+      {"mutation_rate = 0.1\n# caf\xE9 au lait\nprecision = 0.5\n",
+       {},
+       file + ": line 2, column 6: byte 0xE9 is not UTF-8"},
+      {"functions = \"+-\"\n\n\nlinking_function = \"\xC0\xAB\"\n",
+       {},
+       file + ": line 4, column 21: byte 0xC0 is not UTF-8"},
       {"points = [1]\n", {}, file + ": points: points need a target"},
       {"target = \"a*b\"\npoints = [1, 2]\n",
        {},

@@ -53,8 +53,9 @@ Sample SampleOf(const KeyRow& row) {
 }
 
 // The settings a key's sample needs beside it to be accepted: weights need a
-// measure that takes them.
+// measure that takes them, and the wheel more points than chromosomes.
 std::vector<std::string> CompanionsOf(const KeyRow& row) {
+  if (row.key == KeyOf(&Experiment::roulettePoints)) return {"population_size=4"};
   if (row.key == KeyOf(&Experiment::weightColumn)) {
     return {"cases=" + std::string(GEP_FIXTURE_DIR) + "/weighted_cases.csv",
             "fitness=" + SampleOf(*FindKey(KeyOf(&Experiment::fitness))).stated};

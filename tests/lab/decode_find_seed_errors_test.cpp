@@ -52,6 +52,11 @@ TEST_F(DecodeFindSeedErrorsTest, RefusesBadInputWithOneLine) {
       {"decode '**+*a/aaaaaaa++-*-+aaaaaa***a+-*aaaaaaa'",
        "gep-lab decode: position 25 is in the tail of gene 1, which holds only 'a', not '*'\n"},
       {"decode", "gep-lab decode: a chromosome is 39 symbols, not 0\n"},
+      // Symbols are counted, not the bytes of their text; control bytes are shown escaped.
+      {"decode '**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaa\xC4\x81'",
+       "gep-lab decode: symbol '\xC4\x81' at position 38 is not one of \"*+-/a\"\n"},
+      {"decode \"$(printf '\\033[2J')**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaa\"",
+       "gep-lab decode: symbol '\\x1b' at position 0 is not one of \"*+-/a\"\n"},
       {"decode --frob aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
        "gep-lab decode: unknown option --frob\n"},
       {"find-seed " + dir + "/missing.txt",

@@ -58,6 +58,26 @@ TEST_F(FindSeedTest, FindsEveryRunAroundTheFilesModificationTime) {
   EXPECT_EQ(Search({path.string(), "1797000061", "62"}).out, expected);
 }
 
+// Unless quiet, the search says first what it searches, then shows its
+// progress. A run stopped in the middle of a listing is searched as the
+// beginning of its replay.
+TEST_F(FindSeedTest, SaysWhatItSearchesAndFindsARunStoppedInAListing) {
+  const auto path = directory_ / "study.txt";
+  const std::string second = ReportOf(1797000123);
+  const std::string stopped = second.substr(0, second.find("-[ 7]"));
+  test_support::WriteFile(path, ReportOf(1797000000) + stopped.substr(0, stopped.rfind('\n') + 1));
+  FindSeedOptions options{path.string(), "1797000100", "200"};
+  options.progress = Progress::Style::kLines;
+  const Found found = Search(options);
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.out,
+            "run 1: seed 1797000000 (2026-12-11 14:40:00 UTC)\n"
+            "run 2: seed 1797000123 (2026-12-11 14:42:03 UTC)\n");
+  EXPECT_TRUE(found.errors.starts_with(
+      "gep-lab find-seed: searching 2 runs among the seeds 1796999900 to 1797000300\n2/2 runs, "))
+      << found.errors;
+}
+
 TEST_F(FindSeedTest, FindsTheKeptReportsSeeds) {
   const auto path = directory_ / "kept.txt";
   test_support::WriteFile(path, Fixture("seed_117_report.txt") + Fixture("seed_1_report.txt"));

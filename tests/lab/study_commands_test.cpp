@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/program.hpp"
@@ -249,6 +250,8 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
   { std::ofstream(existing) << "kept\n"; }
   const std::string fresh = Path("fresh.jsonl");
   const std::string blocked = Path("no/such/dir/out.jsonl");
+  const std::string nulCells = Path("nul.csv");
+  { std::ofstream(nulCells) << std::string("x,y\n1,2\0\a\n", 10); }
   struct Case {
     std::string arguments;
     std::string message;  // the start of the first line on standard error
@@ -299,6 +302,23 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
        "--out " +
            fresh,
        "gep-lab batch: seed 7: generation 0 scored nothing 1001 times in a row; "},
+      // A wheel with fewer points than slices, or a fitness too large to
+      // multiply by its points, used to run for ever.
+      {"batch --runs 5 --set roulette_points=20 --out " + fresh,
+       "gep-lab batch: --set: roulette_points: 20 is not above population_size 30: the wheel "
+       "needs more points than it has slices\n"},
+      {"batch --runs 5 --set selection_range=1e306 --out " + fresh,
+       "gep-lab batch: --set: selection_range: 1e+306 makes the maximum fitness 1e+307, which "
+       "times the 300 roulette points passes 1e+300\n"},
+      // Control bytes of the input are shown as gep shows them, a NUL too.
+      {"run --seed \"$(printf '\\033[31m')\"",
+       "gep-lab run: --seed: \"\\x1b[31m\" is not a whole number\n"},
+      {"batch --runs 5 --set cases=" + nulCells + " --out " + fresh,
+       "gep-lab batch: --set: cases: " + nulCells +
+           " line 2: \"2\\x00\\x07\" is not a finite number\n"},
+      {"batch --runs 5 --set 'cases=\"" + nulCells + "\\u0000x\"' --out " + fresh,
+       "gep-lab batch: --set: cases: " + nulCells +
+           "\\x00x cannot be read: the name holds a NUL byte\n"},
       {"summarize", "files is required"},
       {"summarize " + Path("missing.jsonl"),
        "gep-lab summarize: " + Path("missing.jsonl") + ": cannot be read\n"},
@@ -315,8 +335,8 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
   EXPECT_EQ(ReadFile(existing), "kept\n");
   EXPECT_FALSE(fs::exists(fresh));
   EXPECT_FALSE(fs::exists(Path("no")));
-  // The files written by the tool's own redirections, and the kept one.
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3);
+  // The files written by the tool's own redirections, the kept one and the cases.
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 4);
 }
 
 // A run in which nothing can score shows each attempt at generation 0, then
@@ -422,6 +442,74 @@ TEST_F(StudyCommandsTest, ForceReplacesAnExistingResultFile) {
   const Output result = RunBatch({.runs = "2", .out = target, .force = true});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(ReadFile(target).rfind("{\"seed\":1,", 0), 0U);
+}
+
+// Output that cannot be written is a failure of the command, whatever it
+// printed: status 2 and the reason, once standard output is flushed and closed.
+TEST_F(StudyCommandsTest, EveryCommandFailsWhenItsOutputCannotBeWritten) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
+  ASSERT_EQ(RunBatch({.runs = "3", .out = Path("three.jsonl")}).status, 0);
+  const std::string report = Path("run.txt");
+  ASSERT_EQ(RunTool("run --seed 1 --report " + report).status, 0);
+  struct Case {
+    std::string arguments;
+    std::string command;
+  };
+  const Case kCases[] = {
+      {"summarize " + Path("three.jsonl"), "summarize"},
+      {"batch --runs 2 --quiet", "batch"},
+      {"run --seed 1", "run"},
+      {"decode '**a+a*aaaaaaa-**aa/aaaaaaa+aa/-+aaaaaaa'", "decode"},
+      {"find-seed " + report + " --around 1 --window 0 --quiet", "find-seed"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string err = Path("tool.err");
+    const int raw = std::system((std::string(GEP_BINARY_DIR) + "/gep-lab " + c.arguments +
+                                 " >/dev/full 2>" + err + " </dev/null")
+                                    .c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    EXPECT_EQ(ReadFile(err), "gep-lab " + c.command +
+                                 ": standard output: cannot be written: No space left on device\n");
+  }
+  const int help = std::system(
+      (std::string(GEP_BINARY_DIR) + "/gep-lab --help >/dev/full 2>" + Path("tool.err")).c_str());
+  EXPECT_EQ(WIFEXITED(help) ? WEXITSTATUS(help) : -1, 2);
+  EXPECT_EQ(ReadFile(Path("tool.err")),
+            "gep-lab: standard output: cannot be written: No space left on device\n");
+}
+
+// More workers than cores is allowed, and the threading library says nothing
+// about it, with progress shown or not.
+TEST_F(StudyCommandsTest, MoreJobsThanCoresRunWithoutAWarning) {
+  const std::string jobs = std::to_string(std::thread::hardware_concurrency() + 1);
+  const Output quiet = RunTool("batch --runs 20 --quiet --jobs " + jobs);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_TRUE(quiet.out.starts_with("Runs: 20 (seeds 1 to 20)\n")) << quiet.out;
+  const Output shown = RunTool("batch --runs 20 --jobs " + jobs);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_TRUE(shown.err.starts_with("20/20 runs, ")) << shown.err;
+  EXPECT_EQ(shown.err.find("TBB"), std::string::npos) << shown.err;
+}
+
+// Lines whose records differ under one digest (edited by hand) are named by
+// what differs, not by the same digest twice.
+TEST_F(StudyCommandsTest, DifferentExperimentsUnderOneDigestAreNamedByTheirDifference) {
+  ASSERT_EQ(RunBatch({.runs = "2", .out = Path("own.jsonl")}).status, 0);
+  std::string lines = ReadFile(Path("own.jsonl"));
+  const std::string size = "\"population_size\":30,";
+  lines.replace(lines.rfind(size), size.size(), "\"population_size\":31,");
+  { std::ofstream(Path("edited.jsonl")) << lines; }
+  const Output mixed = RunSummarize({Path("edited.jsonl")});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_EQ(mixed.out, "");
+  const std::string digest = experiment::DefaultExperimentDigest();
+  EXPECT_EQ(mixed.err, "gep-lab summarize: " + Path("edited.jsonl") +
+                           ": line 2 records experiment " + digest +
+                           " with population_size 31, where " + Path("edited.jsonl") +
+                           " records it with 30: results of different experiments are not "
+                           "merged\n");
 }
 
 }  // namespace

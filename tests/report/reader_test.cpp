@@ -75,6 +75,51 @@ TEST(ReportReaderTest, SplitsAppendedRunsByTheirEnding) {
   EXPECT_EQ((*runs)[2].firstLine, 1 + std::count(before.begin(), before.end(), '\n'));
 }
 
+// A run stopped (or out of memory) may end after any whole line, in the
+// middle of a listing too: the rows it got to are kept apart from the whole
+// listings, and the next run, if any, follows.
+TEST(ReportReaderTest, AStoppedRunMayEndInTheMiddleOfAListing) {
+  const std::string text = Fixture("seed_1_report.txt");
+  const std::string next = Fixture("seed_117_report.txt");
+  const ReportRun whole = ParseReport(text)->front();
+  struct Case {
+    const char* what;
+    std::string run;
+    std::size_t wholeListings;
+    std::optional<std::size_t> cutRows;  // none when no listing was cut
+  };
+  const Case kCases[] = {
+      {"five rows of generation 0", FirstLines(text, 46), 0, 5},
+      {"only the heading of generation 0", FirstLines(text, 41), 0, 0},
+      {"ten rows of generation 1", FirstLines(text, 40 + 32 + 11), 1, 10},
+      {"every row of generation 1 but no empty line", FirstLines(text, 40 + 32 + 31), 2,
+       std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& after : {std::string(), next}) {
+      const auto runs = ParseReport(c.run + after);
+      ASSERT_TRUE(runs) << runs.refusal().Text();
+      ASSERT_EQ(runs->size(), after.empty() ? 1U : 2U);
+      const ReportRun& run = runs->front();
+      EXPECT_EQ(run.text, c.run);
+      EXPECT_EQ(run.ending, ReportEnding::kUnfinished);
+      EXPECT_EQ(run.listings.size(), c.wholeListings);
+      ASSERT_EQ(run.cutListing.has_value(), c.cutRows.has_value());
+      if (!c.cutRows) continue;
+      EXPECT_EQ(run.cutListing->generation, static_cast<int>(c.wholeListings));
+      ASSERT_EQ(run.cutListing->chromosomes.size(), *c.cutRows);
+      for (std::size_t row = 0; row < *c.cutRows; ++row) {
+        EXPECT_EQ(run.cutListing->chromosomes[row].symbols,
+                  whole.listings[c.wholeListings].chromosomes[row].symbols);
+      }
+      // Generation 0's rows are those of the whole run, or none.
+      const GenerationListing* first = FirstListing(run);
+      EXPECT_EQ(first == nullptr, c.wholeListings == 0 && *c.cutRows == 0);
+    }
+  }
+}
+
 TEST(ReportReaderTest, GivesBestAndAverageFitnessByGeneration) {
   const auto runs = ParseReport(Fixture("seed_117_report.txt"));
   ASSERT_TRUE(runs) << runs.refusal().Text();
@@ -116,8 +161,6 @@ TEST(ReportReaderTest, NamesTheFirstLineItCannotRead) {
       {"text before the header", "notes\n" + text,
        "line 1: expected the header line \"Fitness cases: \""},
       {"header cut short", FirstLines(text, 10), "line 1: the run's header ends after 10 lines"},
-      {"listing cut short", FirstLines(text, 46),
-       "line 47: the listing of generation 0 ends after 5 of its 30 chromosomes"},
       {"wrong index", ReplaceFirst(text, "-[ 3]", "-[ 4]"),
        "line 45: expected chromosome 3: 39 symbols of \"*+-/a\", \"-[ 3] = \" and a fitness"},
       {"unknown symbol", ReplaceFirst(text, "*-*a++", "*-*x++"),

@@ -97,6 +97,25 @@ TEST(ComputeSliceBoundsTest, WorkedExamples) {
   }
 }
 
+// Why an experiment's wheel needs more points than chromosomes: thirty equal
+// fitnesses, averaged as the scorer averages them, get shares just below one
+// point each, so thirty points leave the wheel with none to spin. One more
+// point keeps a point on every slice.
+TEST(ComputeSliceBoundsTest, AWheelOfNoMorePointsThanSlicesCanKeepNone) {
+  const std::vector<double> fitnesses(kChromosomeCount, 999.9);
+  double sum = 0.0;
+  for (const double fitness : fitnesses) sum += fitness;
+  const double average = sum * (1.0 / static_cast<double>(kChromosomeCount));
+  double viabilitySum = 0.0;
+  for (const double fitness : fitnesses) viabilitySum += fitness / average;
+  constexpr int kSlices = genome::kPopulationSize;
+  Bounds bounds{};
+  ComputeSliceBounds(fitnesses, average, viabilitySum, kSlices, bounds);
+  EXPECT_EQ(bounds.back(), 0);
+  ComputeSliceBounds(fitnesses, average, viabilitySum, kSlices + 1, bounds);
+  EXPECT_EQ(bounds, Sequence(1, 1, kSlices));
+}
+
 TEST(SelectBySpinTest, SpinSelectsTheSliceThatHoldsIt) {
   const Bounds even = Sequence(10, 10, 300);
   const Bounds ascending = SliceBounds(Score(Fitnesses::kAscending));

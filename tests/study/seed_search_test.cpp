@@ -185,6 +185,40 @@ TEST(SeedSearchTest, ChecksTheWholeRun) {
   EXPECT_EQ(FindSeed(OnlyRun(stopped), {10, 10}).value().seed, 1U);
 }
 
+// A run stopped in the middle of a listing is searched as the beginning of
+// the replay; a cut first listing shows only the first genes of the first
+// batch, and the roots of the others are skipped to reach their heads.
+TEST(SeedSearchTest, FindsARunStoppedInTheMiddleOfAListing) {
+  const std::string text = Fixture("seed_1_report.txt");
+  // The report up to the line that holds `row`, first met from `from` on.
+  const auto cutBefore = [&text](const std::string& row, std::size_t from = 0) {
+    return text.substr(0, text.rfind('\n', text.find(row, from)) + 1);
+  };
+  struct Case {
+    const char* what;
+    std::string report;
+    int unshownRoots;  // of the first batch's 30
+  };
+  const Case kCases[] = {
+      {"one row of generation 0", cutBefore("-[ 1]"), 27},
+      {"ten rows of generation 0", cutBefore("-[10]"), 0},
+      {"four rows of generation 2", cutBefore("-[ 4]", text.find("Generation N: 2\n")), 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const report::ReportRun run = OnlyRun(c.report);
+    ASSERT_NE(report::FirstListing(run), nullptr);
+    const auto batch = FirstBatchOfListing(*report::FirstListing(run), {});
+    ASSERT_TRUE(batch.has_value());
+    EXPECT_EQ(batch->unshownRoots, c.unshownRoots);
+    EXPECT_TRUE(DrawsFirstBatch(1, *batch, test_support::DefaultParameters()));
+    EXPECT_FALSE(DrawsFirstBatch(2, *batch, test_support::DefaultParameters()));
+    const auto found = FindSeed(run, {1000, 1000});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->seed, 1U);
+  }
+}
+
 // When generation 0 scores nothing, the listing shows the second population,
 // drawn from where the first one left the generator.
 TEST(SeedSearchTest, FollowsARecreatedFirstGeneration) {
