@@ -3,16 +3,19 @@
 #include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "experiment/experiment.hpp"
 #include "lab/command.hpp"
+#include "lab/memory.hpp"
 #include "lab/result_file.hpp"
 #include "lab/study_commands.hpp"
 #include "run/start.hpp"
@@ -54,6 +57,10 @@ experiment::Expected<BatchSettings> CheckOptions(const BatchOptions& options) {
   }
   auto experiment = ResolveExperiment(options.experiment);
   if (!experiment) return experiment.refusal();
+  const int workers = *jobs > 0 ? static_cast<int>(*jobs) : tbb::this_task_arena::max_concurrency();
+  const auto runsAtOnce = static_cast<int>(std::min<std::uint64_t>(
+      settings.seeds.count, static_cast<std::uint64_t>(std::max(workers, 1))));
+  if (auto tooLarge = CheckRunsFit(*experiment, runsAtOnce)) return std::move(*tooLarge);
   settings.experiment = std::move(*experiment);
   return settings;
 }
@@ -99,6 +106,8 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
     return {unfinished,
             BatchFailure{
                 fmt::format("seed {}: Error! No memory for {}!!", seed, failure.bufferName()), 1}};
+  } catch (const std::bad_alloc&) {
+    return {unfinished, BatchFailure{fmt::format("out of memory: the run of seed {}", seed), 1}};
   }
 }
 
@@ -267,7 +276,8 @@ void AddBatchCommand(CLI::App& app, int& status) {
     options->progress = *quiet                    ? Progress::Style::kQuiet
                         : ::isatty(STDERR_FILENO) ? Progress::Style::kBar
                                                   : Progress::Style::kLines;
-    status = Batch(*options, std::cout, std::cerr);
+    status = GuardMemory("batch", "the study's results", std::cerr,
+                         [&] { return Batch(*options, std::cout, std::cerr); });
   });
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lab/command.hpp"
+#include "lab/memory.hpp"
 #include "lab/options.hpp"
 #include "report/reader.hpp"
 #include "study/seed_search.hpp"
@@ -150,7 +151,7 @@ experiment::Verdict ReadInput(const FindSeedOptions& options, Input& input) {
   if (auto fault = ReadWindow(options, centre, window)) return fault;
   if (auto fault = ReadReport(options.report, text, centre)) return fault;
   input.window = {*centre, window};
-  auto parsed = report::ParseReport(text);
+  auto parsed = AskingFor(options.report, [&] { return report::ParseReport(text); });
   if (!parsed) {
     experiment::Refusal refusal = parsed.refusal();
     refusal.where = options.report;
@@ -184,6 +185,7 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
                     errors);
     }
   }
+  if (const auto tooLarge = CheckRunsFit(experiment, 1)) return Refuse("find-seed", *tooLarge, errors);
   int status = 0;
   const auto seeds = study::FindSeeds(input.runs, input.window, experiment);
   for (std::size_t index = 0; index < seeds.size(); ++index) {
@@ -224,8 +226,12 @@ void AddFindSeedCommand(CLI::App& app, int& status) {
   AddExperimentOptions(*command, *experiment);
   command->callback([&status, options, experiment] {
     const auto stated = ResolveExperiment(*experiment);
-    status = stated ? FindSeed(*options, std::cout, std::cerr, *stated)
-                    : Refuse("find-seed", stated.refusal(), std::cerr);
+    if (!stated) {
+      status = Refuse("find-seed", stated.refusal(), std::cerr);
+      return;
+    }
+    status = GuardMemory("find-seed", "the replays of its runs", std::cerr,
+                         [&] { return FindSeed(*options, std::cout, std::cerr, *stated); });
   });
 }
 

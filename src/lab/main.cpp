@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <new>
 
 #include "lab/command.hpp"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     // One line, like every other refusal of the tool.
     std::cerr << "gep-lab: " << error.what() << " (see --help)\n";
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "gep-lab: out of memory\n";
+    return 1;
   }
   return status;
 }
