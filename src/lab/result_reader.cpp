@@ -6,7 +6,7 @@
 #include <array>
 #include <fstream>
 #include <istream>
-#include <memory>
+#include <new>
 #include <string_view>
 
 #include "lab/memory.hpp"
@@ -73,8 +73,12 @@ class LineReader {
 void ProbeReadingMemory(std::string_view line) {
   constexpr std::size_t kBytesPerValue = 72;
   const auto values = static_cast<std::size_t>(std::ranges::count(line, ',')) + 1;
-  // Left uninitialised: the pages are asked for, not touched.
-  const std::unique_ptr<char[]> probe(new char[2 * line.size() + kBytesPerValue * values]);
+  // The pages are asked for, not touched; the request passes through a
+  // volatile so that no optimiser drops it as unused.
+  void* volatile probe = ::operator new(2 * line.size() + kBytesPerValue * values, std::nothrow);
+  const bool fits = probe != nullptr;
+  ::operator delete(probe);
+  if (!fits) throw std::bad_alloc();
 }
 
 experiment::Verdict FoldFile(const std::string& name, FoldedResults& folded) {

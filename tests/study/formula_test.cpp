@@ -45,6 +45,23 @@ TEST(FormulaTest, WritesGenesInInfixWithOnlyTheNeededParentheses) {
   EXPECT_EQ(ChromosomeFormula("+aaaaaaaaaaaa*aaaaaaaaaaaaaaaaaaaaaaaaa"), "(a+a) + a*a + a");
 }
 
+// A head of one-argument functions makes a tree as deep as the gene is long;
+// writing or simplifying it takes no stack of that depth.
+TEST(FormulaTest, WritesAndSimplifiesATreeAsDeepAsItsGene) {
+  constexpr std::size_t kDepth = 200000;
+  const std::string roots(kDepth, 'Q');
+  std::string formula;
+  for (std::size_t i = 0; i < kDepth; ++i) formula += "sqrt(";
+  formula += "a" + std::string(kDepth, ')');
+  EXPECT_EQ(GeneFormula(roots + "a"), formula);
+  const auto geneLength = static_cast<int>(kDepth + 1);
+  EXPECT_EQ(SimplifyChromosome(roots + "a", geneLength).text, formula);
+  // Negation is algebra: an even chain of it is the terminal itself.
+  const std::string negations(kDepth, '~');
+  EXPECT_EQ(SimplifyChromosome(negations + "a", geneLength).text, "a");
+  EXPECT_EQ(SimplifyChromosome(negations + "~a", geneLength + 1).text, "-a");
+}
+
 TEST(FormulaTest, WritesEveryFunctionAndAnyTerminals) {
   struct Case {
     const char* gene;
