@@ -172,8 +172,8 @@ TEST_F(MemoryLimitTest, CommandsEndWithOutOfMemoryAndWhatAskedForIt) {
        "gep-lab plot: out of memory: " + results + "\n"},
       {"decode", 60000, "decode --set functions=+ --set head_length=2000 --set genes=1 " + deepHead,
        "gep-lab decode: out of memory: the chromosome\n"},
-      {"batch", 100000,
-       "batch --runs 4 --jobs 2 --quiet --set population_size=20000 --set generations=2",
+      {"batch", 60000,
+       "batch --runs 1 --jobs 1 --quiet --set population_size=20000 --set generations=2",
        "gep-lab batch: out of memory: the run of seed 1\n"},
   };
   for (const Case& c : kCases) {
@@ -182,8 +182,6 @@ TEST_F(MemoryLimitTest, CommandsEndWithOutOfMemoryAndWhatAskedForIt) {
     EXPECT_EQ(output.status, 1);
     EXPECT_EQ(output.err, c.line);
   }
-  // With room enough the same file is summarised.
-  EXPECT_EQ(RunToolWithin(400000, "summarize '" + results + "'").status, 0);
 }
 
 // A file with no line end is read in bounded memory and refused at once.

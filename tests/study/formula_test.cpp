@@ -56,10 +56,13 @@ TEST(FormulaTest, WritesAndSimplifiesATreeAsDeepAsItsGene) {
   EXPECT_EQ(GeneFormula(roots + "a"), formula);
   const auto geneLength = static_cast<int>(kDepth + 1);
   EXPECT_EQ(SimplifyChromosome(roots + "a", geneLength).text, formula);
-  // Negation is algebra: an even chain of it is the terminal itself.
-  const std::string negations(kDepth, '~');
-  EXPECT_EQ(SimplifyChromosome(negations + "a", geneLength).text, "a");
-  EXPECT_EQ(SimplifyChromosome(negations + "~a", geneLength + 1).text, "-a");
+  // Negation is algebra, computed node by node: an even chain of it is the
+  // terminal itself. Deep enough for a recursive reading to overflow its stack.
+  constexpr std::size_t kAlgebraDepth = 50000;
+  const std::string negations(kAlgebraDepth, '~');
+  const auto algebraLength = static_cast<int>(kAlgebraDepth + 1);
+  EXPECT_EQ(SimplifyChromosome(negations + "a", algebraLength).text, "a");
+  EXPECT_EQ(SimplifyChromosome(negations + "~a", algebraLength + 1).text, "-a");
 }
 
 TEST(FormulaTest, WritesEveryFunctionAndAnyTerminals) {
