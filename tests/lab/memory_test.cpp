@@ -172,6 +172,9 @@ TEST_F(MemoryLimitTest, CommandsEndWithOutOfMemoryAndWhatAskedForIt) {
        "gep-lab plot: out of memory: " + results + "\n"},
       {"decode", 60000, "decode --set functions=+ --set head_length=2000 --set genes=1 " + deepHead,
        "gep-lab decode: out of memory: the chromosome\n"},
+      // Under its own name, not the program's "gep: out of memory".
+      {"run", 60000, "run --seed 1 --set population_size=20000 --set generations=2",
+       "gep-lab run: out of memory: the run of seed 1\n"},
       {"batch", 60000,
        "batch --runs 1 --jobs 1 --quiet --set population_size=20000 --set generations=2",
        "gep-lab batch: out of memory: the run of seed 1\n"},
