@@ -210,7 +210,8 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
   }
   if (const auto fault = study::ChromosomeFault(*symbols, experiment))
     return Refuse("decode", *fault, errors);
-  if (const auto tooLarge = CheckScoringFits(experiment)) return Refuse("decode", *tooLarge, errors);
+  if (const auto tooLarge = CheckScoringFits(experiment))
+    return Refuse("decode", *tooLarge, errors);
   const auto constants = ReadConstants(constantsText, layout);
   if (!constants) return Refuse("decode", constants.refusal(), errors);
   const study::ChromosomeScore score = study::ScoreChromosome(*symbols, experiment, *constants);
@@ -265,8 +266,9 @@ void AddDecodeCommand(CLI::App& app, int& status) {
       status = Refuse("decode", stated.refusal(), std::cerr);
       return;
     }
-    status = GuardMemory("decode", "the chromosome", std::cerr,
-                         [&] { return Decode(symbols, std::cout, std::cerr, *stated, *constants); });
+    status = GuardMemory("decode", "the chromosome", std::cerr, [&] {
+      return Decode(symbols, std::cout, std::cerr, *stated, *constants);
+    });
   });
 }
 

@@ -185,7 +185,8 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
                     errors);
     }
   }
-  if (const auto tooLarge = CheckRunsFit(experiment, 1)) return Refuse("find-seed", *tooLarge, errors);
+  if (const auto tooLarge = CheckRunsFit(experiment, 1))
+    return Refuse("find-seed", *tooLarge, errors);
   int status = 0;
   const auto seeds = study::FindSeeds(input.runs, input.window, experiment);
   for (std::size_t index = 0; index < seeds.size(); ++index) {

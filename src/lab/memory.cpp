@@ -34,8 +34,8 @@ experiment::Verdict CheckFits(const run::MemoryEstimate& estimate, int runsAtOnc
   const double needed = estimate.bytes * runsAtOnce;
   if (needed <= available) return std::nullopt;
   std::string reason =
-      fmt::format("{} of this experiment needs about {} of memory, {} of it for this key",
-                  what, BytesText(estimate.bytes), BytesText(estimate.keyBytes));
+      fmt::format("{} of this experiment needs about {} of memory, {} of it for this key", what,
+                  BytesText(estimate.bytes), BytesText(estimate.keyBytes));
   if (runsAtOnce > 1) {
     reason += fmt::format(", and {} runs at once about {}", runsAtOnce, BytesText(needed));
   }

@@ -34,8 +34,7 @@ std::string_view SizingKey(const Experiment& experiment) {
   const std::array<Part, 3> ratios = {
       Part{KeyOf(&Experiment::populationSize),
            static_cast<double>(experiment.populationSize) / genome::kPopulationSize},
-      Part{KeyOf(&Experiment::headLength),
-           2.0 * experiment.headLength / genome::kHeadLength},
+      Part{KeyOf(&Experiment::headLength), 2.0 * experiment.headLength / genome::kHeadLength},
       Part{KeyOf(&Experiment::genes), static_cast<double>(experiment.genes) / genome::kGeneCount},
   };
   return std::ranges::max(ratios, {}, &Part::bytes).key;
@@ -43,8 +42,8 @@ std::string_view SizingKey(const Experiment& experiment) {
 
 MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double generations) {
   const double head = experiment.headLength;
-  const double tail = static_cast<double>(genome::TailLength(experiment.headLength,
-                                                             experiment.functions));
+  const double tail =
+      static_cast<double>(genome::TailLength(experiment.headLength, experiment.functions));
   const double domain = experiment.constants == 0              ? 0.0
                         : experiment.constantDomainLength == 0 ? tail
                                                                : experiment.constantDomainLength;

@@ -45,8 +45,8 @@ Run::Run(std::uint32_t seed, const experiment::Experiment& experiment, const Run
       mutationPoints_(static_cast<std::size_t>(params_.mutationPointCount)) {
   // Rows are added as generations are listed: a run's memory follows the
   // generations it uses, not its limit.
-  const std::size_t firstRows = std::min(static_cast<std::size_t>(params_.generationCount),
-                                         selection::kFirstStatisticsRows);
+  const std::size_t firstRows =
+      std::min(static_cast<std::size_t>(params_.generationCount), selection::kFirstStatisticsRows);
   summary_.bestFitnessByGeneration.reserve(firstRows);
   summary_.averageFitnessByGeneration.reserve(firstRows);
   summary_.bestChromosome.resize(static_cast<std::size_t>(params_.chromosomeLength));

@@ -67,7 +67,7 @@ struct RunContext {
   // The line written on `errors` for a failed allocation that is not a named
   // buffer; empty: the program's own, "gep: out of memory".
   std::string_view outOfMemoryLine = {};
-  ScoringCases* scoringCases = nullptr;            // nullptr: the experiment's cases
+  ScoringCases* scoringCases = nullptr;  // nullptr: the experiment's cases
   // How many times a generation 0 that scored nothing is made anew before the
   // run gives up (Ending::kNothingScores); below 0, without end, as the
   // program does. An experiment can be such that no chromosome ever scores.

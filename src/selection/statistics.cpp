@@ -19,8 +19,7 @@ void CreateRows(genome::AllocationPolicy& allocation, std::size_t rows, RunStati
   const std::size_t length = statistics.chromosomeLength;
   auto bestFitnesses = genome::CreateBuffer<double>(allocation, rows, "pArrayMelhorFitness");
   auto averageFitnesses = genome::CreateBuffer<double>(allocation, rows, "pArrayAverageFitness");
-  auto bestPrograms =
-      genome::CreateBuffer<char>(allocation, rows * length, "pArrayMelhorPrograma");
+  auto bestPrograms = genome::CreateBuffer<char>(allocation, rows * length, "pArrayMelhorPrograma");
   std::ranges::copy(statistics.bestFitnesses.span(), bestFitnesses.data());
   std::ranges::copy(statistics.averageFitnesses.span(), averageFitnesses.data());
   std::ranges::copy(statistics.bestPrograms.span(), bestPrograms.data());

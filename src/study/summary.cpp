@@ -60,7 +60,8 @@ void AppendOutcomes(std::string& text, const StudySummary& summary) {
 void AppendHistogram(std::string& text, const StudySummary& summary) {
   const std::int64_t generations = summary.generations;
   const std::int64_t binWidth = HistogramBinWidth(generations);
-  std::vector<std::uint64_t> bins(static_cast<std::size_t>((generations + binWidth - 1) / binWidth));
+  std::vector<std::uint64_t> bins(
+      static_cast<std::size_t>((generations + binWidth - 1) / binWidth));
   for (std::size_t g = 0; g < summary.solvedAtGeneration.size(); ++g) {
     bins[g / static_cast<std::size_t>(binWidth)] += summary.solvedAtGeneration[g];
   }

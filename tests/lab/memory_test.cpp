@@ -124,9 +124,8 @@ class MemoryLimitTest : public test_support::ScratchDirectoryTest {
   };
   Output RunToolWithin(int kilobytes, const std::string& arguments) const {
     const std::string err = Path("tool.err");
-    const std::string command = "ulimit -v " + std::to_string(kilobytes) + "; '" +
-                                GEP_BINARY_DIR + "/gep-lab' " + arguments + " >/dev/null 2>'" +
-                                err + "' </dev/null";
+    const std::string command = "ulimit -v " + std::to_string(kilobytes) + "; '" + GEP_BINARY_DIR +
+                                "/gep-lab' " + arguments + " >/dev/null 2>'" + err + "' </dev/null";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_support::ReadFile(err)};
   }
@@ -134,7 +133,8 @@ class MemoryLimitTest : public test_support::ScratchDirectoryTest {
   // generations, all unsolved.
   static std::string LongResultLine(int generations) {
     std::string figures;
-    for (int g = 0; g < generations; ++g) figures += g == 0 ? "123.456789012345" : ", 123.456789012345";
+    for (int g = 0; g < generations; ++g)
+      figures += g == 0 ? "123.456789012345" : ", 123.456789012345";
     return "{\"seed\": 1, \"outcome\": \"last-generation\", \"last_generation\": " +
            std::to_string(generations - 1) +
            ", \"best_fitness\": 123.456789012345, \"best_chromosome\": "

@@ -299,7 +299,8 @@ TEST(ReportReaderTest, RefusesMoreConstantsThanAGeneCanHave) {
   const std::string text = report.str();
   ASSERT_NE(text.find("Constants per gene: 2\n"), std::string::npos) << text.substr(0, 2000);
   test_support::ExpectRefusal(
-      ParseReport(ReplaceFirst(text, "Constants per gene: 2\n", "Constants per gene: 2147483647\n")),
+      ParseReport(
+          ReplaceFirst(text, "Constants per gene: 2\n", "Constants per gene: 2147483647\n")),
       "line 1: the header states 2147483647 constants a gene, more than 10");
 }
 
