@@ -1,11 +1,14 @@
 #include <fmt/format.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
 #include "experiment/experiment.hpp"
 #include "lab/command.hpp"
+#include "lab/memory.hpp"
 #include "lab/result_file.hpp"
 #include "lab/seed_pipeline.hpp"
 #include "lab/study_commands.hpp"
@@ -43,6 +46,10 @@ experiment::Expected<BatchSettings> CheckOptions(const BatchOptions& options) {
   }
   auto experiment = ResolveExperiment(options.experiment);
   if (!experiment) return experiment.refusal();
+  const int workers = *jobs > 0 ? static_cast<int>(*jobs) : tbb::this_task_arena::max_concurrency();
+  const auto runsAtOnce = static_cast<int>(std::min<std::uint64_t>(
+      settings.seeds.count, static_cast<std::uint64_t>(std::max(workers, 1))));
+  if (auto tooLarge = CheckRunsFit(*experiment, runsAtOnce)) return std::move(*tooLarge);
   settings.experiment = std::move(*experiment);
   return settings;
 }
@@ -124,7 +131,8 @@ void AddBatchCommand(CLI::App& app, int& status) {
     options->progress = *quiet                    ? Progress::Style::kQuiet
                         : ::isatty(STDERR_FILENO) ? Progress::Style::kBar
                                                   : Progress::Style::kLines;
-    status = Batch(*options, std::cout, std::cerr);
+    status = GuardMemory("batch", "the study's results", std::cerr,
+                         [&] { return Batch(*options, std::cout, std::cerr); });
   });
 }
 

@@ -18,6 +18,7 @@
 #include "genome/parameters.hpp"
 #include "genome/symbol_text.hpp"
 #include "lab/command.hpp"
+#include "lab/memory.hpp"
 #include "lab/options.hpp"
 #include "report/format.hpp"
 #include "study/chromosome_fault.hpp"
@@ -209,6 +210,8 @@ int Decode(std::string_view chromosome, std::ostream& out, std::ostream& errors,
   }
   if (const auto fault = study::ChromosomeFault(*symbols, experiment))
     return Refuse("decode", *fault, errors);
+  if (const auto tooLarge = CheckScoringFits(experiment))
+    return Refuse("decode", *tooLarge, errors);
   const auto constants = ReadConstants(constantsText, layout);
   if (!constants) return Refuse("decode", constants.refusal(), errors);
   const study::ChromosomeScore score = study::ScoreChromosome(*symbols, experiment, *constants);
@@ -259,8 +262,13 @@ void AddDecodeCommand(CLI::App& app, int& status) {
       symbols += piece;
     }
     const auto stated = ResolveExperiment(*experiment);
-    status = stated ? Decode(symbols, std::cout, std::cerr, *stated, *constants)
-                    : Refuse("decode", stated.refusal(), std::cerr);
+    if (!stated) {
+      status = Refuse("decode", stated.refusal(), std::cerr);
+      return;
+    }
+    status = GuardMemory("decode", "the chromosome", std::cerr, [&] {
+      return Decode(symbols, std::cout, std::cerr, *stated, *constants);
+    });
   });
 }
 

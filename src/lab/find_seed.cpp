@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "lab/command.hpp"
+#include "lab/memory.hpp"
 #include "lab/options.hpp"
 #include "report/reader.hpp"
 #include "study/seed_search.hpp"
@@ -151,7 +152,7 @@ experiment::Verdict ReadInput(const FindSeedOptions& options, Input& input) {
   if (auto fault = ReadWindow(options, centre, window)) return fault;
   if (auto fault = ReadReport(options.report, text, centre)) return fault;
   input.window = {*centre, window};
-  auto parsed = report::ParseReport(text);
+  auto parsed = AskingFor(options.report, [&] { return report::ParseReport(text); });
   if (!parsed) {
     experiment::Refusal refusal = parsed.refusal();
     refusal.where = options.report;
@@ -205,6 +206,8 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
                     errors);
     }
   }
+  if (const auto tooLarge = CheckRunsFit(experiment, 1))
+    return Refuse("find-seed", *tooLarge, errors);
   int status = 0;
   const auto seeds = SearchShowingProgress(input, experiment, options.progress, errors);
   for (std::size_t index = 0; index < seeds.size(); ++index) {
@@ -251,8 +254,12 @@ void AddFindSeedCommand(CLI::App& app, int& status) {
                         : ::isatty(STDERR_FILENO) ? Progress::Style::kBar
                                                   : Progress::Style::kLines;
     const auto stated = ResolveExperiment(*experiment);
-    status = stated ? FindSeed(*options, std::cout, std::cerr, *stated)
-                    : Refuse("find-seed", stated.refusal(), std::cerr);
+    if (!stated) {
+      status = Refuse("find-seed", stated.refusal(), std::cerr);
+      return;
+    }
+    status = GuardMemory("find-seed", "the replays of its runs", std::cerr,
+                         [&] { return FindSeed(*options, std::cout, std::cerr, *stated); });
   });
 }
 

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
+#include <new>
 
 #include "lab/command.hpp"
 #include "lab/standard_output.hpp"
@@ -32,6 +33,9 @@ int ParseAndRun(CLI::App& app, int argc, char** argv) {
     // One line, like every other refusal of the tool.
     std::cerr << "gep-lab: " << gep::report::ConsoleText(error.what()) << " (see --help)\n";
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "gep-lab: out of memory\n";
+    return 1;
   }
   return status;
 }

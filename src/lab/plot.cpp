@@ -13,6 +13,7 @@
 #include "genome/parameters.hpp"
 #include "lab/command.hpp"
 #include "lab/gnuplot.hpp"
+#include "lab/memory.hpp"
 #include "lab/options.hpp"
 #include "lab/result_file.hpp"
 #include "lab/result_reader.hpp"
@@ -46,7 +47,7 @@ experiment::Expected<Chart> RunChart(const std::string& name,
                                      const std::optional<std::string>& runText) {
   const auto text = ReadWholeFile(name);
   if (!text) return experiment::Refusal{name, "", "cannot be read"};
-  const auto parsed = report::ParseReport(*text);
+  const auto parsed = AskingFor(name, [&] { return report::ParseReport(*text); });
   if (!parsed) {
     experiment::Refusal refusal = parsed.refusal();
     refusal.where = name;
@@ -100,20 +101,32 @@ Chart SuccessChart(const study::StudySummary& summary, int populationSize) {
   std::vector<double> individuals;
   ChartSeries band = Series("95% interval (Clopper-Pearson)", {}, {});
   band.style = "filledcurves fillcolor rgb '#c6dbef'";
+  std::vector<double> probabilities;
   std::uint64_t solvedSoFar = 0;
-  for (std::size_t g = 0; g < success.size(); ++g) {
-    solvedSoFar += summary.solvedAtGeneration[g];
+  const auto addGeneration = [&](int g, double probability) {
     const study::Interval interval = study::ClopperPearsonInterval(solvedSoFar, summary.runs);
-    generations.push_back(static_cast<double>(g));
-    band.x.push_back(static_cast<double>(g));
+    generations.push_back(g);
+    probabilities.push_back(probability);
+    band.x.push_back(g);
     band.y.push_back(interval.lower);
     band.yHigh.push_back(interval.upper);
-    const auto processed =
-        study::IndividualsToProcess(static_cast<int>(g), success[g], populationSize);
+    const auto processed = study::IndividualsToProcess(g, probability, populationSize);
     if (processed) {
-      generationsWithEffort.push_back(static_cast<double>(g));
+      generationsWithEffort.push_back(g);
       individuals.push_back(static_cast<double>(*processed));
     }
+  };
+  for (std::size_t g = 0; g < success.size(); ++g) {
+    solvedSoFar += summary.solvedAtGeneration[g];
+    addGeneration(static_cast<int>(g), success[g]);
+  }
+  // After the last generation any run was solved in, P(g) stays level and
+  // I(g) rises in a straight line: the last generation alone draws them, so a
+  // limit of many generations costs no more than the results it holds.
+  if (success.empty()) addGeneration(0, 0.0);
+  const auto drawn = static_cast<int>(generations.size());
+  if (drawn < summary.generations) {
+    addGeneration(summary.generations - 1, success.empty() ? 0.0 : success.back());
   }
   Chart chart;
   const auto effort = study::ComputationalEffort(success, populationSize);
@@ -123,7 +136,7 @@ Chart SuccessChart(const study::StudySummary& summary, int populationSize) {
   chart.xLabel = "generation";
   chart.yLabel = "P(g), probability of success by generation g";
   chart.series.push_back(std::move(band));
-  ChartSeries successCurve = Series("P(g)", generations, success);
+  ChartSeries successCurve = Series("P(g)", generations, std::move(probabilities));
   successCurve.style = "lines linewidth 2 linecolor rgb '#08519c'";
   chart.series.push_back(std::move(successCurve));
   if (!individuals.empty()) {
@@ -193,7 +206,9 @@ void AddPlotCommand(CLI::App& app, int& status) {
       ->add_option("--run", options->run,
                    "Which run of the report, counting from 1 (default: the last)")
       ->type_name("K");
-  command->callback([&status, options] { status = Plot(*options, std::cerr); });
+  command->callback([&status, options] {
+    status = GuardMemory("plot", "the chart", std::cerr, [&] { return Plot(*options, std::cerr); });
+  });
 }
 
 }  // namespace gep::lab

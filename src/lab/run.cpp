@@ -6,6 +6,7 @@
 #include "experiment/experiment.hpp"
 #include "genome/symbol_text.hpp"
 #include "lab/command.hpp"
+#include "lab/memory.hpp"
 #include "lab/result_file.hpp"
 #include "lab/study_commands.hpp"
 #include "model/model.hpp"
@@ -35,6 +36,7 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (!seed) return Refuse("run", seed.refusal(), err);
   const auto experiment = ResolveExperiment(options.experiment);
   if (!experiment) return Refuse("run", experiment.refusal(), err);
+  if (const auto tooLarge = CheckRunsFit(*experiment, 1)) return Refuse("run", *tooLarge, err);
   std::ofstream reportFile;
   if (options.report) {
     reportFile.open(*options.report, std::ios::app);
@@ -54,9 +56,13 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const std::string reportName = options.report.value_or("");
   const run::ReportFile report{reportFile, reportName};
   const auto runSeed = static_cast<std::uint32_t>(*seed);
+  const std::string outOfMemoryLine =
+      fmt::format("gep-lab run: out of memory: the run of seed {}", runSeed);
   const run::ConsoleRun completed =
       run::RunWithConsole(runSeed, *experiment, out, options.report ? &report : nullptr,
-                          {.errors = &err, .recreationLimit = run::kRecreationLimit});
+                          {.errors = &err,
+                           .outOfMemoryLine = outOfMemoryLine,
+                           .recreationLimit = run::kRecreationLimit});
   reportFile.close();
   if (completed.summary.ending == run::Ending::kOutOfMemory) return 1;
   if (completed.summary.ending == run::Ending::kNothingScores) {
@@ -97,7 +103,8 @@ void AddRunCommand(CLI::App& app, int& status) {
       ->type_name("FILE");
   command->callback([&status, options, report, reportOption] {
     if (reportOption->count() > 0) options->report = *report;
-    status = RunSeed(*options, std::cout, std::cerr);
+    status = GuardMemory("run", "the run's summary", std::cerr,
+                         [&] { return RunSeed(*options, std::cout, std::cerr); });
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "genome/buffer.hpp"
@@ -129,6 +130,9 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
     return {unfinished, SeedFailure{SeedFailure::Cause::kOutOfMemory,
                                     fmt::format("seed {}: Error! No memory for {}!!", seed,
                                                 failure.bufferName())}};
+  } catch (const std::bad_alloc&) {
+    return {unfinished, SeedFailure{SeedFailure::Cause::kOutOfMemory,
+                                    fmt::format("out of memory: the run of seed {}", seed)}};
   }
 }
 

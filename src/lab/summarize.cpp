@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "lab/command.hpp"
+#include "lab/memory.hpp"
 #include "lab/options.hpp"
 #include "lab/result_reader.hpp"
 #include "lab/study_commands.hpp"
@@ -34,7 +35,10 @@ void AddSummarizeCommand(CLI::App& app, int& status) {
   command->add_option("files", *files, "Result files (JSON lines) written by batch --out")
       ->type_name("FILE.jsonl")
       ->required();
-  command->callback([&status, files] { status = Summarize(*files, std::cout, std::cerr); });
+  command->callback([&status, files] {
+    status = GuardMemory("summarize", "the summary", std::cerr,
+                         [&] { return Summarize(*files, std::cout, std::cerr); });
+  });
 }
 
 }  // namespace gep::lab

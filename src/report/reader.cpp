@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -526,6 +527,11 @@ bool ReportParser::TakeChoice(std::string_view label, const experiment::KeyRow& 
 // listings then also hold the domains' indices.
 bool ReportParser::CheckConstantSymbols(ReportHeader& header) {
   const int constants = header.experiment.constants;
+  if (constants > genome::kMostConstants) {
+    return Fail(headerFirstLine_, "the header states " + std::to_string(constants) +
+                                      " constants a gene, more than " +
+                                      std::to_string(genome::kMostConstants));
+  }
   if (header.symbols.ends_with(genome::kConstantSymbol) != (constants > 0)) {
     return Fail(headerFirstLine_, "the symbol set has '?' only when the header states constants");
   }
@@ -606,7 +612,11 @@ bool ReportParser::ParseHeader(ReportHeader& header) {
     if (!ParseHeaderLine(line, header)) return false;
   }
   if (!CheckConstantSymbols(header)) return false;
-  header.experiment.roulettePoints = 10 * header.experiment.populationSize;
+  // In 64 bits: a header may state a population near 2^31 - 1, and no run
+  // reads the points of a run replayed from its report (the experiment's own
+  // reader refuses such a population).
+  header.experiment.roulettePoints = static_cast<int>(std::min<long long>(
+      10LL * header.experiment.populationSize, std::numeric_limits<int>::max()));
   return true;
 }
 
@@ -620,8 +630,9 @@ bool ReportParser::ParseListing(ReportRun& run) {
     return Fail(heading.number,
                 "expected \"" + std::string(kGenerationLabel) + std::to_string(expected) + "\"");
   }
+  // The rows are taken as the text holds them: a header may state a
+  // population far larger than its listings.
   const auto populationSize = static_cast<std::size_t>(run.header.experiment.populationSize);
-  listing.chromosomes.resize(populationSize);
   for (std::size_t index = 0; index < populationSize; ++index) {
     // A run that was stopped (or ran out of memory) may end after any whole line.
     if (AtEnd() || AtRunHeader()) {
@@ -629,7 +640,9 @@ bool ReportParser::ParseListing(ReportRun& run) {
       run.cutListing = std::move(listing);
       return true;
     }
-    if (!ParseListedChromosome(run.header, index, listing.chromosomes[index])) return false;
+    if (!ParseListedChromosome(run.header, index, listing.chromosomes.emplace_back())) {
+      return false;
+    }
   }
   if (!AtEnd() && !AtRunHeader()) {
     if (!Peek().text.empty()) {

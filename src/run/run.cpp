@@ -27,8 +27,8 @@
 
 namespace gep::run {
 
-void WriteOutOfMemoryLine(std::ostream& errors) {
-  errors << "gep: out of memory\n";
+void WriteOutOfMemoryLine(std::ostream& errors, std::string_view line) {
+  errors << (line.empty() ? "gep: out of memory" : line) << '\n';
   errors.flush();
 }
 
@@ -43,8 +43,12 @@ Run::Run(std::uint32_t seed, const experiment::Experiment& experiment, const Run
       allocation_(context.allocation != nullptr ? *context.allocation : heap_),
       chosen_(params_.populationSize),
       mutationPoints_(static_cast<std::size_t>(params_.mutationPointCount)) {
-  summary_.bestFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
-  summary_.averageFitnessByGeneration.resize(static_cast<std::size_t>(params_.generationCount));
+  // Rows are added as generations are listed: a run's memory follows the
+  // generations it uses, not its limit.
+  const std::size_t firstRows =
+      std::min(static_cast<std::size_t>(params_.generationCount), selection::kFirstStatisticsRows);
+  summary_.bestFitnessByGeneration.reserve(firstRows);
+  summary_.averageFitnessByGeneration.reserve(firstRows);
   summary_.bestChromosome.resize(static_cast<std::size_t>(params_.chromosomeLength));
   const auto constantsPerChromosome =
       static_cast<std::size_t>(params_.geneCount * params_.constantCount);
@@ -208,6 +212,7 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
   if (context_.report != nullptr) {
     context_.report->WriteGenerationListing(generation_, symbols_.span(), fitness.fitnesses.span());
   }
+  selection::ReserveStatisticsRow(allocation_, generation_, statistics_);
   selection::RecordGenerationStatistics(generation_, fitness.bestIndex, fitness.bestFitness,
                                         fitness.averageFitness, symbols_.span(), statistics_);
   summary_.generationsListed = generation_ + 1;
@@ -220,9 +225,9 @@ void Run::ReportAndRecord(const selection::FitnessResult& fitness) {
   std::ranges::copy(genome::ChromosomeConstants(std::span<const double>(constants_), params_,
                                                 static_cast<std::size_t>(fitness.bestIndex)),
                     summary_.bestConstants.begin());
-  const auto row = static_cast<std::size_t>(generation_);
-  summary_.bestFitnessByGeneration[row] = fitness.bestFitness;
-  summary_.averageFitnessByGeneration[row] = fitness.averageFitness;
+  // Generations are listed in order, each once: its row is the next.
+  summary_.bestFitnessByGeneration.push_back(fitness.bestFitness);
+  summary_.averageFitnessByGeneration.push_back(fitness.averageFitness);
   solved_ = fitness.bestSolved;
   const bool lastListing = solved_ || generation_ == params_.generationCount - 1;
   if (lastListing && context_.report != nullptr) {
@@ -268,7 +273,8 @@ RunSummary RunToCompletion(std::uint32_t seed, const experiment::Experiment& exp
       context.console->flush();
     }
   } catch (const std::bad_alloc&) {
-    WriteOutOfMemoryLine(context.errors == nullptr ? std::cerr : *context.errors);
+    WriteOutOfMemoryLine(context.errors == nullptr ? std::cerr : *context.errors,
+                         context.outOfMemoryLine);
   }
   return outOfMemory;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "experiment/experiment.hpp"
@@ -63,7 +64,10 @@ struct RunContext {
   ReportReopener* reopener = nullptr;              // nullptr: the report is not opened again
   genome::AllocationPolicy* allocation = nullptr;  // nullptr: the heap decides
   std::ostream* errors = nullptr;                  // "gep: out of memory"; nullptr: std::cerr
-  ScoringCases* scoringCases = nullptr;            // nullptr: the experiment's cases
+  // The line written on `errors` for a failed allocation that is not a named
+  // buffer; empty: the program's own, "gep: out of memory".
+  std::string_view outOfMemoryLine = {};
+  ScoringCases* scoringCases = nullptr;  // nullptr: the experiment's cases
   // How many times a generation 0 that scored nothing is made anew before the
   // run gives up (Ending::kNothingScores); below 0, without end, as the
   // program does. An experiment can be such that no chromosome ever scores.
@@ -87,8 +91,8 @@ struct RunSummary {
   // The constants of that chromosome, gene by gene (constantCount of each);
   // empty without constants.
   std::vector<double> bestConstants{};
-  // Rows 0 to generationsListed - 1 of the run's statistics arrays; a run
-  // sizes both for all of its generations.
+  // Rows 0 to generationsListed - 1 of the run's statistics arrays: one per
+  // listed generation.
   std::vector<double> bestFitnessByGeneration{};
   std::vector<double> averageFitnessByGeneration{};
   int recreations = 0;  // times generation 0 scored nothing and was made anew
@@ -162,7 +166,8 @@ class Run {
 RunSummary RunToCompletion(std::uint32_t seed, const experiment::Experiment& experiment,
                            const RunContext& context);
 
-// Writes the line of a failed allocation that is not a named buffer.
-void WriteOutOfMemoryLine(std::ostream& errors);
+// Writes the line of a failed allocation that is not a named buffer: `line`,
+// or the program's own when it is empty.
+void WriteOutOfMemoryLine(std::ostream& errors, std::string_view line = {});
 
 }  // namespace gep::run

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace gep::selection {
 
@@ -13,20 +14,39 @@ std::size_t Row(const RunStatistics& statistics, int generation) {
   return static_cast<std::size_t>(generation);
 }
 
+// The three arrays created anew with `rows` rows each, the rows they held copied in.
+void CreateRows(genome::AllocationPolicy& allocation, std::size_t rows, RunStatistics& statistics) {
+  const std::size_t length = statistics.chromosomeLength;
+  auto bestFitnesses = genome::CreateBuffer<double>(allocation, rows, "pArrayMelhorFitness");
+  auto averageFitnesses = genome::CreateBuffer<double>(allocation, rows, "pArrayAverageFitness");
+  auto bestPrograms = genome::CreateBuffer<char>(allocation, rows * length, "pArrayMelhorPrograma");
+  std::ranges::copy(statistics.bestFitnesses.span(), bestFitnesses.data());
+  std::ranges::copy(statistics.averageFitnesses.span(), averageFitnesses.data());
+  std::ranges::copy(statistics.bestPrograms.span(), bestPrograms.data());
+  statistics.bestFitnesses = std::move(bestFitnesses);
+  statistics.averageFitnesses = std::move(averageFitnesses);
+  statistics.bestPrograms = std::move(bestPrograms);
+}
+
 }  // namespace
 
 RunStatistics CreateRunStatistics(genome::AllocationPolicy& allocation,
                                   const genome::RunParameters& params) {
-  const auto generations = static_cast<std::size_t>(params.generationCount);
   RunStatistics statistics;
   statistics.chromosomeLength = static_cast<std::size_t>(params.chromosomeLength);
-  statistics.bestFitnesses =
-      genome::CreateBuffer<double>(allocation, generations, "pArrayMelhorFitness");
-  statistics.averageFitnesses =
-      genome::CreateBuffer<double>(allocation, generations, "pArrayAverageFitness");
-  statistics.bestPrograms = genome::CreateBuffer<char>(
-      allocation, generations * statistics.chromosomeLength, "pArrayMelhorPrograma");
+  statistics.generationLimit = static_cast<std::size_t>(params.generationCount);
+  CreateRows(allocation, std::min(statistics.generationLimit, kFirstStatisticsRows), statistics);
   return statistics;
+}
+
+void ReserveStatisticsRow(genome::AllocationPolicy& allocation, int generation,
+                          RunStatistics& statistics) {
+  const auto row = static_cast<std::size_t>(generation);
+  const std::size_t rows = statistics.bestFitnesses.size();
+  if (row < rows) return;
+  assert(row < statistics.generationLimit);
+  CreateRows(allocation, std::min(statistics.generationLimit, std::max(2 * rows, row + 1)),
+             statistics);
 }
 
 void RecordGenerationStatistics(int generation, int bestIndex, double bestFitness,

@@ -15,12 +15,25 @@ struct RunStatistics {
   genome::Buffer<double> averageFitnesses;  // pArrayAverageFitness
   genome::Buffer<char> bestPrograms;        // pArrayMelhorPrograma, a chromosome a row
   std::size_t chromosomeLength = 0;
+  std::size_t generationLimit = 0;  // the most rows the run can fill
 };
 
-// Creates the three arrays, a row for each of params.generationCount
-// generations, in the order the program has always created them.
+// The rows the arrays are created with: every row of a run of up to this many
+// generations, the program's 50 among them; a longer run grows them as it goes.
+inline constexpr std::size_t kFirstStatisticsRows = 64;
+
+// Creates the three arrays, in the order the program has always created them,
+// with a row for each of params.generationCount generations, or for the first
+// kFirstStatisticsRows of more: a run's memory follows the generations it
+// uses, not its limit.
 RunStatistics CreateRunStatistics(genome::AllocationPolicy& allocation,
                                   const genome::RunParameters& params);
+
+// Makes sure row `generation` exists, creating the three arrays anew with
+// twice the rows (at most the limit's) when it does not; the rows written so
+// far are kept. Throws genome::OutOfMemory naming the array it cannot create.
+void ReserveStatisticsRow(genome::AllocationPolicy& allocation, int generation,
+                          RunStatistics& statistics);
 
 // Writes row `generation` from the generation's results and the scored symbols.
 void RecordGenerationStatistics(int generation, int bestIndex, double bestFitness,

@@ -86,22 +86,6 @@ std::string Called(char symbol, const std::vector<std::string>& arguments) {
   return text + ")";
 }
 
-std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
-                   const genome::TerminalNames& names);
-
-std::string Operand(const std::vector<TreeNode>& nodes, std::size_t index, char parent,
-                    bool rightSide, const genome::TerminalNames& names) {
-  const int own = Precedence(nodes[index].symbol);
-  const int outer = Precedence(parent);
-  std::string text = Render(nodes, index, names);
-  // Operators of equal strength group from the left (powers from the right),
-  // so an operand on the other side is bracketed: a-(a-a), and also a*(a/a),
-  // which is the same number in exact arithmetic but not in floating point.
-  const bool groupsAgainst = parent == 'P' ? !rightSide : rightSide;
-  const bool needs = own != 0 && (own < outer || (own == outer && groupsAgainst));
-  return needs ? "(" + text + ")" : text;
-}
-
 // True when every argument of the tree's functions lies within its gene.
 bool IsWhole(const std::vector<TreeNode>& nodes) {
   std::size_t needed = 1;
@@ -109,21 +93,69 @@ bool IsWhole(const std::vector<TreeNode>& nodes) {
   return !nodes.empty() && needed == nodes.size();
 }
 
+// Whether an operand of `parent` is bracketed. Operators of equal strength
+// group from the left (powers from the right), so an operand on the other
+// side is bracketed: a-(a-a), and also a*(a/a), which is the same number in
+// exact arithmetic but not in floating point.
+bool NeedsBrackets(char operand, char parent, bool rightSide) {
+  const int own = Precedence(operand);
+  const int outer = Precedence(parent);
+  const bool groupsAgainst = parent == 'P' ? !rightSide : rightSide;
+  return own != 0 && (own < outer || (own == outer && groupsAgainst));
+}
+
+// What is still to be written, last piece first: a node's subtree, or a
+// fixed text between subtrees.
+struct Pending {
+  std::size_t node = 0;
+  std::string_view text;  // written as it stands when not empty
+};
+
+// The pieces of an operand, pushed so that they are written in order.
+void PushOperand(std::vector<Pending>& pending, const std::vector<TreeNode>& nodes,
+                 std::size_t operand, char parent, bool rightSide) {
+  const bool bracketed = NeedsBrackets(nodes[operand].symbol, parent, rightSide);
+  if (bracketed) pending.push_back({0, ")"});
+  pending.push_back({operand, {}});
+  if (bracketed) pending.push_back({0, "("});
+}
+
+// Writes the subtree at `index` in infix: an operator between its operands,
+// a call as "sqrt(a)", "min(a, b)". A worklist rather than recursion, so that
+// a tree as deep as its gene is long (a head of many thousand `Q`) needs no
+// deeper stack than a shallow one.
 std::string Render(const std::vector<TreeNode>& nodes, std::size_t index,
                    const genome::TerminalNames& names) {
-  const TreeNode& node = nodes[index];
-  if (node.symbol == genome::kConstantSymbol) return ConstantText(node.constant);
-  if (node.arity == 0) return names.Of(node.symbol);
-  if (Precedence(node.symbol) == 0) {
-    std::vector<std::string> arguments;
-    for (int argument = 0; argument < node.arity; ++argument) {
-      arguments.push_back(
-          Render(nodes, node.firstChild + static_cast<std::size_t>(argument), names));
+  std::string text;
+  std::vector<Pending> pending{{index, {}}};
+  while (!pending.empty()) {
+    const Pending piece = pending.back();
+    pending.pop_back();
+    if (!piece.text.empty()) {
+      text += piece.text;
+      continue;
     }
-    return Called(node.symbol, arguments);
+    const TreeNode& node = nodes[piece.node];
+    if (node.symbol == genome::kConstantSymbol) {
+      text += ConstantText(node.constant);
+    } else if (node.arity == 0) {
+      text += names.Of(node.symbol);
+    } else if (const std::string_view written = genome::FindFunction(node.symbol)->written;
+               Precedence(node.symbol) == 0) {
+      text += written;
+      text += '(';
+      pending.push_back({0, ")"});
+      for (int argument = node.arity; argument-- > 0;) {
+        pending.push_back({node.firstChild + static_cast<std::size_t>(argument), {}});
+        if (argument > 0) pending.push_back({0, ", "});
+      }
+    } else {
+      PushOperand(pending, nodes, node.firstChild + 1, node.symbol, true);
+      pending.push_back({0, written});
+      PushOperand(pending, nodes, node.firstChild, node.symbol, false);
+    }
   }
-  return Operand(nodes, node.firstChild, node.symbol, false, names) + Written(node.symbol) +
-         Operand(nodes, node.firstChild + 1, node.symbol, true, names);
+  return text;
 }
 
 }  // namespace
@@ -444,25 +476,35 @@ std::string VariableOf(const std::vector<TreeNode>& nodes, std::size_t index,
                                                          : std::string();
 }
 
-// Adds the variables of the subtree at `index`, none from inside a call that
-// is one; false for a terminal that is not a case table's anywhere in it,
-// or for a function exact algebra cannot take outside such a call.
+// Adds the variables of the subtree at `index`, in reading order, none from
+// inside a call that is one; false for a terminal that is not a case table's
+// anywhere in it, or for a function exact algebra cannot take outside such a
+// call. A worklist, as Render, so that the tree's depth costs no stack.
 bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index,
-                      const genome::TerminalNames& names, Variables& variables,
-                      bool insideCall = false) {
-  const TreeNode& node = nodes[index];
-  if (node.symbol == genome::kConstantSymbol) return true;
-  if (node.arity == 0 && !genome::IsTerminalAlphabetSymbol(node.symbol)) return false;
-  const std::string variable = VariableOf(nodes, index, names);
-  if (variable.empty() && !IsRational(node.symbol) && !insideCall) return false;
-  if (!insideCall && !variable.empty() &&
-      std::ranges::find(variables, variable) == variables.end()) {
-    variables.push_back(variable);
-  }
-  for (int argument = 0; argument < node.arity; ++argument) {
-    const std::size_t child = node.firstChild + static_cast<std::size_t>(argument);
-    if (!CollectVariables(nodes, child, names, variables, insideCall || !variable.empty())) {
-      return false;
+                      const genome::TerminalNames& names, Variables& variables) {
+  struct Visit {
+    std::size_t node;
+    bool insideCall;
+  };
+  std::vector<Visit> pending{{index, false}};
+  while (!pending.empty()) {
+    const Visit visit = pending.back();
+    pending.pop_back();
+    const TreeNode& node = nodes[visit.node];
+    if (node.symbol == genome::kConstantSymbol) continue;
+    if (node.arity == 0 && !genome::IsTerminalAlphabetSymbol(node.symbol)) return false;
+    // Inside a call that is a variable only the terminals matter: its text names it whole.
+    std::string variable;
+    if (!visit.insideCall) {
+      variable = VariableOf(nodes, visit.node, names);
+      if (variable.empty() && !IsRational(node.symbol)) return false;
+      if (!variable.empty() && std::ranges::find(variables, variable) == variables.end()) {
+        variables.push_back(variable);
+      }
+    }
+    for (int argument = node.arity; argument-- > 0;) {
+      pending.push_back({node.firstChild + static_cast<std::size_t>(argument),
+                         visit.insideCall || !variable.empty()});
     }
   }
   return true;
@@ -484,34 +526,86 @@ Quotient ExactQuotient(double value, std::size_t variableCount) {
   return Reduce(Constant(numerator, variableCount), Constant(denominator, variableCount));
 }
 
-AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
-                        const genome::TerminalNames& names, const Variables& variables) {
+// The value of a leaf of exact algebra: a constant, or a variable the
+// formula collected; nothing for a node with arguments to compute first.
+std::optional<AlgebraicValue> LeafValue(const std::vector<TreeNode>& nodes, std::size_t index,
+                                        const genome::TerminalNames& names,
+                                        const Variables& variables) {
   const TreeNode& node = nodes[index];
   const std::size_t variableCount = variables.size();
-  const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
   if (node.symbol == genome::kConstantSymbol) {
-    if (!std::isfinite(node.constant)) return {Algebra::kNotRational, {}};
-    return {Algebra::kDefined, ExactQuotient(node.constant, variableCount)};
+    if (!std::isfinite(node.constant)) return AlgebraicValue{Algebra::kNotRational, {}};
+    return AlgebraicValue{Algebra::kDefined, ExactQuotient(node.constant, variableCount)};
   }
-  if (const std::string name = VariableOf(nodes, index, names); !name.empty()) {
-    const auto variable =
-        static_cast<std::size_t>(std::ranges::find(variables, name) - variables.begin());
-    Powers powers(variableCount, 0);
-    powers[variable] = 1;
-    return {Algebra::kDefined, {{{powers, 1}}, Constant(1, variableCount)}};
+  const std::string name = VariableOf(nodes, index, names);
+  if (name.empty()) return std::nullopt;
+  const auto variable =
+      static_cast<std::size_t>(std::ranges::find(variables, name) - variables.begin());
+  Powers powers(variableCount, 0);
+  powers[variable] = 1;
+  return AlgebraicValue{Algebra::kDefined, {{{powers, 1}}, Constant(1, variableCount)}};
+}
+
+// The one-argument functions exact algebra computes, applied to x.
+AlgebraicValue ApplyUnary(char function, const Quotient& x, std::size_t variableCount) {
+  const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
+  switch (function) {
+    case 'R': return Combine('*', x, x);
+    case 'K': return Combine('*', Combine('*', x, x).value, x);
+    case 'I': return Combine('/', one, x);
+    default: return Combine('-', {{}, one.denominator}, x);  // '~'
   }
-  AlgebraicValue x = Evaluate(nodes, node.firstChild, names, variables);
-  if (x.status != Algebra::kDefined) return x;
-  switch (node.symbol) {
-    case 'R': return Combine('*', x.value, x.value);
-    case 'K': return Combine('*', Combine('*', x.value, x.value).value, x.value);
-    case 'I': return Combine('/', one, x.value);
-    case '~': return Combine('-', {{}, one.denominator}, x.value);
-    default: break;
+}
+
+// The exact value of the subtree at `index`. The first argument is computed
+// before the second, and a failure of either is the subtree's value without
+// computing further, as a recursive reading would; but the arguments wait on
+// a stack of their own, so that the tree's depth costs no call stack.
+AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
+                        const genome::TerminalNames& names, const Variables& variables) {
+  struct Step {
+    std::size_t node;
+    int argumentsDone;  // -1: not begun
+  };
+  std::vector<Step> steps{{index, -1}};
+  std::vector<AlgebraicValue> values;  // the finished arguments of the nodes in `steps`
+  while (!steps.empty()) {
+    Step& step = steps.back();
+    const TreeNode& node = nodes[step.node];
+    if (step.argumentsDone < 0) {
+      if (std::optional<AlgebraicValue> leaf = LeafValue(nodes, step.node, names, variables)) {
+        values.push_back(std::move(*leaf));
+        steps.pop_back();
+        continue;
+      }
+      step.argumentsDone = 0;
+    }
+    if (step.argumentsDone > 0 && values.back().status != Algebra::kDefined) {
+      // The failed argument stands for the node, in place of every argument taken so far.
+      AlgebraicValue failed = std::move(values.back());
+      values.resize(values.size() - static_cast<std::size_t>(step.argumentsDone));
+      values.push_back(std::move(failed));
+      steps.pop_back();
+      continue;
+    }
+    if (step.argumentsDone < std::min(node.arity, 2)) {
+      const std::size_t argument = node.firstChild + static_cast<std::size_t>(step.argumentsDone);
+      ++step.argumentsDone;
+      steps.push_back({argument, -1});
+      continue;
+    }
+    AlgebraicValue result;
+    if (node.arity == 1) {
+      result = ApplyUnary(node.symbol, values.back().value, variables.size());
+      values.pop_back();
+    } else {
+      result = Combine(node.symbol, values[values.size() - 2].value, values.back().value);
+      values.resize(values.size() - 2);
+    }
+    values.push_back(std::move(result));
+    steps.pop_back();
   }
-  AlgebraicValue y = Evaluate(nodes, node.firstChild + 1, names, variables);
-  if (y.status != Algebra::kDefined) return y;
-  return Combine(node.symbol, x.value, y.value);
+  return std::move(values.back());
 }
 
 // "3/2", "-5", "1": a reduced fraction of integers.

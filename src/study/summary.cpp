@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include "study/success.hpp"
@@ -14,7 +15,10 @@ namespace gep::study {
 namespace {
 
 // Bins of at least 5 generations, and at most 10 or so bins for long runs.
-int HistogramBinWidth(int generations) { return std::max(5, (generations + 9) / 10); }
+// In 64 bits: a limit near 2^31 - 1 would overflow.
+std::int64_t HistogramBinWidth(std::int64_t generations) {
+  return std::max<std::int64_t>(5, (generations + 9) / 10);
+}
 constexpr std::uint64_t kHistogramBarWidth = 40;
 // A test R^2 from here up counts as a fit of the held-out data.
 constexpr double kTestR2Mark = 0.999;
@@ -54,9 +58,10 @@ void AppendOutcomes(std::string& text, const StudySummary& summary) {
 }
 
 void AppendHistogram(std::string& text, const StudySummary& summary) {
-  const int binWidth = HistogramBinWidth(summary.generations);
+  const std::int64_t generations = summary.generations;
+  const std::int64_t binWidth = HistogramBinWidth(generations);
   std::vector<std::uint64_t> bins(
-      static_cast<std::size_t>((summary.generations + binWidth - 1) / binWidth));
+      static_cast<std::size_t>((generations + binWidth - 1) / binWidth));
   for (std::size_t g = 0; g < summary.solvedAtGeneration.size(); ++g) {
     bins[g / static_cast<std::size_t>(binWidth)] += summary.solvedAtGeneration[g];
   }
@@ -64,8 +69,8 @@ void AppendHistogram(std::string& text, const StudySummary& summary) {
   auto out = std::back_inserter(text);
   fmt::format_to(out, "  generations      runs\n");
   for (std::size_t bin = 0; bin < bins.size(); ++bin) {
-    const auto first = static_cast<int>(bin) * binWidth;
-    const int last = std::min(first + binWidth, summary.generations) - 1;
+    const std::int64_t first = static_cast<std::int64_t>(bin) * binWidth;
+    const std::int64_t last = std::min(first + binWidth, generations) - 1;
     // Rounded up, so that a bin with any run shows at least one mark.
     const std::uint64_t marks = (bins[bin] * kHistogramBarWidth + largest - 1) / largest;
     fmt::format_to(out, "  {:>4} to {:<4}{:>8} {}\n", first, last, bins[bin],
@@ -168,7 +173,6 @@ StudySummary StudySummary::For(int populationSize, int generations) {
   StudySummary summary;
   summary.populationSize = populationSize;
   summary.generations = generations;
-  summary.solvedAtGeneration.assign(static_cast<std::size_t>(generations), 0);
   return summary;
 }
 
@@ -180,6 +184,9 @@ void StudySummary::Add(const RunResult& result) {
     case run::Ending::kSolved:
       ++solved;
       assert(result.lastGeneration < generations);
+      if (static_cast<std::size_t>(result.lastGeneration) >= solvedAtGeneration.size()) {
+        solvedAtGeneration.resize(static_cast<std::size_t>(result.lastGeneration) + 1);
+      }
       ++solvedAtGeneration[static_cast<std::size_t>(result.lastGeneration)];
       break;
     case run::Ending::kLastGeneration: ++lastGeneration; break;

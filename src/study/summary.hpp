@@ -28,8 +28,9 @@ struct StudySummary {
   // Of the experiment the runs were made in.
   int populationSize = genome::kPopulationSize;
   int generations = genome::kGenerationCount;
-  std::vector<std::uint64_t> solvedAtGeneration =
-      std::vector<std::uint64_t>(static_cast<std::size_t>(genome::kGenerationCount));
+  // Solved runs by the generation they were solved in, up to the last such
+  // generation: its length follows the results, not the generations they allowed.
+  std::vector<std::uint64_t> solvedAtGeneration;
   // Each run's test R^2, or its test accuracy when it sorts cases into
   // classes; NaN where the formula failed. Empty without test data.
   std::vector<double> testScores;

@@ -88,6 +88,23 @@ TEST(DecodeTest, NamesFormulasOfKnownChromosomes) {
 // Two terminals from a CSV, genes of 7 symbols, linked by multiplication:
 // b*(b/b) times a-a is 0 (-0 where b is negative), and every case's error is
 // its target's size, so the fitness is 1200 less their sum; the figures follow.
+// A head of 50000 one-argument functions is one tree 50001 deep: its formula,
+// simplified form and value come out as for any other.
+TEST(DecodeTest, DecodesATreeAsDeepAsItsGene) {
+  constexpr int kHead = 50000;
+  experiment::Experiment deep;
+  deep.functions = "Q";
+  deep.headLength = kHead;
+  deep.genes = 1;
+  const Decoded decoded = DecodeText(std::string(kHead, 'Q') + "a", deep);
+  ASSERT_EQ(decoded.status, 0) << decoded.errors;
+  std::string formula;
+  for (int i = 0; i < kHead; ++i) formula += "sqrt(";
+  formula += "a" + std::string(kHead, ')');
+  EXPECT_NE(decoded.out.find("Gene 0: " + formula), std::string::npos);
+  EXPECT_NE(decoded.out.find("Simplified: " + formula + "\n"), std::string::npos);
+}
+
 TEST(DecodeTest, DecodesAChromosomeOfAnotherExperiment) {
   const experiment::Experiment experiment = *experiment::LoadExperiment(
       std::string(GEP_FIXTURE_DIR) + "/two_terminal_experiment.toml",

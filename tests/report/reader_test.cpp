@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "experiment/experiment.hpp"
+#include "run/start.hpp"
 #include "support/refusal.hpp"
 #include "support/report_files.hpp"
 
@@ -181,6 +183,16 @@ TEST(ReportReaderTest, NamesTheFirstLineItCannotRead) {
                     "**+*a/aaaaaaa++-*-+aaaaaaa**a+-*aaaaaaa"),
        "line 1130: expected the best chromosome: three genes two spaces apart, \"-[\", its "
        "index, \"] = \" and its fitness"},
+      // A header's sizes are not taken at their word: the rows are read as the text holds them.
+      {"a population no text holds",
+       ReplaceFirst(text, "Population size: 30\n", "Population size: 2147483647\n"),
+       "line 42: expected chromosome 0: 39 symbols of \"*+-/a\", \"-[         0] = \" and a "
+       "fitness"},
+      {"a population beyond the listing",
+       ReplaceFirst(ReplaceFirst(FirstLines(text, 42), "Population size: 30\n",
+                                 "Population size: 2000000000\n"),
+                    "-[ 0]", "-[         0]"),
+       "line 43: the listing of generation 0 ends after 1 of its 2000000000 chromosomes"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -319,6 +331,20 @@ TEST(ReportReaderTest, ReadsTheDefaultExperimentFromTheProgramsHeader) {
   EXPECT_EQ(header.geneLength, 13);
   EXPECT_EQ(header.chromosomeLength, 39);
   EXPECT_EQ(header.maxFitness, 1000.0);
+}
+
+// A count of constants beyond any experiment's would make a symbol set as long as itself.
+TEST(ReportReaderTest, RefusesMoreConstantsThanAGeneCanHave) {
+  experiment::Experiment withConstants;
+  withConstants.constants = 2;
+  std::ostringstream report;
+  run::Replay(1, withConstants, report);
+  const std::string text = report.str();
+  ASSERT_NE(text.find("Constants per gene: 2\n"), std::string::npos) << text.substr(0, 2000);
+  test_support::ExpectRefusal(
+      ParseReport(
+          ReplaceFirst(text, "Constants per gene: 2\n", "Constants per gene: 2147483647\n")),
+      "line 1: the header states 2147483647 constants a gene, more than 10");
 }
 
 TEST(ReportReaderTest, RefusesAHeaderOrListingThatDisagreesWithItself) {

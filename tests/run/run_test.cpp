@@ -282,8 +282,9 @@ TEST(RunTest, SummaryCarriesWhatTheRunResolved) {
   EXPECT_EQ(program.summary.parameters->chromosomeLength, 39);
   EXPECT_EQ(program.summary.parameters->linkingFunction, '+');
   EXPECT_EQ(program.summary.bestChromosome.size(), 39U);
-  EXPECT_EQ(program.summary.bestFitnessByGeneration.size(), 50U);
-  EXPECT_EQ(program.summary.averageFitnessByGeneration.size(), 50U);
+  const auto listed = static_cast<std::size_t>(program.summary.generationsListed);
+  EXPECT_EQ(program.summary.bestFitnessByGeneration.size(), listed);
+  EXPECT_EQ(program.summary.averageFitnessByGeneration.size(), listed);
 
   experiment::Experiment other;
   other.headLength = 4;
@@ -297,6 +298,21 @@ TEST(RunTest, SummaryCarriesWhatTheRunResolved) {
   EXPECT_EQ(summary.parameters->linkingFunction, '*');
   EXPECT_EQ(summary.parameters->generationCount, 7);
   EXPECT_EQ(summary.bestChromosome.size(), 18U);
+}
+
+// A run's memory follows the generations it uses: a limit of two thousand
+// million generations costs a run solved early what the program's 50 cost,
+// and it draws the same choices.
+TEST(RunTest, ALimitFarBeyondTheGenerationsUsedCostsNothing) {
+  experiment::Experiment endless;
+  endless.generations = 2000000000;
+  const RunSummary program = RunQuietly(1, experiment::Experiment{});
+  ASSERT_EQ(program.ending, Ending::kSolved);
+  const RunSummary summary = RunQuietly(1, endless);
+  EXPECT_EQ(summary.ending, Ending::kSolved);
+  EXPECT_EQ(summary.bestChromosome, program.bestChromosome);
+  EXPECT_EQ(summary.bestFitnessByGeneration, program.bestFitnessByGeneration);
+  EXPECT_EQ(summary.averageFitnessByGeneration, program.averageFitnessByGeneration);
 }
 
 // Other functions in another order, other rates, lengths, roulette points and
@@ -326,7 +342,8 @@ TEST(RunTest, RunsTheGivenExperimentReproducibly) {
     EXPECT_NE(first.report.find(line), std::string::npos) << line;
   }
   EXPECT_LE(first.summary.generationsListed, 20);
-  EXPECT_EQ(first.summary.bestFitnessByGeneration.size(), 20U);
+  EXPECT_EQ(first.summary.bestFitnessByGeneration.size(),
+            static_cast<std::size_t>(first.summary.generationsListed));
   EXPECT_TRUE(
       first.summary.ending == Ending::kSolved ||
       (first.summary.ending == Ending::kLastGeneration && first.summary.generationsListed == 20));

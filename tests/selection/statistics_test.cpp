@@ -43,6 +43,42 @@ TEST(RunStatisticsTest, CreatesThreeArraysInOrder) {
   EXPECT_EQ(statistics.bestPrograms.size(), 50U * 39U);
 }
 
+// A run's limit of generations sizes nothing up front: the rows grow as
+// generations are recorded, each grown array keeping the rows before.
+TEST(RunStatisticsTest, GrowsWithTheGenerationsRecordedNotTheLimit) {
+  genome::RunParameters params = test_support::DefaultParameters();
+  params.generationCount = 2000000000;
+  test_support::RecordingAllocation recording;
+  RunStatistics statistics = CreateRunStatistics(recording, params);
+  EXPECT_EQ(statistics.bestFitnesses.size(), kFirstStatisticsRows);
+  LiteralPopulation population;
+  for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {
+    population.Set(i, test_support::NumberedChromosome(i));
+  }
+  constexpr int kGenerations = 300;
+  for (int generation = 0; generation < kGenerations; ++generation) {
+    ReserveStatisticsRow(recording, generation, statistics);
+    RecordGenerationStatistics(generation, generation % 30, generation, -generation,
+                               population.symbols, statistics);
+  }
+  // 64 rows, then 128, 256 and 512: three more creations of each array.
+  EXPECT_EQ(recording.names.size(), 4U * 3U);
+  EXPECT_EQ(statistics.bestFitnesses.size(), 512U);
+  for (int generation = 0; generation < kGenerations; ++generation) {
+    SCOPED_TRACE(generation);
+    const auto row = static_cast<std::size_t>(generation);
+    EXPECT_EQ(statistics.bestFitnesses[row], generation);
+    EXPECT_EQ(statistics.averageFitnesses[row], -generation);
+    EXPECT_EQ(ProgramOf(statistics, generation),
+              test_support::NumberedChromosome(static_cast<std::size_t>(generation % 30)));
+  }
+  // Near the limit the rows stop at it.
+  params.generationCount = 70;
+  RunStatistics nearLimit = CreateRunStatistics(recording, params);
+  ReserveStatisticsRow(recording, 64, nearLimit);
+  EXPECT_EQ(nearLimit.bestFitnesses.size(), 70U);
+}
+
 TEST(RunStatisticsTest, RecordsRowOfItsGeneration) {
   LiteralPopulation population;
   for (std::size_t i = 0; i < test_support::kChromosomeCount; ++i) {

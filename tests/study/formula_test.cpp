@@ -45,6 +45,26 @@ TEST(FormulaTest, WritesGenesInInfixWithOnlyTheNeededParentheses) {
   EXPECT_EQ(ChromosomeFormula("+aaaaaaaaaaaa*aaaaaaaaaaaaaaaaaaaaaaaaa"), "(a+a) + a*a + a");
 }
 
+// A head of one-argument functions makes a tree as deep as the gene is long;
+// writing or simplifying it takes no stack of that depth.
+TEST(FormulaTest, WritesAndSimplifiesATreeAsDeepAsItsGene) {
+  constexpr std::size_t kDepth = 200000;
+  const std::string roots(kDepth, 'Q');
+  std::string formula;
+  for (std::size_t i = 0; i < kDepth; ++i) formula += "sqrt(";
+  formula += "a" + std::string(kDepth, ')');
+  EXPECT_EQ(GeneFormula(roots + "a"), formula);
+  const auto geneLength = static_cast<int>(kDepth + 1);
+  EXPECT_EQ(SimplifyChromosome(roots + "a", geneLength).text, formula);
+  // Negation is algebra, computed node by node: an even chain of it is the
+  // terminal itself. Deep enough for a recursive reading to overflow its stack.
+  constexpr std::size_t kAlgebraDepth = 50000;
+  const std::string negations(kAlgebraDepth, '~');
+  const auto algebraLength = static_cast<int>(kAlgebraDepth + 1);
+  EXPECT_EQ(SimplifyChromosome(negations + "a", algebraLength).text, "a");
+  EXPECT_EQ(SimplifyChromosome(negations + "~a", algebraLength + 1).text, "-a");
+}
+
 TEST(FormulaTest, WritesEveryFunctionAndAnyTerminals) {
   struct Case {
     const char* gene;

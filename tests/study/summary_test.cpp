@@ -70,6 +70,22 @@ TEST(StudySummaryTest, SizedByTheExperimentsPopulationAndGenerations) {
   }
 }
 
+// A result file may state a limit near 2^31 - 1: the summary holds what its
+// results reached, and its histogram's bins do not overflow.
+TEST(StudySummaryTest, CostsWhatTheResultsReachNotTheLimit) {
+  constexpr int kLimit = 2147483647;
+  StudySummary summary = StudySummary::For(30, kLimit);
+  summary.Add(Result(1, run::Ending::kSolved, 7));
+  summary.Add(Result(2, run::Ending::kSolved, 3));
+  EXPECT_EQ(summary.solvedAtGeneration.size(), 8U);
+  const std::string text = FormatSummary(summary);
+  EXPECT_NE(text.find("     0 to 214748364       2 #"), std::string::npos) << text;
+  EXPECT_NE(text.find("  1932735285 to 2147483646       0 \n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Computational effort: E = 240 individuals, at generation 7\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(StudySummaryTest, SameTextForAnyOrderOfTheSameResults) {
   std::vector<RunResult> results;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {

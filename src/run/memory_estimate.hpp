@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "experiment/experiment.hpp"
+
+namespace gep::run {
+
+// What a run of an experiment holds at its largest, in bytes, worked out from
+// the experiment alone and in floating point, so that no size can overflow:
+// the whole, and the key that asks for most of it with that part.
+struct MemoryEstimate {
+  double bytes = 0.0;
+  std::string_view key;
+  double keyBytes = 0.0;
+};
+
+// A run's buffers: the population and its copies, the parse trees of every
+// gene (which grow with the square of the head), the values at every case,
+// and a row of statistics for each of its generations up to the limit.
+MemoryEstimate EstimateRunMemory(const experiment::Experiment& experiment);
+
+// What scoring one chromosome of the experiment holds, as decode does it.
+MemoryEstimate EstimateScoringMemory(const experiment::Experiment& experiment);
+
+}  // namespace gep::run
