@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <variant>
@@ -606,7 +608,9 @@ bool ReportParser::ParseHeader(ReportHeader& header) {
     if (!ParseHeaderLine(line, header)) return false;
   }
   if (!CheckConstantSymbols(header)) return false;
-  header.experiment.roulettePoints = 10 * header.experiment.populationSize;
+  // Held in an int as a stated count is; a population that large lists no generation anyway.
+  header.experiment.roulettePoints = static_cast<int>(std::min<std::int64_t>(
+      10 * std::int64_t{header.experiment.populationSize}, std::numeric_limits<int>::max()));
   return true;
 }
 
@@ -621,7 +625,7 @@ bool ReportParser::ParseListing(ReportRun& run) {
                 "expected \"" + std::string(kGenerationLabel) + std::to_string(expected) + "\"");
   }
   const auto populationSize = static_cast<std::size_t>(run.header.experiment.populationSize);
-  listing.chromosomes.resize(populationSize);
+  // The listing grows line by line: a header may claim more chromosomes than the file holds.
   for (std::size_t index = 0; index < populationSize; ++index) {
     if (AtEnd() || AtRunHeader()) {
       return Fail(lineNumber_ + 1, "the listing of generation " +
@@ -629,7 +633,9 @@ bool ReportParser::ParseListing(ReportRun& run) {
                                        std::to_string(index) + " of its " +
                                        std::to_string(populationSize) + " chromosomes");
     }
-    if (!ParseListedChromosome(run.header, index, listing.chromosomes[index])) return false;
+    if (!ParseListedChromosome(run.header, index, listing.chromosomes.emplace_back())) {
+      return false;
+    }
   }
   if (AtEnd() || !Peek().text.empty()) {
     return Fail(lineNumber_ + 1, "expected the empty line after a listing");
