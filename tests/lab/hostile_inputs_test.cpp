@@ -116,12 +116,17 @@ class HostileInputsTest : public test_support::ScratchDirectoryTest {
     Write("empty.txt", "");
   }
 
-  // good.txt: the report of seed 1; torn, header-only and claimed-to-be copies of it.
+  // good.txt: the report of seed 1; a torn copy, its header alone, and a copy whose
+  // header claims a population far beyond its listings.
   void MakeReports() const {
     const std::string report = test_support::Fixture("seed_1_report.txt");
     Write("good.txt", report);
     Write("torn.txt", report.substr(0, report.size() - 5));
     Write("header.txt", report.substr(0, report.find("Generation N: ")));
+    std::string huge = report;
+    const std::string population = "Population size: 30\n";
+    huge.replace(huge.find(population), population.size(), "Population size: 2147483647\n");
+    Write("huge_population.txt", huge);
   }
 
   void MakeModelAndData() const {
@@ -253,6 +258,7 @@ TEST_F(HostileInputsTest, FindSeed) {
           {"empty.txt", "empty.txt: line 1: no report: the file is empty"},
           {"torn.txt", "torn.txt: line "},
           {"header.txt", "header.txt: no generation listing to search with"},
+          {"huge_population.txt", "huge_population.txt: line 42: expected chromosome 0: "},
           {"good.jsonl", "good.jsonl: line 1: expected the header line"},
           {"good.txt --window 99999999999999999999", "--window 99999999999999999999: expected "},
           {"good.txt --around yesterday", "--around yesterday: expected seconds since 1970"},
@@ -269,6 +275,7 @@ TEST_F(HostileInputsTest, Plot) {
           {"empty.txt -o p.svg", "empty.txt: line 1: no report: the file is empty"},
           {"torn.txt -o p.svg", "torn.txt: line "},
           {"header.txt -o p.svg", "header.txt: run 1 has no listing"},
+          {"huge_population.txt -o p.svg", "huge_population.txt: line 42: expected chromosome 0: "},
           {"good.txt -o p.txt", "-o p.txt: the name must end in .svg or .png"},
           {"good.txt -o p.svg --run 0", "--run: 0 is not from 1 to 1"},
           {"good.txt -o p.svg --run 99999999999999999999", "--run: 99999999999999999999 is not "},
