@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
-# Builds the evaluation fuzz target for libFuzzer (the fuzz preset: clang, address
-# and undefined-behaviour sanitizers) and runs it from the committed seed corpus
-# for a bounded time: 60 seconds, or the number of seconds given as the argument.
-# New inputs go to build/fuzz/corpus; a difference leaves a crash-* file in
-# build/fuzz. Every build replays fuzz/corpus as a test (evaluate_fuzz_corpus).
-# The case-file reader's target then runs for a sixth of that time (at least 10
-# seconds) from fuzz/case_file_corpus, replayed by every build as case_file_fuzz_corpus,
-# and the model reader's for as long from fuzz/model_file_corpus (model_file_fuzz_corpus).
+# Builds the fuzz targets for libFuzzer (the fuzz preset: clang, address and
+# undefined-behaviour sanitizers) and runs each from its committed seed corpus
+# for a bounded time. The evaluation's target runs for 60 seconds, or the number
+# of seconds given as the argument, from fuzz/corpus; the targets of the readers
+# of outside input (case files, model files, experiment files and --set, target
+# formulas, result lines, reports, decode's chromosomes) share a third of that
+# time (at least 3 seconds each), each from fuzz/NAME_corpus. New inputs go to
+# build/fuzz/NAME_corpus; a fault leaves a NAME-crash-* file in build/fuzz.
+# Every build replays each committed corpus as a test (NAME_fuzz_corpus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 [[ ${seconds} =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds]" >&2; exit 2; }
+seconds=$((10#${seconds}))
+readers=(case_file model_file experiment target_formula result_line report decode)
 ./scripts/install-deps.sh --fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 out=build/fuzz
-mkdir -p "${out}/corpus"
-"${out}/gep_evaluate_fuzz" -max_total_time="${seconds}" -timeout=10 -print_final_stats=1 \
-  -artifact_prefix="${out}/" "${out}/corpus" fuzz/corpus
-mkdir -p "${out}/case_file_corpus"
-"${out}/gep_case_file_fuzz" -max_total_time="$(( seconds / 6 > 10 ? seconds / 6 : 10 ))" \
-  -timeout=10 -print_final_stats=1 -artifact_prefix="${out}/case-file-" \
-  "${out}/case_file_corpus" fuzz/case_file_corpus
-mkdir -p "${out}/model_file_corpus"
-"${out}/gep_model_file_fuzz" -max_total_time="$(( seconds / 6 > 10 ? seconds / 6 : 10 ))" \
-  -timeout=10 -print_final_stats=1 -artifact_prefix="${out}/model-file-" \
-  "${out}/model_file_corpus" fuzz/model_file_corpus
+
+# fuzz NAME SECONDS CORPUS: runs gep_NAME_fuzz for SECONDS from CORPUS.
+fuzz() {
+  mkdir -p "${out}/$1_corpus"
+  "${out}/gep_$1_fuzz" -max_total_time="$2" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="${out}/$1-" "${out}/$1_corpus" "$3"
+}
+
+fuzz evaluate "${seconds}" fuzz/corpus
+share=$(( seconds / 3 / ${#readers[@]} ))
+(( share >= 3 )) || share=3
+for name in "${readers[@]}"; do
+  fuzz "${name}" "${share}" "fuzz/${name}_corpus"
+done

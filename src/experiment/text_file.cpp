@@ -22,8 +22,10 @@ Expected<std::string> ReadTextFile(const std::filesystem::path& path, const std:
   }
   if (!S_ISREG(status.st_mode)) return Refusal{where, key, what + ": not a regular file"};
   std::ifstream file(path, std::ios::binary);
+  if (!file.is_open())
+    return Refusal{where, key, fmt::format("{}: {}", what, std::strerror(errno))};
   std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!file.is_open() || file.bad()) return Refusal{where, key, what};
+  if (file.bad()) return Refusal{where, key, what};
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "experiment/text_file.hpp"
 #include "genome/parameters.hpp"
 #include "lab/command.hpp"
 #include "lab/gnuplot.hpp"
@@ -26,15 +27,6 @@ namespace gep::lab {
 
 namespace {
 
-std::optional<std::string> ReadWholeFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  if (!file.is_open()) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(text).str();
-}
-
 ChartSeries Series(std::string title, std::vector<double> x, std::vector<double> y) {
   ChartSeries series;
   series.title = std::move(title);
@@ -45,8 +37,8 @@ ChartSeries Series(std::string title, std::vector<double> x, std::vector<double>
 
 experiment::Expected<Chart> RunChart(const std::string& name,
                                      const std::optional<std::string>& runText) {
-  const auto text = ReadWholeFile(name);
-  if (!text) return experiment::Refusal{name, "", "cannot be read"};
+  const auto text = experiment::ReadTextFile(name, name, "", "cannot be read");
+  if (!text) return text.refusal();
   const auto parsed = AskingFor(name, [&] { return report::ParseReport(*text); });
   if (!parsed) {
     experiment::Refusal refusal = parsed.refusal();
@@ -153,7 +145,7 @@ experiment::Expected<Chart> ResultsChart(const std::vector<std::string>& names) 
   FoldedResults folded;
   if (experiment::Verdict refusal = FoldResultFiles(names, folded)) return std::move(*refusal);
   if (folded.summary.runs == 0) {
-    return experiment::Refusal{std::nullopt, "", "the result files hold no result"};
+    return experiment::Refusal{"--results", "", "the result files hold no result"};
   }
   // I(g) counts the individuals of the folded results' own population.
   return SuccessChart(folded.summary, folded.summary.populationSize);

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -319,10 +321,13 @@ Polynomial DivideKnownFactor(Polynomial p, const Polynomial& q) {
 
 Polynomial CommonFactor(const Polynomial& p, const Polynomial& q);
 
-// The common factor of p's coefficients as a polynomial in `variable`.
+// The common factor of p's coefficients as a polynomial in `variable`. Only
+// the powers p holds are visited: a^59049 has one coefficient, not 59050.
 Polynomial ContentIn(const Polynomial& p, std::size_t variable) {
+  std::set<int, std::greater<>> degrees;
+  for (const auto& term : p) degrees.insert(term.first[variable]);
   Polynomial content;
-  for (int degree = Degree(p, variable); degree >= 0; --degree) {
+  for (const int degree : degrees) {
     content = CommonFactor(content, CoefficientOf(p, variable, degree));
   }
   return content;

@@ -410,6 +410,11 @@ TEST(ReportReaderTest, RefusesAHeaderOrListingThatDisagreesWithItself) {
        "line 12: expected \"Head length: \" and a whole number from 1"},
       {"count of zero", ReplaceFirst(text, "Population size: 101", "Population size: 0"),
        "line 10: expected \"Population size: \" and a whole number from 1"},
+      // Read line by line, with nothing made for the chromosomes the file does not hold.
+      {"population far beyond the listing",
+       ReplaceFirst(text, "Population size: 101", "Population size: 2147483647"),
+       "line 35: expected chromosome 0: 10 symbols of \"+*Qab\", \"-[         0] = \" and a "
+       "fitness"},
       {"rate with a stray character",
        ReplaceFirst(text, "Mutation rate: 0.05", "Mutation rate: 0.05x"),
        "line 18: expected \"Mutation rate: \" and a number"},

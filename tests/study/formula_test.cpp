@@ -161,6 +161,10 @@ TEST(FormulaTest, SimplifiesTheNewFunctions) {
       {"B+aabc", 6, '+', SimplifiedKind::kPolynomial, "if(b+c, a, a)"},  // opaque inside
       {"aa", 1, '&', SimplifiedKind::kNotRational, ""},  // linked by a logical function
       {"SA", 2, '+', SimplifiedKind::kNotRational, ""},  // a tree cut short
+      // Nineteen cubes: one term of a high power, whose factors are found term by term.
+      {"KKKKKKKKKKKKKKKKKKKa", 20, '+', SimplifiedKind::kPolynomial, "a^1162261467"},
+      {"/KRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRaa", 41, '+', SimplifiedKind::kPolynomial,
+       "a^1161737179"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.chromosome);
