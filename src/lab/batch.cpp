@@ -263,6 +263,30 @@ experiment::Expected<std::unique_ptr<ResultFile>> OpenResultFile(const BatchOpti
   return OutRefusal(target, error);
 }
 
+// What an interrupted batch left in the partial file that `resultFile` took
+// over, added to `summary`; the file is cut after it, to go on from there.
+experiment::Expected<KeptResults> KeepEarlierRuns(ResultFile& resultFile, const BatchLines& lines,
+                                                  study::StudySummary& summary) {
+  const auto kept =
+      ReadKeptResults(resultFile.descriptor(), resultFile.partialName(), lines, summary);
+  if (!kept) return kept;
+  std::string error;
+  if (!resultFile.Truncate(kept->length, error)) {
+    return OutRefusal(resultFile.partialName(), error);
+  }
+  return kept;
+}
+
+// Ends a batch whose run of some seed left no result.
+int EndFailed(const BatchFailure& failure, std::ostream& err) {
+  // A buffer that could not be created is no refusal: status 1.
+  if (failure.status != 2) {
+    err << "gep-lab batch: " << failure.message << '\n';
+    return failure.status;
+  }
+  return Refuse("batch", {std::nullopt, "", failure.message}, err);
+}
+
 // Ends a batch that a signal stopped: what it wrote is made sure of, and the
 // message says how to go on. The exit status is that of the signal.
 int EndStopped(const BatchOptions& options, int signal, std::uint64_t runs, std::uint64_t total,
@@ -319,14 +343,9 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
                          study::ExperimentRecordText(experiment)};
   KeptResults kept;
   if (options.resume) {
-    const auto read =
-        ReadKeptResults(resultFile->descriptor(), resultFile->partialName(), lines, summary);
+    const auto read = KeepEarlierRuns(*resultFile, lines, summary);
     if (!read) return Refuse("batch", read.refusal(), err);
     kept = *read;
-    std::string error;
-    if (!resultFile->Truncate(kept.length, error)) {
-      return Refuse("batch", OutRefusal(resultFile->partialName(), error), err);
-    }
   }
   const SeedRun seedRun{experiment, resultFile != nullptr, signals.requested()};
   const SeedRange missing{settings->seeds.first + kept.runs, settings->seeds.count - kept.runs};
@@ -343,12 +362,7 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
   if (failure) {
     // A file that holds no earlier batch's runs goes with the failed batch.
     if (resultFile && !options.resume) resultFile->Discard();
-    // A buffer that could not be created is no refusal: status 1.
-    if (failure->status != 2) {
-      err << "gep-lab batch: " << failure->message << '\n';
-      return failure->status;
-    }
-    return Refuse("batch", {std::nullopt, "", failure->message}, err);
+    return EndFailed(*failure, err);
   }
   if (summary.runs < settings->seeds.count) {
     return EndStopped(options, signals.signal(), summary.runs, settings->seeds.count,
