@@ -49,6 +49,9 @@ experiment::Expected<BatchSettings> CheckOptions(const BatchOptions& options) {
   }
   const auto jobs = ParseWholeNumber(options.jobs, 0, 4096, "--jobs");
   if (!jobs) return jobs.refusal();
+  if (options.out && options.out->empty()) {
+    return experiment::Refusal{"--out", "", "\"\" names no file"};
+  }
   if (options.resume && !options.out) {
     return experiment::Refusal{"--resume", "",
                                "goes on with the partial file of an --out file: give --out"};
