@@ -35,9 +35,12 @@ fail() {
   exit 2
 }
 
-require_count() {  # name, value, smallest, largest
-  [[ $2 =~ ^[0-9]+$ ]] && [ "${#2}" -le 10 ] && [ "$2" -ge "$3" ] && [ "$2" -le "$4" ] ||
+# Prints a decimal whole number from the smallest to the largest without its
+# leading zeros, which bash arithmetic would take for octal; refuses anything else.
+decimal() {  # option, value, smallest, largest
+  [[ $2 =~ ^0*([0-9]{1,10})$ ]] && (((10#${BASH_REMATCH[1]}) >= $3 && (10#${BASH_REMATCH[1]}) <= $4)) ||
     fail "$1 must be a whole number from $3 to $4, not '$2'"
+  echo $((10#${BASH_REMATCH[1]}))
 }
 
 runs="" first_seed=1 shards="" out="" cpus=1 force=0 wait=0
@@ -69,10 +72,10 @@ done
 [ -n "$runs" ] || fail "--runs is required"
 [ -n "$shards" ] || fail "--shards is required"
 [ -n "$out" ] || fail "--out is required"
-require_count --first-seed "$first_seed" 0 4294967295
-require_count --runs "$runs" 1 4294967296
-require_count --shards "$shards" 1 "$runs"
-require_count --cpus-per-task "$cpus" 1 4096
+first_seed=$(decimal --first-seed "$first_seed" 0 4294967295)
+runs=$(decimal --runs "$runs" 1 4294967296)
+shards=$(decimal --shards "$shards" 1 "$runs")
+cpus=$(decimal --cpus-per-task "$cpus" 1 4096)
 [ $((first_seed + runs - 1)) -le 4294967295 ] ||
   fail "seeds $first_seed to $((first_seed + runs - 1)) pass the largest seed, 4294967295"
 # A backslash in an sbatch --output path turns off the %a and %% patterns we rely on.
@@ -91,7 +94,8 @@ out="$(realpath -m -- "$out")"
 # one's jobs are still queued.
 mkdir -p -- "$out/logs" || fail "cannot create the study folder '$out'"
 earlier=()
-for existing in "$out"/shard-*.jsonl "$out/summary.txt" "$out/study.txt"; do
+for existing in "$out"/shard-*.jsonl "$out"/shard-*.jsonl.partial "$out/summary.txt" \
+  "$out/study.txt"; do
   [ -e "$existing" ] && earlier+=("$existing")
 done
 if [ "${#earlier[@]}" -gt 0 ]; then
@@ -113,10 +117,12 @@ cat >"$out/logs/shard.sbatch" <<'JOB'
 # Arguments: gep-lab, first seed, runs, shards, cores, output folder.
 set -eu
 index=${SLURM_ARRAY_TASK_ID:?not started as a job array task}
-# --force: the study script has already claimed the folder; a requeued task
-# finds its own earlier, complete shard here.
+# A requeued task (preempted, its node lost, or `scontrol requeue`) goes on
+# with the runs its earlier start left in the partial file: --resume. --force:
+# the study script has already claimed the folder, and a task requeued after
+# it had published its shard finds that shard here.
 exec "$1" batch --first-seed "$2" --runs "$3" --shard "$index/$4" --jobs "$5" \
-  --out "$6/shard-$index.jsonl" --force --quiet
+  --out "$6/shard-$index.jsonl" --force --resume --quiet
 JOB
 cat >"$out/logs/summarize.sbatch" <<'JOB'
 #!/bin/bash
@@ -129,8 +135,10 @@ mv -f -- "$out/summary.txt.partial" "$out/summary.txt"
 JOB
 
 logs="${out//%/%%}/logs"  # sbatch reads % in --output as a pattern
-if ! array_id=$(sbatch --parsable --job-name=gep-study --array="1-$shards" \
-  --cpus-per-task="$cpus" --output="$logs/shard-%a.out" "${common[@]}" \
+# --requeue: a task stopped by the cluster starts again and resumes; its log
+# goes on rather than starting afresh.
+if ! array_id=$(sbatch --parsable --job-name=gep-study --array="1-$shards" --requeue \
+  --open-mode=append --cpus-per-task="$cpus" --output="$logs/shard-%a.out" "${common[@]}" \
   "$out/logs/shard.sbatch" "$gep_lab" "$first_seed" "$runs" "$shards" "$cpus" "$out"); then
   rm -f -- "$out/study.txt"
   fail "the shard job array was not accepted"

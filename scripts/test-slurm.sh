@@ -13,7 +13,8 @@ set -euo pipefail
 gep_lab="$(realpath -- "$1")/gep-lab"
 [ -x "$gep_lab" ] || { echo "test-slurm.sh: no gep-lab in '$1'" >&2; exit 2; }
 study_script="$(cd "$(dirname "$0")" && pwd)/slurm-study.sh"
-first_seed=101 runs=2000 shards=4
+# Shards long enough (several seconds each) to be requeued while they run.
+first_seed=101 runs=24000 shards=4
 
 if [ "$(id -u)" -ne 0 ]; then
   # slurmd starts job steps as their owner, which takes root.
@@ -93,7 +94,8 @@ SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
 CredType=cred/munge
-AuthInfo=socket=$socket
+# cred_expire also holds a requeued job back that long (120 s by default).
+AuthInfo=socket=$socket,cred_expire=10
 SlurmctldPort=$port
 SlurmdPort=$((port + 1))
 StateSaveLocation=$work/state
@@ -129,10 +131,27 @@ done
 # A space in the folder checks that every path survives quoting on its way into the jobs.
 study="$work/study out"
 # In the background, so that a signal reaches the clean-up at once.
-timeout 300 "$study_script" --runs "$runs" --first-seed "$first_seed" --shards "$shards" \
+timeout 600 "$study_script" --runs "$runs" --first-seed "$first_seed" --shards "$shards" \
   --out "$study" --gep-lab "$gep_lab" --time 10 --wait >/dev/null &
 study_pid=$!
+
+# Requeue shard 1 once it has written runs, as a preemption or a failed node
+# would: Slurm stops it with SIGTERM and starts it again, and it must go on
+# from its partial file.
+requeued=0
+for _ in $(seq 1200); do
+  array_id=$(sed -n 's/^shard array job \([0-9][0-9]*\)$/\1/p' "$study/study.txt" 2>/dev/null || true)
+  if [ -n "$array_id" ] && [ -s "$study/shard-1.jsonl.partial" ]; then
+    scontrol requeue "${array_id}_1" && requeued=1
+    break
+  fi
+  sleep 0.05
+done
+[ "$requeued" = 1 ] || { echo "test-slurm.sh: shard 1 could not be requeued while it ran" >&2; exit 1; }
 wait "$study_pid"
+grep -q "^gep-lab batch: stopped by SIGTERM after [0-9]* of $((runs / shards)) runs;" \
+  "$study/logs/shard-1.out" ||
+  { echo "test-slurm.sh: shard 1 was not stopped mid-way by its requeue" >&2; exit 1; }
 
 for ((index = 1; index <= shards; index++)); do
   [ -s "$study/shard-$index.jsonl" ] || { echo "test-slurm.sh: shard $index is missing" >&2; exit 1; }

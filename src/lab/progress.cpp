@@ -14,8 +14,13 @@ constexpr std::uint64_t kBarWidth = 30;
 
 }  // namespace
 
-Progress::Progress(std::ostream& stream, std::uint64_t total, Style style)
-    : stream_(stream), total_(total), style_(style), start_(Clock::now()) {
+Progress::Progress(std::ostream& stream, std::uint64_t total, Style style,
+                   std::uint64_t alreadyDone)
+    : stream_(stream),
+      total_(total),
+      alreadyDone_(alreadyDone),
+      style_(style),
+      start_(Clock::now()) {
   nextDrawing_ = start_ + (style_ == Style::kBar ? kBarInterval : kLineInterval);
 }
 
@@ -36,7 +41,7 @@ void Progress::Finish(std::uint64_t done) {
 
 double Progress::Rate(std::uint64_t done) const {
   const std::chrono::duration<double> elapsed = Clock::now() - start_;
-  return elapsed.count() > 0.0 ? static_cast<double>(done) / elapsed.count() : 0.0;
+  return elapsed.count() > 0.0 ? static_cast<double>(done - alreadyDone_) / elapsed.count() : 0.0;
 }
 
 void Progress::Draw(std::uint64_t done) {

@@ -34,13 +34,17 @@ struct BatchOptions {
   std::string jobs = "0";
   std::optional<std::string> out{};
   bool force = false;
+  bool resume = false;
   Progress::Style progress = Progress::Style::kQuiet;
   ExperimentOptions experiment{};
 };
 
 // Runs every seed of the range (or of its shard) on worker threads, writes
-// the results in seed order to --out and the summary to `out`. Returns 0, 1
-// when a buffer could not be created, 2 for bad input or an unwritable file.
+// the results in seed order to --out and the summary to `out`; with --resume,
+// only the seeds an interrupted batch's partial file lacks. SIGINT and SIGTERM
+// stop it after the generation in hand, with the finished runs written. Returns
+// 0, 1 when a buffer could not be created, 2 for bad input or an unwritable
+// file, 128 + the signal's number when a signal stopped it.
 int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // The summary of the results in `files`, with a warning on `err` for repeated

@@ -280,6 +280,7 @@ TEST_F(StudyCommandsTest, BadInputIsRefusedWithStatusTwoAndNothingWritten) {
        "gep-lab batch: --out: " + existing + " exists (use --force to replace it)\n"},
       {"batch --runs 5 --out " + directory_.string() + " --force",
        "gep-lab batch: --out: " + directory_.string() + " exists and is not a regular file\n"},
+      {"batch --runs 5 --out ''", "gep-lab batch: --out: \"\" names no file\n"},
       {"batch --runs 5 --out " + blocked,
        "gep-lab batch: --out: " + blocked + " cannot be written: No such file or directory\n"},
       {"batch --runs 5 --out " + fresh + " --jobs 1 --jobs 2",
