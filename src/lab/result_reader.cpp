@@ -31,6 +31,8 @@ std::string ExperimentDifference(const study::ResultExperiment& line, const Fold
                                                   : &experiment::Experiment::generations),
                      population ? line.populationSize : line.generations, *folded.experimentFile,
                      population ? first.populationSize : first.generations);
+}
+
 // Reads a file's lines one at a time through a block of its own, so that a
 // file with no line end (such as /dev/zero) costs no more than kMostLineBytes.
 // A line that is no result, by its first byte, is cut at kMostOtherLineBytes.

@@ -1,5 +1,6 @@
 #include "lab/memory.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -159,11 +160,14 @@ TEST_F(MemoryLimitTest, CommandsEndWithOutOfMemoryAndWhatAskedForIt) {
   test_support::WriteFile(results, LongResultLine(300000));
   const std::string deepHead = std::string(2000, '+') + std::string(2001, 'a');
   // Each limit lets the command pass its check of what fits, then fall short.
+  // A run's memory runs out in one of its named buffers or elsewhere, as the
+  // build's allocations fall under the limit: either line names what asked.
   struct Case {
     const char* what;
     int kilobytes;
     std::string arguments;
     std::string line;
+    std::string bufferLine = "";
   };
   const Case kCases[] = {
       {"summarize", 60000, "summarize '" + results + "'",
@@ -177,13 +181,18 @@ TEST_F(MemoryLimitTest, CommandsEndWithOutOfMemoryAndWhatAskedForIt) {
        "gep-lab run: out of memory: the run of seed 1\n"},
       {"batch", 60000,
        "batch --runs 1 --jobs 1 --quiet --set population_size=20000 --set generations=2",
-       "gep-lab batch: out of memory: the run of seed 1\n"},
+       "gep-lab batch: out of memory: the run of seed 1\n",
+       "gep-lab batch: seed 1: Error! No memory for pResultadosModelo!!\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const Output output = RunToolWithin(c.kilobytes, c.arguments);
     EXPECT_EQ(output.status, 1);
-    EXPECT_EQ(output.err, c.line);
+    if (c.bufferLine.empty()) {
+      EXPECT_EQ(output.err, c.line);
+    } else {
+      EXPECT_THAT(output.err, ::testing::AnyOf(c.line, c.bufferLine));
+    }
   }
 }
 

@@ -122,6 +122,19 @@ TEST(ReportReaderTest, AStoppedRunMayEndInTheMiddleOfAListing) {
   }
 }
 
+// A header's population is not taken at its word: a listing holds the rows
+// its text holds, however many the header claims.
+TEST(ReportReaderTest, AListingGrowsWithItsRowsNotTheStatedPopulation) {
+  const std::string text =
+      ReplaceFirst(ReplaceFirst(FirstLines(Fixture("seed_1_report.txt"), 42),
+                                "Population size: 30\n", "Population size: 2000000000\n"),
+                   "-[ 0]", "-[         0]");
+  const auto runs = ParseReport(text);
+  ASSERT_TRUE(runs) << runs.refusal().Text();
+  ASSERT_TRUE(runs->front().cutListing.has_value());
+  EXPECT_EQ(runs->front().cutListing->chromosomes.size(), 1U);
+}
+
 TEST(ReportReaderTest, GivesBestAndAverageFitnessByGeneration) {
   const auto runs = ParseReport(Fixture("seed_117_report.txt"));
   ASSERT_TRUE(runs) << runs.refusal().Text();
@@ -188,11 +201,6 @@ TEST(ReportReaderTest, NamesTheFirstLineItCannotRead) {
        ReplaceFirst(text, "Population size: 30\n", "Population size: 2147483647\n"),
        "line 42: expected chromosome 0: 39 symbols of \"*+-/a\", \"-[         0] = \" and a "
        "fitness"},
-      {"a population beyond the listing",
-       ReplaceFirst(ReplaceFirst(FirstLines(text, 42), "Population size: 30\n",
-                                 "Population size: 2000000000\n"),
-                    "-[ 0]", "-[         0]"),
-       "line 43: the listing of generation 0 ends after 1 of its 2000000000 chromosomes"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
