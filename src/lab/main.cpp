@@ -1,7 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
-#include <string>
 #include <new>
+#include <string>
 
 #include "lab/command.hpp"
 #include "lab/standard_output.hpp"

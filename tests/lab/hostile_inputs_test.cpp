@@ -114,6 +114,9 @@ class HostileInputsTest : public test_support::ScratchDirectoryTest {
     fitness.replace(fitness.find("\"best_fitness\":"), 19, "\"best_fitness\":\"1000\"");
     Write("wrong_type.jsonl", fitness + "\n");
     Write("empty.txt", "");
+    Write("left.jsonl.partial", first + "\n");
+    fs::create_symlink("good.jsonl", Inputs() / "link.jsonl");
+    fs::create_symlink("nowhere.jsonl", Inputs() / "dangling.jsonl");
   }
 
   // good.txt: the report of seed 1; a torn copy, its header alone, and a copy whose
@@ -149,6 +152,7 @@ class HostileInputsTest : public test_support::ScratchDirectoryTest {
     Write("cases_empty.toml", "cases = \"empty.txt\"\n");
     Write("cases_torn.toml", "cases = \"torn.csv\"\n");
     Write("constants.toml", "constants = 2\nhead_length = 3\ngenes = 2\n");
+    Write("bad_utf8.toml", "population_size = 30\n# \xff\ngenes = 3\n");
   }
 
   std::set<std::string> inputs_;
@@ -186,6 +190,30 @@ TEST_F(HostileInputsTest, Run) {
           {"--seed 1 --report r.txt --set 'functions=\"\"'",
            "--set: functions: the function set is empty"},
           {"--seed 1 --report r.txt --set nosuchkey=1", "--set: nosuchkey: unknown key"},
+          // Control bytes are shown escaped, as the program shows them.
+          {"--seed 1 --report r.txt --set \"$(printf 'no\\033key')=1\"",
+           "--set: no\\x1bkey: unknown key"},
+          {"--seed 1 --report r.txt --experiment \"$(printf 'x\\001.toml')\"",
+           "x\\x01.toml: cannot be read: No such file or directory"},
+          {"--seed 1 --report r.txt --experiment bad_utf8.toml",
+           "bad_utf8.toml: line 2, column 3: byte 0xFF is not UTF-8"},
+          // Values that would hang the wheel.
+          {"--seed 1 --report r.txt --set roulette_points=20",
+           "--set: roulette_points: 20 is not above population_size 30"},
+          {"--seed 1 --report r.txt --set selection_range=1e306",
+           "--set: selection_range: 1e+306 makes the maximum fitness 1e+307"},
+          // Runs that cannot fit are refused before they start, naming the key.
+          {"--seed 1 --report r.txt --set generations=2147483647",
+           "generations: a run of this experiment needs about "},
+          {"--seed 1 --report r.txt --set head_length=10000 --set genes=1000",
+           "head_length: a run of this experiment needs about "},
+          // A target is one expression.
+          {"--seed 1 --report r.txt --set target='\"a=5\"' --set 'points=[1,2]'",
+           "--set: target: a target is an expression, not an assignment with '='"},
+          {"--seed 1 --report r.txt --set target='\"a,a+1\"' --set 'points=[1,2]'",
+           "--set: target: a target is one expression, not a list separated by ','"},
+          {"--seed 1 --report r.txt --set target='\"1e99999*a\"' --set 'points=[1,2]'",
+           "--set: target: 1e99999 is out of the range of a double"},
           {"--seed 1 --model-out dir", "--model-out: dir exists and is not a regular file"},
           {"--seed 1 --model-out missing/m.json",
            "--model-out: missing/m.json cannot be written: No such file or directory"},
@@ -202,6 +230,18 @@ TEST_F(HostileInputsTest, Batch) {
           {"--runs 2 --shard 1/0", "--shard: \"1/0\" is not I/K with I from 1 to K"},
           {"--runs 2 --out dir", "--out: dir exists and is not a regular file"},
           {"--runs 2 --out good.jsonl", "--out: good.jsonl exists (use --force to replace it)"},
+          // Symbolic links are never written through or replaced.
+          {"--runs 2 --out /dev/stdout", "--out: /dev/stdout is a symbolic link: "},
+          {"--runs 2 --out /dev/stdout --force", "--out: /dev/stdout is a symbolic link: "},
+          {"--runs 2 --out link.jsonl --force", "--out: link.jsonl is a symbolic link: "},
+          {"--runs 2 --out dangling.jsonl", "--out: dangling.jsonl is a symbolic link: "},
+          {"--runs 2 --out ''", "--out: \"\" names no file"},
+          // An interrupted batch's results are not overwritten unasked.
+          {"--runs 2 --out left.jsonl",
+           "--out: left.jsonl has the partial file left.jsonl.partial of an interrupted batch"},
+          {"--runs 2 --resume", "--resume: goes on with the partial file of an --out file"},
+          {"--runs 2 --out r.jsonl --set generations=2147483647",
+           "generations: a run of this experiment needs about "},
           {"--runs 2 --out missing/r.jsonl",
            "--out: missing/r.jsonl cannot be written: No such file or directory"},
           {"--runs 2 --out r.jsonl --experiment dir", "dir: cannot be read: not a regular file"},
@@ -228,6 +268,8 @@ TEST_F(HostileInputsTest, Summarize) {
           {"wrong_type.jsonl",
            "wrong_type.jsonl: line 1 is not a result: no number in field \"best_fitness\""},
           {"good.txt", "good.txt: line 1 is not a result: not valid JSON"},
+          // A file without line ends is read in bounded memory.
+          {"/dev/zero", "/dev/zero: line 1 is not a result: not valid JSON"},
       });
 }
 
