@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "random/generator.hpp"
+#include "support/reference_draw.hpp"
 
 namespace gep::operators {
 namespace {
@@ -131,6 +132,43 @@ TEST(DistinctDrawTest, DrawsOverAnyPopulationSize) {
     random::RandomSource replay(again);
     DrawDistinctChromosomes(rng, populationSize, count, list);
     EXPECT_EQ(ToVector(list), ToVector(Draw(replay, count, populationSize)));
+  }
+}
+
+// The stamped list against the scan it replaced: the same accepted indices in
+// the same order and the same generator state after, over population sizes on
+// both sides of the two-step draw. One list per size is refilled by every
+// draw, so an index stamped by an earlier draw must not count as a repeat.
+TEST(DistinctDrawTest, AcceptsWhatTheScanAccepts) {
+  struct Case {
+    int populationSize;
+    std::vector<int> counts;
+  };
+  const Case kCases[] = {
+      {1, {0, 1}},
+      {2, {1, 2, 0, 2}},
+      {30, {0, 1, 3, 8, 29, 30, 2}},
+      {101, {1, 50, 101, 7}},
+      {32769, {1, 2, 300}},  // the first size drawn in two steps
+      {100000, {30, 400}},
+  };
+  for (const Case& c : kCases) {
+    ChromosomeList list(c.populationSize);
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      for (const int count : c.counts) {
+        SCOPED_TRACE(testing::Message() << "population " << c.populationSize << ", seed " << seed
+                                        << ", count " << count);
+        random::GeneratorState expectedState(seed * 7919U + static_cast<std::uint32_t>(count));
+        random::RandomSource scan(expectedState);
+        const std::vector<int> expected =
+            test_support::reference::DrawDistinctByScan(scan, c.populationSize, count);
+        random::GeneratorState state(seed * 7919U + static_cast<std::uint32_t>(count));
+        random::RandomSource rng(state);
+        DrawDistinctChromosomes(rng, c.populationSize, count, list);
+        ASSERT_EQ(ToVector(list), expected);
+        ASSERT_EQ(state.value(), expectedState.value());
+      }
+    }
   }
 }
 

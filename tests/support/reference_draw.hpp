@@ -4,8 +4,11 @@
 // conditional remainders, step by step. Tests hold the generator's direct
 // remainder to it over every raw value and many draws.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "random/generator.hpp"
 
@@ -54,6 +57,19 @@ inline int DrawInRange(random::RandomSource& rng, int lo, int hi, int prev) {
     if (digits > 0) value = ReduceByChain(value, digits);
     if (value >= lo && value <= hi) return value;
   }
+}
+
+// The distinct draw as first written: each draw is looked for among the
+// indices accepted so far, one by one. The draws are the program's own.
+inline std::vector<int> DrawDistinctByScan(random::RandomSource& rng, int populationSize,
+                                           int count) {
+  std::vector<int> accepted;
+  int previous = 0;
+  while (accepted.size() < static_cast<std::size_t>(count)) {
+    previous = rng.DrawInRange(0, populationSize - 1, previous);
+    if (std::ranges::find(accepted, previous) == accepted.end()) accepted.push_back(previous);
+  }
+  return accepted;
 }
 
 }  // namespace gep::test_support::reference
