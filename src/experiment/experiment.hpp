@@ -51,6 +51,9 @@ struct Experiment {
   double testFraction = 0.0;
   int splitSeed = 1;
   std::string weightColumn;  // the case file's column of case weights; empty: none
+  // The most the gene-value cache may take, in MiB; 0: no cache. Results do
+  // not depend on it.
+  int cacheMib = 256;
   genome::CaseTable cases = genome::DefaultCaseTable();
   genome::CaseTable testCases{};  // no cases: no test data
 };

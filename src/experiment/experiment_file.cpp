@@ -217,6 +217,15 @@ Expected<int> ReadCount(const Reader& reader, std::string_view key, const toml::
   return static_cast<int>(*number);
 }
 
+// The range of a count that `check` states; 1 to kLargestCount for the others.
+std::int64_t LowestCount(Check check) {
+  return check == Check::kConstantCount || check == Check::kZeroOrMore ? 0 : 1;
+}
+
+std::int64_t HighestCount(Check check) {
+  return check == Check::kConstantCount ? genome::kMostConstants : kLargestCount;
+}
+
 // A finite number; whole numbers are taken as well.
 Expected<double> ReadNumber(const Reader& reader, std::string_view key, const toml::node& node) {
   if (!node.is_number()) return reader.Refuse(key, "expected a number, not " + TypeName(node));
@@ -405,9 +414,8 @@ Verdict ReadKey(const Reader& reader, const KeyRow& row, const toml::node& node,
                 Experiment& experiment) {
   switch (row.kind) {
     case Kind::kCount: {
-      const Expected<int> count = row.check == Check::kConstantCount
-                                      ? ReadCount(reader, row.key, node, 0, genome::kMostConstants)
-                                      : ReadCount(reader, row.key, node);
+      const Expected<int> count =
+          ReadCount(reader, row.key, node, LowestCount(row.check), HighestCount(row.check));
       if (!count) return count.refusal();
       MemberOf<int>(experiment, row) = *count;
       return std::nullopt;

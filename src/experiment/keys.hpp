@@ -40,6 +40,7 @@ enum class Check {
   kOneToHeadLength,      // not empty, each length from 1 to head_length
   kDrawablePoints,       // 1 to 2^30 - 1; unstated, 10 x population_size
   kConstantCount,        // 0 to genome::kMostConstants
+  kZeroOrMore,           // 0 to 2^31 - 1
 };
 
 // The member of Experiment a key states; none for the keys that state the
@@ -222,6 +223,14 @@ inline constexpr KeyRow kKeys[] = {
      std::monostate{},
      Kind::kColumnName,
      Check::kNone,
+     "",
+     {},
+     true},
+    {"cache_mib",
+     &Experiment::cacheMib,
+     &genome::RunParameters::cacheMib,
+     Kind::kCount,
+     Check::kZeroOrMore,
      "",
      {},
      true},

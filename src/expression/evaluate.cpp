@@ -241,10 +241,12 @@ inline bool Apply(char symbol, const double* x, const double* y, ThirdArgument t
   }
 }
 
-constexpr std::size_t kSmallestSlotBits = 9;
+constexpr double kSmallestSlotCount = 512;
 // More arguments than any gene has positions.
 constexpr std::uint32_t kUnknownSymbol = 0xFFFFFFFF;
+// An entry's first word: the era in the low 32 bits, then the rejection, then the block.
 constexpr std::uint64_t kRejectedBit = std::uint64_t{1} << 32;
+constexpr int kBlockShift = 33;
 
 // The hash of a key's words; for a one-block key, (w0 * c0) ^ (w1 * c1).
 std::uint64_t MixWord(std::uint64_t word, std::size_t index) {
@@ -252,25 +254,40 @@ std::uint64_t MixWord(std::uint64_t word, std::size_t index) {
   return std::rotl(word * kMultipliers[index % 2], static_cast<int>(23 * (index / 2)));
 }
 
+void ClearEras(double* entries, std::size_t slotCount, std::size_t stride) {
+  for (std::size_t slot = 0; slot < slotCount; ++slot) {
+    const std::uint64_t empty = 0;
+    std::memcpy(&entries[slot * stride], &empty, sizeof empty);
+  }
+}
+
 }  // namespace
 
-// The sizes of a cache's entries: the words of a key and the number of cases.
+// The sizes of a block: the words of a key, the rows, the doubles of an
+// entry, and where the block lies.
 struct GeneValueCache::AnySizes {
   static constexpr bool kMayHoldConstants = true;
   std::size_t keyWords;
-  std::size_t caseCount;
+  std::size_t rows;
+  std::size_t stride;
+  std::size_t block;
+  std::size_t firstCase;
   std::size_t KeyWords() const { return keyWords; }
-  AnyCases Cases() const { return AnyCases{caseCount}; }
-  std::size_t Stride() const { return 1 + keyWords + caseCount; }
+  AnyCases Cases() const { return AnyCases{rows}; }
+  std::size_t Stride() const { return stride; }
+  std::size_t Block() const { return block; }
+  std::size_t FirstCase() const { return firstCase; }
 };
 
-// Genes that fit one key block, ten cases: the program's own experiment, whose
-// kernels are compiled for these sizes.
+// Genes that fit one key block, ten cases in one block: the program's own
+// experiment, whose kernels are compiled for these sizes.
 struct GeneValueCache::ProgramSizes {
   static constexpr bool kMayHoldConstants = false;
   static constexpr std::size_t KeyWords() { return GeneKeys::kKeyBlock / 8; }
   static constexpr ProgramCases Cases() { return {}; }
   static constexpr std::size_t Stride() { return 1 + KeyWords() + Cases().size(); }
+  static constexpr std::size_t Block() { return 0; }
+  static constexpr std::size_t FirstCase() { return 0; }
 };
 
 bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
@@ -290,6 +307,17 @@ bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const do
       AnyCases{result.size()});
 }
 
+double GeneValueCacheSlots(double geneCount, double blockCount, double entryBytes,
+                           double budgetBytes) {
+  const double affordable = std::floor(budgetBytes / entryBytes);
+  if (affordable < 2) return 0;
+  const double wanted = std::max(kSmallestSlotCount, 2 * geneCount * blockCount);
+  // Bounded by the budget, which is finite: at most 64 doublings.
+  double slots = 2;
+  while (slots < wanted && 2 * slots <= affordable) slots *= 2;
+  return slots;
+}
+
 void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
                             const GeneKeys& geneKeys) {
   const std::size_t geneLength = geneKeys.geneLength();
@@ -297,18 +325,18 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
   slotBits_ = std::countr_zero(slotCount);
   keyWords_ = keyWords;
   caseCount_ = caseCount;
+  blockRows_ = BlockRowsFor(caseCount);
+  blockCount_ = BlockCountFor(caseCount);
   geneLength_ = geneLength;
   expressedLength_ = geneKeys.expressedLength();
   constantCount_ = geneKeys.constantCount();
   constantsOffset_ = geneKeys.constantsOffset();
-  stride_ = 1 + keyWords + caseCount;
+  stride_ = 1 + keyWords + blockRows_;
   // Values are written before they are read, so only the era words are cleared.
-  entries_ = std::make_unique_for_overwrite<double[]>(slotCount * stride_);
-  for (std::size_t slot = 0; slot < slotCount; ++slot) {
-    const std::uint64_t empty = 0;
-    std::memcpy(&entries_[slot * stride_], &empty, sizeof empty);
-  }
-  cells_.resize(geneLength * caseCount);
+  entries_ =
+      slotCount == 0 ? nullptr : std::make_unique_for_overwrite<double[]>(slotCount * stride_);
+  ClearEras(entries_.get(), slotCount, stride_);
+  cells_.resize(geneLength * blockRows_);
   functionPositions_.resize(geneLength);
   firstArguments_.resize(geneLength);
   era_ = 0;
@@ -316,11 +344,13 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
 
 void GeneValueCache::UseCases(const genome::CaseTable& cases, double overflowLimit,
                               const GeneKeys& geneKeys) {
-  // Room for twice the population's genes, so that collisions stay rare.
-  const std::size_t slotCount =
-      std::max(std::size_t{1} << kSmallestSlotBits, std::bit_ceil(2 * geneKeys.geneCount()));
   const std::size_t keyWords = geneKeys.keyBytes() / 8;
   const auto caseCount = static_cast<std::size_t>(cases.caseCount());
+  const std::size_t rows = BlockRowsFor(caseCount);
+  const auto slotCount = static_cast<std::size_t>(GeneValueCacheSlots(
+      static_cast<double>(geneKeys.geneCount()), static_cast<double>(BlockCountFor(caseCount)),
+      static_cast<double>((1 + keyWords + rows) * sizeof(double)),
+      static_cast<double>(budgetBytes_)));
   if (slotCount != slotCount_ || keyWords != keyWords_ || caseCount != caseCount_ ||
       geneKeys.geneLength() != geneLength_ || geneKeys.expressedLength() != expressedLength_ ||
       geneKeys.constantCount() != constantCount_) {
@@ -353,10 +383,7 @@ void GeneValueCache::Forget() {
   ++era_;
   // After 2^32 eras the count would meet the entries of earlier ones again.
   if (era_ == 0) {
-    for (std::size_t slot = 0; slot < slotCount_; ++slot) {
-      const std::uint64_t empty = 0;
-      std::memcpy(&entries_[slot * stride_], &empty, sizeof empty);
-    }
+    ClearEras(entries_.get(), slotCount_, stride_);
     era_ = 1;
   }
 }
@@ -388,14 +415,14 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
     if (needed > expressedLength) return false;
   }
   const auto cases = sizes.Cases();
-  const std::size_t caseCount = cases.size();
+  const std::size_t rows = cases.size();
   if constexpr (Sizes::kMayHoldConstants) {
-    if (constantCount_ > 0 && !FillConstantLeaves(gene, symbolCount, caseCount)) return false;
+    if (constantCount_ > 0 && !FillConstantLeaves(gene, symbolCount, rows)) return false;
   }
   double* const cells = cells_.data();
   const auto valuesAt = [&](std::size_t position) -> const double* {
     const double* const leaf = LeafValues(gene[position]);
-    return leaf != nullptr ? leaf : cells + position * caseCount;
+    return leaf != nullptr ? leaf + sizes.FirstCase() : cells + position * rows;
   };
   for (std::size_t function = functionCount; function-- > 0;) {
     const std::size_t position = functionPositions[function];
@@ -404,20 +431,20 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
     const double* const x = valuesAt(argument);
     const double* const y = Arity(symbol) >= 2 ? valuesAt(argument + 1) : x;
     const auto third = [&] { return valuesAt(argument + 2); };
-    if (!Apply(symbol, x, y, third, overflowLimit_, cells + position * caseCount, cases)) {
+    if (!Apply(symbol, x, y, third, overflowLimit_, cells + position * rows, cases)) {
       return false;
     }
   }
-  std::memcpy(values, valuesAt(0), caseCount * sizeof(double));
+  std::memcpy(values, valuesAt(0), rows * sizeof(double));
   return true;
 }
 
 // The k-th `?` of the tree, in reading order, stands for the constant that
 // the k-th domain position names (the domain read again from its start when
 // the tree holds more `?` than it has positions); its cells hold that value at
-// every case. An index the gene has no constant for rejects the gene.
+// every row. An index the gene has no constant for rejects the gene.
 bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCount,
-                                        std::size_t caseCount) {
+                                        std::size_t rows) {
   const std::size_t domainLength = geneLength_ - expressedLength_;
   std::size_t next = 0;
   for (std::size_t position = 0; position < symbolCount; ++position) {
@@ -429,11 +456,13 @@ bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCoun
     std::memcpy(&constant,
                 gene + constantsOffset_ + static_cast<std::size_t>(index) * sizeof constant,
                 sizeof constant);
-    std::fill_n(cells_.data() + position * caseCount, caseCount, constant);
+    std::fill_n(cells_.data() + position * rows, rows, constant);
   }
   return true;
 }
 
+// An entry is found when its era and block are the cache's and its key's
+// words are the gene's.
 template <typename Sizes>
 const double* GeneValueCache::Find(Sizes sizes, const char* key) {
   const std::size_t keyWords = sizes.KeyWords();
@@ -443,51 +472,66 @@ const double* GeneValueCache::Find(Sizes sizes, const char* key) {
     std::memcpy(&value, key + 8 * word, sizeof value);
     hash ^= MixWord(value, word);
   }
+  hash ^= MixWord(sizes.Block(), keyWords);
   double* const entry =
       &entries_[static_cast<std::size_t>(hash >> (64 - slotBits_)) * sizes.Stride()];
   double* const values = entry + 1 + keyWords;
+  const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.Block()) << kBlockShift);
   std::uint64_t state;
   std::memcpy(&state, entry, sizeof state);
-  if (static_cast<std::uint32_t>(state) == era_ &&
+  if ((state & ~kRejectedBit) == tag &&
       std::memcmp(entry + 1, key, keyWords * sizeof(std::uint64_t)) == 0) {
     return (state & kRejectedBit) != 0 ? nullptr : values;
   }
   std::memcpy(entry + 1, key, keyWords * sizeof(std::uint64_t));
   const bool viable = EvaluateTree(sizes, key, values);
-  state = era_ | (viable ? 0 : kRejectedBit);
+  state = tag | (viable ? 0 : kRejectedBit);
   std::memcpy(entry, &state, sizeof state);
   return viable ? values : nullptr;
 }
 
 template <typename Sizes>
-void GeneValueCache::EvaluateAllAs(Sizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation) {
+void GeneValueCache::EvaluateBlockAs(Sizes sizes, const GeneKeys& geneKeys,
+                                     Evaluation& evaluation) {
   const std::size_t genes = geneKeys.genesPerChromosome();
-  const std::size_t caseCount = sizes.Cases().size();
+  const std::size_t rows = sizes.Cases().size();
   const std::size_t keyBytes = sizes.KeyWords() * sizeof(std::uint64_t);
+  const bool keeps = slotCount_ != 0;
   const char* key = geneKeys.Key(0);
   double* geneValues = evaluation.geneValues.data();
   for (std::size_t chromosome = 0; chromosome < geneKeys.chromosomeCount(); ++chromosome) {
-    for (std::size_t gene = 0; gene < genes; ++gene) {
-      const double* const values = Find(sizes, key + gene * keyBytes);
+    for (std::size_t gene = 0; evaluation.marks[chromosome] == kViable && gene < genes; ++gene) {
+      const char* const geneKey = key + gene * keyBytes;
+      double* const target = geneValues + gene * rows;
       // The genes after a rejected one are never read, so they are not looked at.
-      if (values == nullptr) {
+      if (keeps) {
+        const double* const values = Find(sizes, geneKey);
+        if (values == nullptr) {
+          evaluation.marks[chromosome] = kNonViable;
+        } else {
+          std::memcpy(target, values, rows * sizeof(double));
+        }
+      } else if (!EvaluateTree(sizes, geneKey, target)) {
         evaluation.marks[chromosome] = kNonViable;
-        break;
       }
-      std::memcpy(geneValues + gene * caseCount, values, caseCount * sizeof(double));
     }
     key += genes * keyBytes;
-    geneValues += genes * caseCount;
+    geneValues += genes * rows;
   }
 }
 
-void GeneValueCache::EvaluateAll(const GeneKeys& geneKeys, Evaluation& evaluation) {
-  assert(geneKeys.keyBytes() / 8 == keyWords_ && evaluation.caseCount == caseCount_);
+void GeneValueCache::EvaluateBlock(const GeneKeys& geneKeys, std::size_t block,
+                                   Evaluation& evaluation) {
+  assert(geneKeys.keyBytes() / 8 == keyWords_ && block < blockCount_);
+  const std::size_t firstCase = block * blockRows_;
+  const std::size_t rows = std::min(blockRows_, caseCount_ - firstCase);
+  evaluation.firstCase = firstCase;
+  evaluation.caseCount = rows;
   if (keyWords_ == ProgramSizes::KeyWords() && caseCount_ == kProgramCaseCount &&
-      constantCount_ == 0) {
-    EvaluateAllAs(ProgramSizes{}, geneKeys, evaluation);
+      blockCount_ == 1 && constantCount_ == 0) {
+    EvaluateBlockAs(ProgramSizes{}, geneKeys, evaluation);
   } else {
-    EvaluateAllAs(AnySizes{keyWords_, caseCount_}, geneKeys, evaluation);
+    EvaluateBlockAs(AnySizes{keyWords_, rows, stride_, block, firstCase}, geneKeys, evaluation);
   }
 }
 
@@ -497,17 +541,32 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               GeneValueCache& cache) {
   const std::size_t chromosomes = geneKeys.chromosomeCount();
   const std::size_t genes = geneKeys.genesPerChromosome();
-  const auto caseCount = static_cast<std::size_t>(cases.caseCount());
+  const std::size_t rows = cache.BlockRowsFor(static_cast<std::size_t>(cases.caseCount()));
   Evaluation evaluation{
-      genome::CreateBuffer<double>(allocation, chromosomes * genes * caseCount,
-                                   "pResultadosModelo"),
-      genome::CreateBuffer<char>(allocation, chromosomes, "pResultadosSimbolicos"), genes,
-      caseCount};
+      genome::CreateBuffer<double>(allocation, chromosomes * genes * rows, "pResultadosModelo"),
+      genome::CreateBuffer<char>(allocation, chromosomes, "pResultadosSimbolicos"),
+      genes,
+      rows,
+      0,
+      &geneKeys,
+      &cache};
   std::ranges::fill(evaluation.marks.span(), kViable);
   cache.UseCases(cases, overflowLimit, geneKeys);
-  cache.EvaluateAll(geneKeys, evaluation);
+  cache.EvaluateBlock(geneKeys, 0, evaluation);
   parseTreeValues = {};
   return evaluation;
+}
+
+bool HasNextBlock(const Evaluation& evaluation) {
+  return evaluation.cache != nullptr &&
+         evaluation.firstCase + evaluation.caseCount < evaluation.cache->CaseCount();
+}
+
+// Every block but the last is full, so the next begins a whole block further.
+void EvaluateNextBlock(Evaluation& evaluation) {
+  assert(HasNextBlock(evaluation));
+  const std::size_t block = evaluation.firstCase / evaluation.caseCount + 1;
+  evaluation.cache->EvaluateBlock(*evaluation.geneKeys, block, evaluation);
 }
 
 }  // namespace gep::expression

@@ -17,18 +17,32 @@ namespace gep::expression {
 inline constexpr char kViable = 'T';
 inline constexpr char kNonViable = 'E';
 
-// The value of every gene at every fitness case, and a viability mark per chromosome.
+class GeneValueCache;
+
+// The rows (fitness cases) a block holds unless a test asks for another
+// number: a case count up to this is one block, evaluated at once as ever.
+inline constexpr std::size_t kBlockRows = 512;
+
+// The value of every gene at the fitness cases of one block of rows, and a
+// viability mark per chromosome. Blocks follow one another from case 0 on,
+// each over the same buffers; a chromosome once marked non-viable is not
+// evaluated again.
 struct Evaluation {
-  // pResultadosModelo: gene g of chromosome i at case k is entry
+  // pResultadosModelo: gene g of chromosome i at case firstCase + k is entry
   // (i * geneCount + g) * caseCount + k. Entries of a chromosome marked
   // non-viable are never read.
   genome::Buffer<double> geneValues;
   // pResultadosSimbolicos: 'T' for a viable chromosome, 'E' otherwise.
   genome::Buffer<char> marks;
   std::size_t geneCount = 0;
-  std::size_t caseCount = 0;
+  std::size_t caseCount = 0;  // the rows of this block
+  std::size_t firstCase = 0;  // the case of its first row
+  // What the next block is evaluated from; none when this block holds every case.
+  const GeneKeys* geneKeys = nullptr;
+  GeneValueCache* cache = nullptr;
 
-  // Index of gene `gene` of chromosome `chromosome` at case `fitnessCase` in geneValues.
+  // Index of gene `gene` of chromosome `chromosome` at row `fitnessCase` of the block in
+  // geneValues.
   std::size_t GeneValueIndex(std::size_t chromosome, std::size_t gene,
                              std::size_t fitnessCase) const {
     return (chromosome * geneCount + gene) * caseCount + fitnessCase;
@@ -46,39 +60,69 @@ bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const do
 bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
                       std::span<const double> z, double overflowLimit, std::span<double> result);
 
+// The slots a gene-value cache takes for `geneCount` genes over `blockCount`
+// blocks when an entry takes `entryBytes`: room for twice the genes of every
+// block, at least 2^9, as a power of two; fewer when that passes
+// `budgetBytes`, and 0 (no cache) when not even two entries fit. In floating
+// point, so that memory estimates can ask for any size.
+double GeneValueCacheSlots(double geneCount, double blockCount, double entryBytes,
+                           double budgetBytes);
+
 // Gene values kept from one generation to the next: the elite and every gene
-// that selection copies and no operator changes come back unchanged. Keyed by
-// the gene's symbols: taking them costs less than reading the tree, and the
-// genes that share a tree without sharing their unread symbols are few.
-// One entry per slot, a new gene taking the place of the one it meets there.
-// Its storage is sized by the first generation of a run and kept after.
+// that selection copies and no operator changes come back unchanged. An entry
+// is one gene at one block of rows, keyed by the gene's symbols and the block:
+// taking them costs less than reading the tree, and the genes that share a
+// tree without sharing their unread symbols are few. One entry per slot, a new
+// gene taking the place of the one it meets there: values are pure, so which
+// entry goes never changes a result, only how often a gene is evaluated again.
+// Its storage is sized by the first generation of a run, within its byte
+// budget, and kept after. Evaluating in blocks is its work too: a budget of 0
+// keeps nothing and evaluates every gene afresh.
 class GeneValueCache {
  public:
+  // No budget: room for every gene of every block, blocks of kBlockRows.
   GeneValueCache() = default;
+  // `blockRows` is at least 1.
+  explicit GeneValueCache(std::size_t budgetBytes, std::size_t blockRows = kBlockRows)
+      : budgetBytes_(budgetBytes), blockRowsLimit_(blockRows) {}
   // Entries point into the cache's own copy of the inputs.
   GeneValueCache(const GeneValueCache&) = delete;
   GeneValueCache& operator=(const GeneValueCache&) = delete;
 
+  // The rows of a full block for `caseCount` cases.
+  std::size_t BlockRowsFor(std::size_t caseCount) const {
+    return caseCount < blockRowsLimit_ ? caseCount : blockRowsLimit_;
+  }
+  // The blocks of `caseCount` cases: no cases are one empty block.
+  std::size_t BlockCountFor(std::size_t caseCount) const {
+    return caseCount == 0 ? 1 : (caseCount + blockRowsLimit_ - 1) / blockRowsLimit_;
+  }
   // Forgets every entry unless it was worked out for these cases (the
   // terminals and their values) and this limit; sizes the entries for the
   // genes of `geneKeys`.
   void UseCases(const genome::CaseTable& cases, double overflowLimit, const GeneKeys& geneKeys);
   // Forgets every entry.
   void Forget();
-  // Writes the values of every gene of `geneKeys`, each looked up and evaluated
-  // when it is not kept, and marks 'E' every chromosome with a rejected gene.
-  void EvaluateAll(const GeneKeys& geneKeys, Evaluation& evaluation);
+  // The cases in use, and the number of their blocks.
+  std::size_t CaseCount() const { return caseCount_; }
+  std::size_t BlockCount() const { return blockCount_; }
+  // Slots of the entries; 0 when nothing is kept.
+  std::size_t SlotCount() const { return slotCount_; }
+  // Writes the values at the rows of block `block` of every gene of every
+  // chromosome still marked viable, each looked up and evaluated when it is not
+  // kept, and marks 'E' every chromosome with a rejected gene.
+  void EvaluateBlock(const GeneKeys& geneKeys, std::size_t block, Evaluation& evaluation);
 
  private:
   struct AnySizes;
   struct ProgramSizes;
   template <typename Sizes>
-  void EvaluateAllAs(Sizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation);
+  void EvaluateBlockAs(Sizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation);
   template <typename Sizes>
   const double* Find(Sizes sizes, const char* key);
   template <typename Sizes>
   bool EvaluateTree(Sizes sizes, const char* gene, double* values);
-  bool FillConstantLeaves(const char* gene, std::size_t symbolCount, std::size_t caseCount);
+  bool FillConstantLeaves(const char* gene, std::size_t symbolCount, std::size_t rows);
   // The values of the terminal written as `symbol` at every case; nullptr for
   // any other symbol.
   const double* LeafValues(char symbol) const {
@@ -87,14 +131,19 @@ class GeneValueCache {
   void Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
               const GeneKeys& geneKeys);
 
-  // Entry e takes `stride_` doubles: a word of era and rejection, the key's
-  // words, then the gene's value at every case. Entries hold a gene only when
-  // their era is the cache's; era 0 has no cases, so nothing is found in it.
+  std::size_t budgetBytes_ = static_cast<std::size_t>(-1);
+  std::size_t blockRowsLimit_ = kBlockRows;
+  // Entry e takes `stride_` doubles: a word of era, block and rejection, the
+  // key's words, then the gene's value at every row of its block. Entries hold
+  // a gene only when their era is the cache's; era 0 has no cases, so nothing
+  // is found in it.
   std::unique_ptr<double[]> entries_;
   std::size_t slotCount_ = 0;
   int slotBits_ = 0;
   std::size_t keyWords_ = 0;
   std::size_t caseCount_ = 0;
+  std::size_t blockRows_ = 0;  // of a full block
+  std::size_t blockCount_ = 0;
   std::size_t geneLength_ = 0;
   std::size_t expressedLength_ = 0;  // the positions a tree may take
   std::size_t constantCount_ = 0;    // per gene; 0 without random constants
@@ -108,20 +157,28 @@ class GeneValueCache {
   // The arity of every function, 0 for the terminals, kUnknownSymbol otherwise.
   std::array<std::uint32_t, 256> treeArity_{};
   double overflowLimit_ = 0.0;
-  // One tree's values while it is evaluated: every position at every case.
+  // One tree's values while it is evaluated: every position at every row of a block.
   std::vector<double> cells_;
   // The positions of its functions, and where the arguments of each begin.
   std::vector<std::uint32_t> functionPositions_;
   std::vector<std::uint32_t> firstArguments_;
 };
 
-// Evaluates every gene of every chromosome at every fitness case. A chromosome is
-// marked 'E' when a function of any of its genes rejects at any case; the values
-// of the others are written, bit for bit what a case-by-case walk of the grids
-// computes. Consumes the value layer, which ends with the evaluation.
+// Evaluates every gene of every chromosome at the cases of the first block of
+// rows (every case when they fit one block; see GeneValueCache). A chromosome
+// is marked 'E' when a function of any of its genes rejects at any case; the
+// values of the others are written, bit for bit what a case-by-case walk of
+// the grids computes. Consumes the value layer, which ends with the evaluation.
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               genome::Buffer<double> parseTreeValues, const GeneKeys& geneKeys,
                               const genome::CaseTable& cases, double overflowLimit,
                               GeneValueCache& cache);
+
+// True when a block of cases follows the evaluation's.
+bool HasNextBlock(const Evaluation& evaluation);
+
+// Evaluates the block after the evaluation's in its place, as the first was;
+// chromosomes marked 'E' by then are skipped. Call only when HasNextBlock.
+void EvaluateNextBlock(Evaluation& evaluation);
 
 }  // namespace gep::expression

@@ -105,6 +105,7 @@ struct RunParameters {
   bool tuneConstants;  // Levenberg-Marquardt on the best chromosomes
   int optimizationIterations;
   int optimizedPerGeneration;
+  int cacheMib;  // the gene-value cache's budget in MiB; 0: none
 
   int mutationPointCount;
   int onePointRecombinationCount;

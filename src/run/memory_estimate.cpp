@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "experiment/keys.hpp"
+#include "expression/evaluate.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
 
@@ -40,7 +42,28 @@ std::string_view SizingKey(const Experiment& experiment) {
   return std::ranges::max(ratios, {}, &Part::bytes).key;
 }
 
-MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double generations) {
+constexpr double kMebibyte = 1024.0 * 1024.0;
+
+// How a scoring evaluates: the rows of a block and the cache's budget.
+struct Evaluating {
+  double blockRows;
+  double cacheBytes;
+};
+
+// The gene-value cache's entries, as the cache sizes them: a key of the
+// gene's symbols and constants in whole 16-byte blocks, and a block's values.
+double CacheBytes(double geneCount, double geneLength, double constants, double cases,
+                  const Evaluating& evaluating) {
+  const double keyBytes = std::ceil((std::ceil(geneLength / 8) * 8 + constants * 8) / 16) * 16;
+  const double rows = std::min(cases, evaluating.blockRows);
+  const double blocks = std::max(1.0, std::ceil(cases / evaluating.blockRows));
+  const double entryBytes = (1 + keyBytes / 8 + rows) * 8;
+  return expression::GeneValueCacheSlots(geneCount, blocks, entryBytes, evaluating.cacheBytes) *
+         entryBytes;
+}
+
+MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double generations,
+                        const Evaluating& evaluating) {
   const double head = experiment.headLength;
   const double tail =
       static_cast<double>(genome::TailLength(experiment.headLength, experiment.functions));
@@ -54,11 +77,16 @@ MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double
   const double terminals = experiment.cases.terminalCount();
   const double population = chromosomes * (chromosomeLength * kPositionBytes + 64) + 2 * constants;
   const double parseTrees = chromosomes * genes * (head + 1) * tail * kParseTreeCellBytes;
-  const std::array<Part, 3> parts = {
+  const double rows = std::min(cases, evaluating.blockRows);
+  const std::array<Part, 4> parts = {
       Part{SizingKey(experiment), population + parseTrees},
-      // Each gene's value at each case, kept once more by the cache, and the
-      // cases themselves.
-      Part{"cases", (chromosomes * (2 * genes + 1) + 2 * (terminals + 1)) * cases * 8},
+      // Each gene's value and each chromosome's linked value at the rows of a
+      // block, a tree's values there, and the cases themselves, kept once more
+      // by the cache.
+      Part{"cases", (chromosomes * (genes + 1) + (head + tail + domain)) * rows * 8 +
+                        2 * (terminals + 1) * cases * 8},
+      Part{KeyOf(&Experiment::cacheMib), CacheBytes(chromosomes * genes, head + tail + domain,
+                                                    experiment.constants, cases, evaluating)},
       Part{KeyOf(&Experiment::generations), generations * (chromosomeLength + kGenerationBytes)},
   };
   MemoryEstimate estimate;
@@ -72,11 +100,14 @@ MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double
 }  // namespace
 
 MemoryEstimate EstimateRunMemory(const Experiment& experiment) {
-  return Estimate(experiment, experiment.populationSize, experiment.generations);
+  return Estimate(experiment, experiment.populationSize, experiment.generations,
+                  {static_cast<double>(expression::kBlockRows), experiment.cacheMib * kMebibyte});
 }
 
+// Scoring one chromosome takes every case in one block and keeps nothing.
 MemoryEstimate EstimateScoringMemory(const Experiment& experiment) {
-  return Estimate(experiment, 1, 0);
+  const double cases = experiment.cases.caseCount() + experiment.testCases.caseCount();
+  return Estimate(experiment, 1, 0, {std::max(1.0, cases), 0});
 }
 
 }  // namespace gep::run

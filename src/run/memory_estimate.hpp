@@ -16,8 +16,9 @@ struct MemoryEstimate {
 };
 
 // A run's buffers: the population and its copies, the parse trees of every
-// gene (which grow with the square of the head), the values at every case,
-// and a row of statistics for each of its generations up to the limit.
+// gene (which grow with the square of the head), the values at the rows of a
+// block, the cases, the gene-value cache within its budget, and a row of
+// statistics for each of its generations up to the limit.
 MemoryEstimate EstimateRunMemory(const experiment::Experiment& experiment);
 
 // What scoring one chromosome of the experiment holds, as decode does it.

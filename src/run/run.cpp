@@ -27,6 +27,12 @@
 
 namespace gep::run {
 
+namespace {
+
+constexpr std::size_t kMebibyte = std::size_t{1} << 20;
+
+}  // namespace
+
 void WriteOutOfMemoryLine(std::ostream& errors, std::string_view line) {
   errors << (line.empty() ? "gep: out of memory" : line) << '\n';
   errors.flush();
@@ -41,6 +47,7 @@ Run::Run(std::uint32_t seed, const experiment::Experiment& experiment, const Run
       generator_(seed),
       context_(context),
       allocation_(context.allocation != nullptr ? *context.allocation : heap_),
+      geneValueCache_(static_cast<std::size_t>(params_.cacheMib) * kMebibyte, context.blockRows),
       chosen_(params_.populationSize),
       mutationPoints_(static_cast<std::size_t>(params_.mutationPointCount)) {
   // Rows are added as generations are listed: a run's memory follows the

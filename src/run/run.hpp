@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -75,6 +76,9 @@ struct RunContext {
   // Set by another thread (Ctrl-C in a caller): the run ends after its
   // current generation with Ending::kStopped. nullptr: it never stops early.
   const std::atomic<bool>* stop = nullptr;
+  // Rows of a block of cases evaluated at once; tests ask for others to show
+  // that results do not depend on it.
+  std::size_t blockRows = expression::kBlockRows;
 };
 
 struct RunSummary {

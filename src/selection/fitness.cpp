@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "expression/case_lanes.hpp"
 #include "selection/measures.hpp"
@@ -78,10 +80,10 @@ void LinkPopulation(const expression::Evaluation& evaluation, char linkingFuncti
   }
 }
 
+// Adds the contributions of the cases to `fitness`, the sum so far.
 template <typename Cases>
-double Score(const double* linkedOutputs, const double* targets, double selectionRange,
-             double precision, Cases cases) {
-  double fitness = 0.0;
+double Score(double fitness, const double* linkedOutputs, const double* targets,
+             double selectionRange, double precision, Cases cases) {
   AnyLaneFails(cases, [&](std::size_t k, auto width) {
     using Vector = decltype(width);
     const Vector range = Splat<Vector>(selectionRange);
@@ -98,46 +100,42 @@ double Score(const double* linkedOutputs, const double* targets, double selectio
   return fitness;
 }
 
+// Adds each viable chromosome's contributions at the block's cases to its
+// fitness so far, kept in `fitnesses`.
 template <typename Cases>
-void ScorePopulation(std::span<const double> linkedOutputs, std::span<const char> marks,
-                     const genome::CaseTable& cases, const genome::RunParameters& params,
-                     FitnessResult& result, Cases caseCount) {
-  const std::size_t count = caseCount.size();
+void ScoreBlock(std::span<const double> linkedOutputs, std::span<const char> marks,
+                const double* targets, const genome::RunParameters& params,
+                std::span<double> fitnesses, Cases cases) {
+  const std::size_t rows = cases.size();
   for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
-    const double fitness =
-        marks[chromosome] == expression::kViable
-            ? Score(linkedOutputs.data() + chromosome * count, cases.targets.data(),
-                    params.selectionRange, params.precision, caseCount)
-            : 0.0;
-    result.fitnesses[chromosome] = fitness;
-    if (fitness >= result.bestFitness) {
-      result.bestFitness = fitness;
-      result.bestIndex = static_cast<int>(chromosome);
-    }
+    if (marks[chromosome] != expression::kViable) continue;
+    fitnesses[chromosome] = Score(fitnesses[chromosome], linkedOutputs.data() + chromosome * rows,
+                                  targets, params.selectionRange, params.precision, cases);
   }
 }
 
 // Any measure but the absolute: one chromosome at a time, case by case.
-void ScorePopulationByMeasure(std::span<const double> linkedOutputs, std::span<const char> marks,
-                              const genome::CaseTable& cases, const genome::RunParameters& params,
-                              FitnessResult& result) {
-  const auto caseCount = static_cast<std::size_t>(cases.caseCount());
-  const auto outputsOf = [&](std::size_t chromosome) {
-    return linkedOutputs.subspan(chromosome * caseCount, caseCount);
-  };
+void ScoreBlockByMeasure(const BlockScoring& scoring, std::span<const double> linkedOutputs,
+                         std::span<const char> marks, std::size_t firstCase,
+                         std::span<MeasureSums> sums) {
+  const std::size_t rows = linkedOutputs.size() / marks.size();
   for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
-    const double fitness = marks[chromosome] == expression::kViable
-                               ? ScoreByMeasure(outputsOf(chromosome), cases, params)
-                               : 0.0;
+    if (marks[chromosome] != expression::kViable) continue;
+    scoring.Add(linkedOutputs.subspan(chromosome * rows, rows), firstCase, sums[chromosome]);
+  }
+}
+
+// The fitness of every chromosome once every block is scored, 0 for the
+// non-viable, and the best (ties go to the higher index).
+void FinishFitnesses(std::span<const char> marks, const auto& fitnessOf, FitnessResult& result) {
+  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
+    const double fitness = marks[chromosome] == expression::kViable ? fitnessOf(chromosome) : 0.0;
     result.fitnesses[chromosome] = fitness;
     if (fitness >= result.bestFitness) {
       result.bestFitness = fitness;
       result.bestIndex = static_cast<int>(chromosome);
     }
   }
-  const auto best = static_cast<std::size_t>(result.bestIndex);
-  result.bestSolved =
-      marks[best] == expression::kViable && SolvesEveryCase(outputsOf(best), cases, params);
 }
 
 // The average is the sum times the reciprocal of the population size, not a
@@ -165,34 +163,35 @@ namespace detail {
 
 double ScoreChromosome(std::span<const double> linkedOutputs, std::span<const double> targets,
                        double selectionRange, double precision) {
-  return Score(linkedOutputs.data(), targets.data(), selectionRange, precision,
+  return Score(0.0, linkedOutputs.data(), targets.data(), selectionRange, precision,
                AnyCases{targets.size()});
 }
 
 }  // namespace detail
 
-FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
-                             expression::Evaluation evaluation, const genome::CaseTable& cases,
-                             const genome::RunParameters& params, double overflowLimit) {
-  const auto populationSize = static_cast<std::size_t>(params.populationSize);
-  const std::size_t caseCount = evaluation.caseCount;
+namespace {
+
+// Links and scores one block of the evaluation: its rows of `linkedOutputs`,
+// the running sums in `result.fitnesses` (absolute) or `sums` (any other measure).
+void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTable& cases,
+                       const genome::RunParameters& params, double overflowLimit,
+                       const BlockScoring* scoring, std::span<MeasureSums> sums,
+                       genome::Buffer<double>& linkedOutputs, FitnessResult& result) {
+  const std::size_t rows = evaluation.caseCount;
+  const std::span<double> outputs = linkedOutputs.span().first(evaluation.marks.size() * rows);
   // The program's ten cases take kernels compiled for that count.
   const auto withCases = [&](auto step) {
-    if (caseCount == kProgramCaseCount) {
+    if (rows == kProgramCaseCount) {
       step(ProgramCases{});
     } else {
-      step(AnyCases{caseCount});
+      step(AnyCases{rows});
     }
   };
-  FitnessResult result;
-  result.fitnesses = genome::CreateBuffer<double>(allocation, populationSize, "pArrayFitnesses");
   // Linking writes every output that scoring reads, so the buffer is not cleared.
-  auto linkedOutputs =
-      genome::CreateBuffer<double>(allocation, populationSize * caseCount, "pResultadosMultigene");
   // So do its three genes when they are linked by addition.
   withCases([&](auto count) {
     const auto link = [&](auto geneCount) {
-      LinkPopulation(evaluation, params.linkingFunction, overflowLimit, linkedOutputs.span(),
+      LinkPopulation(evaluation, params.linkingFunction, overflowLimit, outputs,
                      evaluation.marks.span(), count, geneCount);
     };
     if (evaluation.geneCount == kProgramGeneCount) {
@@ -201,15 +200,55 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
       link(evaluation.geneCount);
     }
   });
-  evaluation.geneValues = {};
-  if (params.fitnessMeasure == genome::FitnessMeasure::kAbsolute) {
+  if (!expression::HasNextBlock(evaluation)) evaluation.geneValues = {};
+  if (scoring == nullptr) {
     withCases([&](auto count) {
-      ScorePopulation(linkedOutputs.span(), evaluation.marks.span(), cases, params, result, count);
+      ScoreBlock(outputs, evaluation.marks.span(), cases.targets.data() + evaluation.firstCase,
+                 params, result.fitnesses.span(), count);
     });
+  } else {
+    ScoreBlockByMeasure(*scoring, outputs, evaluation.marks.span(), evaluation.firstCase, sums);
+  }
+}
+
+}  // namespace
+
+// Every sum runs over the cases in order, one block after another, so the
+// fitness is the same to the bit whatever the blocks.
+FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
+                             expression::Evaluation evaluation, const genome::CaseTable& cases,
+                             const genome::RunParameters& params, double overflowLimit) {
+  const auto populationSize = static_cast<std::size_t>(params.populationSize);
+  FitnessResult result;
+  result.fitnesses = genome::CreateBuffer<double>(allocation, populationSize, "pArrayFitnesses");
+  auto linkedOutputs = genome::CreateBuffer<double>(
+      allocation, populationSize * evaluation.caseCount, "pResultadosMultigene");
+  const bool absolute = params.fitnessMeasure == genome::FitnessMeasure::kAbsolute;
+  std::optional<BlockScoring> scoring;
+  std::vector<MeasureSums> sums;
+  if (absolute) {
+    std::ranges::fill(result.fitnesses.span(), 0.0);
+  } else {
+    scoring.emplace(cases, params);
+    sums.resize(populationSize);
+  }
+  for (;;) {
+    LinkAndScoreBlock(evaluation, cases, params, overflowLimit, scoring ? &*scoring : nullptr, sums,
+                      linkedOutputs, result);
+    if (!expression::HasNextBlock(evaluation)) break;
+    expression::EvaluateNextBlock(evaluation);
+  }
+  const std::span<const char> marks = evaluation.marks.span();
+  if (absolute) {
+    FinishFitnesses(
+        marks, [&](std::size_t chromosome) { return result.fitnesses[chromosome]; }, result);
     // Exactly the maximum: a fitness that only prints as the maximum does not solve.
     result.bestSolved = result.bestFitness == params.maxFitness;
   } else {
-    ScorePopulationByMeasure(linkedOutputs.span(), evaluation.marks.span(), cases, params, result);
+    FinishFitnesses(
+        marks, [&](std::size_t chromosome) { return scoring->Fitness(sums[chromosome]); }, result);
+    const auto best = static_cast<std::size_t>(result.bestIndex);
+    result.bestSolved = marks[best] == expression::kViable && scoring->Solves(sums[best]);
   }
   evaluation.marks = {};
   linkedOutputs = {};

@@ -107,6 +107,22 @@ double RSquaredScore(std::span<const double> outputs, const genome::CaseTable& c
 
 double OneOverOnePlus(double error) { return kScale / (1.0 + error); }
 
+// Each output within the precision of its target (in percent of the target
+// for the relative measure), or of its target's class.
+bool MeetsEveryCase(std::span<const double> outputs, std::span<const double> targets,
+                    const genome::RunParameters& params) {
+  const bool classes = genome::SortsIntoClasses(params.fitnessMeasure);
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const double target = targets[k];
+    const bool met = classes
+                         ? RightClass(target, outputs[k], params.threshold)
+                         : WithinPrecision(DistanceOf(params.fitnessMeasure, target, outputs[k]),
+                                           params.precision);
+    if (!met) return false;
+  }
+  return true;
+}
+
 double Score(std::span<const double> outputs, const genome::CaseTable& cases,
              const genome::RunParameters& params) {
   switch (params.fitnessMeasure) {
@@ -130,6 +146,117 @@ double Score(std::span<const double> outputs, const genome::CaseTable& cases,
 
 }  // namespace
 
+BlockScoring::BlockScoring(const genome::CaseTable& cases, const genome::RunParameters& params)
+    : cases_(cases), params_(params), weightSum_(WeightSum(cases.weights, cases.targets.size())) {
+  if (params.fitnessMeasure == FitnessMeasure::kR2) {
+    targetSpread_ = TargetSpread(cases.targets, cases.weights);
+  }
+  for (const double target : cases.targets) {
+    if (target == 1.0) {
+      positives_ += 1.0;
+    } else {
+      negatives_ += 1.0;
+    }
+  }
+}
+
+// Each case as RangeScore, SquaredErrorSum, MeanAbsoluteError, Hits,
+// RightClasses and SensitivityTimesSpecificity add it.
+void BlockScoring::AddSums(std::span<const double> outputs, std::size_t firstCase,
+                           MeasureSums& sums) const {
+  const std::span<const double> targets = std::span(cases_.targets).subspan(firstCase);
+  const std::span<const double> weights =
+      cases_.weights.empty() ? cases_.weights : std::span(cases_.weights).subspan(firstCase);
+  const double range = params_.selectionRange;
+  double sum = sums.sum;
+  switch (params_.fitnessMeasure) {
+    case FitnessMeasure::kAbsolute:
+    case FitnessMeasure::kRelative:
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const double distance = DistanceOf(params_.fitnessMeasure, targets[k], outputs[k]);
+        const double counted =
+            distance > range ? range
+                             : (WithinPrecision(distance, params_.precision) ? 0.0 : distance);
+        sum += range - counted;
+      }
+      break;
+    case FitnessMeasure::kRmse:
+    case FitnessMeasure::kMse:
+    case FitnessMeasure::kR2:
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const double error = targets[k] - outputs[k];
+        sum += WeightOf(weights, k) * (error * error);
+      }
+      break;
+    case FitnessMeasure::kMae:
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        sum += WeightOf(weights, k) * std::fabs(targets[k] - outputs[k]);
+      }
+      break;
+    case FitnessMeasure::kHits:
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (WithinPrecision(AbsoluteDistance(targets[k], outputs[k]), params_.precision)) {
+          sum += 1.0;
+        }
+      }
+      break;
+    case FitnessMeasure::kAccuracy:
+    case FitnessMeasure::kLogical:
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        if (RightClass(targets[k], outputs[k], params_.threshold)) sum += 1.0;
+      }
+      break;
+    case FitnessMeasure::kSensitivity:
+      for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const double right = RightClass(targets[k], outputs[k], params_.threshold) ? 1.0 : 0.0;
+        if (targets[k] == 1.0) {
+          sum += right;
+        } else {
+          sums.negativeSum += right;
+        }
+      }
+      break;
+  }
+  sums.sum = sum;
+}
+
+void BlockScoring::Add(std::span<const double> outputs, std::size_t firstCase,
+                       MeasureSums& sums) const {
+  AddSums(outputs, firstCase, sums);
+  if (sums.meetsEveryCase) {
+    sums.meetsEveryCase =
+        MeetsEveryCase(outputs, std::span(cases_.targets).subspan(firstCase), params_);
+  }
+  if (params_.fitnessMeasure == FitnessMeasure::kR2 && sums.equalsEveryCase) {
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      if (outputs[k] != cases_.targets[firstCase + k]) sums.equalsEveryCase = false;
+    }
+  }
+}
+
+double BlockScoring::Fitness(const MeasureSums& sums) const {
+  double fitness = sums.sum;
+  switch (params_.fitnessMeasure) {
+    case FitnessMeasure::kRmse: fitness = OneOverOnePlus(std::sqrt(sums.sum / weightSum_)); break;
+    case FitnessMeasure::kMse:
+    case FitnessMeasure::kMae: fitness = OneOverOnePlus(sums.sum / weightSum_); break;
+    case FitnessMeasure::kR2: {
+      const double r2 = std::isnan(targetSpread_) ? targetSpread_ : 1.0 - sums.sum / targetSpread_;
+      if (std::isnan(r2)) {
+        fitness = sums.equalsEveryCase ? kScale : 0.0;
+      } else {
+        fitness = r2 > 0.0 ? kScale * r2 : 0.0;
+      }
+      break;
+    }
+    case FitnessMeasure::kSensitivity:
+      fitness = kScale * (sums.sum / positives_) * (sums.negativeSum / negatives_);
+      break;
+    default: break;
+  }
+  return std::isnan(fitness) ? 0.0 : fitness;
+}
+
 double MaximumFitness(genome::FitnessMeasure measure, double selectionRange, int caseCount) {
   switch (measure) {
     case FitnessMeasure::kAbsolute:
@@ -150,16 +277,7 @@ double ScoreByMeasure(std::span<const double> outputs, const genome::CaseTable& 
 
 bool SolvesEveryCase(std::span<const double> outputs, const genome::CaseTable& cases,
                      const genome::RunParameters& params) {
-  const bool classes = genome::SortsIntoClasses(params.fitnessMeasure);
-  for (std::size_t k = 0; k < outputs.size(); ++k) {
-    const double target = cases.targets[k];
-    const bool met = classes
-                         ? RightClass(target, outputs[k], params.threshold)
-                         : WithinPrecision(DistanceOf(params.fitnessMeasure, target, outputs[k]),
-                                           params.precision);
-    if (!met) return false;
-  }
-  return true;
+  return MeetsEveryCase(outputs, cases.targets, params);
 }
 
 }  // namespace gep::selection

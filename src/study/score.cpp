@@ -105,7 +105,8 @@ ChromosomeScore ScoreChromosome(std::string_view symbols, const experiment::Expe
   genome::HeapAllocation heap;
   const std::string population = PopulationAround(symbols, params, cases.terminals.front());
   auto geneKeys = std::make_unique<expression::GeneKeys>();
-  auto cache = std::make_unique<expression::GeneValueCache>();
+  // One block of every case, and nothing kept: the chromosome is scored once.
+  auto cache = std::make_unique<expression::GeneValueCache>(0, std::max<std::size_t>(1, caseCount));
   const double overflowLimit = genome::ComputeOverflowLimit();
   const std::vector<double> populationConstants = ConstantsAround(constants, params);
   auto values =

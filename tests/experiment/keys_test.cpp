@@ -195,6 +195,7 @@ TEST(KeyTableTest, DefaultsAreTheProgramsOwnExperiment) {
       {"test_fraction", "0"},
       {"split_seed", "1"},
       {"weight_column", ""},
+      {"cache_mib", "256"},
   };
   std::map<std::string_view, std::string> defaults;
   for (const KeyRow& row : kKeys) {

@@ -373,5 +373,120 @@ TEST(DifferentialEvaluationTest, MatchesTheReferenceWithRandomConstants) {
   EXPECT_GT(tally.rejected, 0);
 }
 
+// An evaluation in blocks gathered into the layout of one block of every case:
+// the marks as the last block leaves them, and the values of each block for
+// the chromosomes still viable in it.
+struct GatheredEvaluation {
+  std::vector<char> marks;
+  std::vector<double> geneValues;
+  std::size_t blocks = 0;
+};
+
+GatheredEvaluation EvaluateEveryBlock(const Trial& trial, GeneValueCache& cache) {
+  genome::HeapAllocation heap;
+  GeneKeys geneKeys;
+  Evaluation evaluation = EvaluateParseTrees(
+      heap, TranslateToParseTree(heap, trial.symbols, trial.params, geneKeys, trial.constants),
+      geneKeys, trial.cases, genome::ComputeOverflowLimit(), cache);
+  const auto chromosomes = static_cast<std::size_t>(trial.params.populationSize);
+  const auto caseCount = static_cast<std::size_t>(trial.cases.caseCount());
+  GatheredEvaluation gathered{{},
+                              std::vector<double>(chromosomes * evaluation.geneCount * caseCount)};
+  for (;;) {
+    ++gathered.blocks;
+    for (std::size_t i = 0; i < chromosomes; ++i) {
+      if (evaluation.marks[i] != kViable) continue;
+      for (std::size_t gene = 0; gene < evaluation.geneCount; ++gene) {
+        for (std::size_t k = 0; k < evaluation.caseCount; ++k) {
+          gathered.geneValues[(i * evaluation.geneCount + gene) * caseCount + evaluation.firstCase +
+                              k] = evaluation.geneValues[evaluation.GeneValueIndex(i, gene, k)];
+        }
+      }
+    }
+    if (!HasNextBlock(evaluation)) break;
+    EvaluateNextBlock(evaluation);
+  }
+  gathered.marks.assign(evaluation.marks.span().begin(), evaluation.marks.span().end());
+  return gathered;
+}
+
+// `cases` values of `a` that no tree rejects, but for the last, `last`.
+genome::CaseTable CasesEndingWith(std::size_t cases, double last) {
+  genome::CaseTable table;
+  table.terminals = "a";
+  for (std::size_t k = 0; k + 1 < cases; ++k)
+    table.inputs.push_back(1.25 + 0.5 * static_cast<double>(k % 7));
+  table.inputs.push_back(last);
+  table.targets.assign(cases, 0.0);
+  return table;
+}
+
+void ExpectSameGathered(const GatheredEvaluation& actual, const GatheredEvaluation& expected,
+                        Tally& tally) {
+  ASSERT_EQ(actual.marks, expected.marks);
+  for (std::size_t i = 0; i < expected.marks.size(); ++i) {
+    if (expected.marks[i] != kViable) {
+      ++tally.rejected;
+      continue;
+    }
+    ++tally.viable;
+    const std::size_t valuesEach = expected.geneValues.size() / expected.marks.size();
+    for (std::size_t at = i * valuesEach; at < (i + 1) * valuesEach; ++at) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(actual.geneValues[at]),
+                std::bit_cast<std::uint64_t>(expected.geneValues[at]))
+          << "chromosome " << i << ", value " << at - i * valuesEach;
+    }
+  }
+}
+
+// Blocks of 8 rows over case counts around the block and of several blocks,
+// with a rejection in the last case only (a zero, a NaN, an infinity) or none,
+// against one block of every case and against the reference walk. Each cache
+// serves every generation: one with room for every entry, one whose budget
+// holds four, so that entries are taken over within a block and between
+// blocks, and one that keeps nothing.
+TEST(DifferentialEvaluationTest, BlocksOfRowsMatchOneBlockAndTheReference) {
+  constexpr std::size_t kRows = 8;
+  constexpr std::size_t kCaseCounts[] = {1, 7, 8, 9, 16, 17, 41};
+  constexpr double kLast[] = {2.0, 0.0, kNaN, kInf};
+  const genome::RunParameters params = test_support::DefaultParameters();
+  random::GeneratorState state(8086);
+  random::RandomSource rng(state);
+  Tally tally;
+  for (const std::size_t caseCount : kCaseCounts) {
+    const std::size_t entryBytes = (1 + 2 + std::min(kRows, caseCount)) * sizeof(double);
+    std::unique_ptr<GeneValueCache> caches[] = {
+        std::make_unique<GeneValueCache>(static_cast<std::size_t>(-1), kRows),
+        std::make_unique<GeneValueCache>(4 * entryBytes, kRows),
+        std::make_unique<GeneValueCache>(0, kRows)};
+    auto whole = std::make_unique<GeneValueCache>(0, caseCount);
+    ASSERT_EQ(caches[1]->BlockRowsFor(caseCount), std::min(kRows, caseCount));
+    for (const double last : kLast) {
+      const genome::CaseTable cases = CasesEndingWith(caseCount, last);
+      for (int generation = 0; generation < 6; ++generation) {
+        SCOPED_TRACE(testing::Message()
+                     << caseCount << " cases, last " << last << ", generation " << generation);
+        const Trial trial{params, cases, RandomPopulation(rng, params, "QFTELa*/%P+-", "a")};
+        const GatheredEvaluation oneBlock = EvaluateEveryBlock(trial, *whole);
+        ASSERT_EQ(oneBlock.blocks, 1U);
+        // The reference, compared as ExpectSameEvaluation does.
+        Tally unused;
+        ExpectSameEvaluation(trial, *whole, unused);
+        if (HasFatalFailure()) return;
+        for (auto& cache : caches) {
+          const GatheredEvaluation blocks = EvaluateEveryBlock(trial, *cache);
+          EXPECT_EQ(blocks.blocks, (caseCount + kRows - 1) / kRows);
+          ExpectSameGathered(blocks, oneBlock, tally);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+    EXPECT_EQ(caches[1]->SlotCount(), 4U);
+    EXPECT_EQ(caches[2]->SlotCount(), 0U);
+  }
+  EXPECT_GT(tally.viable, 0);
+  EXPECT_GT(tally.rejected, 0);
+}
+
 }  // namespace
 }  // namespace gep::expression

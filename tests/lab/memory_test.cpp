@@ -26,6 +26,7 @@ TEST(MemoryTest, RefusesARunThatCannotFitNamingTheKeyAndTheEstimate) {
     std::function<void(experiment::Experiment&)> change;
     int runsAtOnce;
     std::string text;
+    double available = 8 * kGigabyte;
   };
   const Case kCases[] = {
       {"a long head of many genes",
@@ -42,14 +43,26 @@ TEST(MemoryTest, RefusesARunThatCannotFitNamingTheKeyAndTheEstimate) {
        "this key: more than the 8.0 GB this process may have"},
       {"a population that fits once but not on every worker",
        [](experiment::Experiment& e) { e.populationSize = 3000000; }, 4,
-       "population_size: a run of this experiment needs about 6.5 GB of memory, 5.0 GB of it for "
-       "this key, and 4 runs at once about 26.1 GB: more than the 8.0 GB this process may have"},
+       "population_size: a run of this experiment needs about 6.1 GB of memory, 5.0 GB of it for "
+       "this key, and 4 runs at once about 24.2 GB: more than the 8.0 GB this process may have"},
+      // 20 blocks of 512 rows: 2^19 entries are wanted, and a budget of 8 GiB allows them all.
+      {"a cache budget beyond memory",
+       [](experiment::Experiment& e) {
+         e.populationSize = 3000;
+         e.cacheMib = 8192;
+         e.cases.inputs.assign(10000, 1.0);
+         e.cases.targets.assign(10000, 2.0);
+       },
+       1,
+       "cache_mib: a run of this experiment needs about 2.1 GB of memory, 2.0 GB of it for this "
+       "key: more than the 1.0 GB this process may have",
+       kGigabyte},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     experiment::Experiment experiment;
     c.change(experiment);
-    const experiment::Verdict refusal = CheckRunsFit(experiment, c.runsAtOnce, 8 * kGigabyte);
+    const experiment::Verdict refusal = CheckRunsFit(experiment, c.runsAtOnce, c.available);
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->Text(), c.text);
   }
@@ -59,6 +72,15 @@ TEST(MemoryTest, RefusesARunThatCannotFitNamingTheKeyAndTheEstimate) {
   experiment::Experiment large;
   large.populationSize = 3000000;
   EXPECT_FALSE(CheckRunsFit(large, 1, 8 * kGigabyte));
+  // Without a cache the data take what a block of rows needs: a million cases
+  // of a population of 500 fit in a gigabyte.
+  experiment::Experiment manyCases;
+  manyCases.populationSize = 500;
+  manyCases.genes = 5;
+  manyCases.headLength = 10;
+  manyCases.cases.inputs.assign(1000000, 1.0);
+  manyCases.cases.targets.assign(1000000, 2.0);
+  EXPECT_FALSE(CheckRunsFit(manyCases, 1, kGigabyte));
 }
 
 TEST(MemoryTest, RefusesAChromosomeWhoseScoringCannotFit) {

@@ -473,5 +473,60 @@ TEST(RunTest, TunesConstantsReproduciblyAndSolvesWhatDrawsAloneDoNot) {
   EXPECT_GT(solvedWithTuning, solvedWithout);
 }
 
+// Results do not depend on how many rows a block evaluates at once nor on the
+// cache's budget: 2000 cases of two terminals, the last of which some trees
+// reject, in the default blocks, in blocks of 7 rows, in one block, with no
+// cache and with caches of a MiB that cannot hold a generation's genes, by the
+// absolute measure and by a weighted RMSE.
+TEST(RunTest, ResultsDoNotDependOnBlocksOrTheCacheBudget) {
+  constexpr std::size_t kCaseCount = 2000;
+  experiment::Experiment experiment;
+  experiment.generations = 8;
+  genome::CaseTable& cases = experiment.cases;
+  cases.terminals = "ab";
+  cases.inputs.clear();
+  cases.targets.clear();
+  for (std::size_t k = 0; k < kCaseCount; ++k) {
+    cases.inputs.push_back(k + 1 == kCaseCount ? 0.0 : static_cast<double>(k % 41) * 0.25 - 5);
+  }
+  for (std::size_t k = 0; k < kCaseCount; ++k)
+    cases.inputs.push_back(static_cast<double>(k % 13) * 0.5);
+  for (std::size_t k = 0; k < kCaseCount; ++k) {
+    cases.targets.push_back(cases.inputs[k] * cases.inputs[k] + cases.inputs[kCaseCount + k] - 1);
+  }
+  struct Case {
+    std::size_t blockRows;
+    int cacheMib;
+  };
+  constexpr Case kCases[] = {
+      {7, 256}, {kCaseCount, 0}, {expression::kBlockRows, 1}, {kCaseCount - 1, 1}};
+  for (const char* fitness : {"absolute", "rmse"}) {
+    experiment.fitness = fitness;
+    cases.weights.clear();
+    if (experiment.fitness == "rmse") {
+      for (std::size_t k = 0; k < kCaseCount; ++k)
+        cases.weights.push_back(1.0 + static_cast<double>(k % 4));
+    }
+    for (const std::uint32_t seed : {1U, 117U}) {
+      std::ostringstream expectedReport;
+      const RunSummary expected = Replay(seed, experiment, expectedReport);
+      ASSERT_GT(expected.generationsListed, 1);
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << fitness << ", seed " << seed << ", blocks of "
+                                        << c.blockRows << ", cache of " << c.cacheMib << " MiB");
+        experiment::Experiment budgeted = experiment;
+        budgeted.cacheMib = c.cacheMib;
+        std::ostringstream report;
+        const RunSummary summary = Replay(seed, budgeted, report, {.blockRows = c.blockRows});
+        EXPECT_EQ(report.str(), expectedReport.str());
+        EXPECT_EQ(summary.ending, expected.ending);
+        EXPECT_EQ(summary.bestChromosome, expected.bestChromosome);
+        EXPECT_EQ(summary.bestFitnessByGeneration, expected.bestFitnessByGeneration);
+        EXPECT_EQ(summary.averageFitnessByGeneration, expected.averageFitnessByGeneration);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gep::run

@@ -11,13 +11,16 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "experiment/experiment.hpp"
+#include "experiment/resolve.hpp"
 #include "expression/evaluate.hpp"
 #include "expression/grid.hpp"
 #include "genome/fitness_case.hpp"
+#include "genome/initial_population.hpp"
 #include "random/generator.hpp"
 #include "support/allocation.hpp"
 #include "support/chromosomes.hpp"
@@ -456,6 +459,79 @@ TEST(FitnessDifferentialTest, MatchesTheReference) {
   }
   EXPECT_GT(scored, 0);
   EXPECT_GT(linkedAway, 0);  // linking itself rejected chromosomes
+}
+
+// A generation of 40 random chromosomes over two terminals at 23 cases, with
+// chromosome 0 making the targets exactly, scored by every measure with its
+// genes evaluated in blocks of 1, 3, 8, 22 and 23 rows and in one block: the
+// fitnesses, the best, whether it solves and the average are the same to the
+// bit. The last case has a = 0, so trees that divide by a are rejected there,
+// in the last block only.
+TEST(BlockFitnessTest, EveryMeasureScoresTheSameWhateverTheBlocks) {
+  constexpr std::size_t kRowCount = 23;
+  constexpr std::size_t kBlockRows[] = {1, 3, 8, 22, 23};
+  constexpr std::string_view kMeasures[] = {"absolute",    "relative", "rmse", "mse",
+                                            "mae",         "r2",       "hits", "accuracy",
+                                            "sensitivity", "logical"};
+  for (const std::string_view measure : kMeasures) {
+    SCOPED_TRACE(measure);
+    experiment::Experiment experiment;
+    experiment.populationSize = 40;
+    experiment.headLength = 5;
+    experiment.fitness = std::string(measure);
+    genome::CaseTable& cases = experiment.cases;
+    cases.terminals = "ab";
+    cases.inputs.clear();
+    cases.targets.clear();
+    for (std::size_t k = 0; k < kRowCount; ++k)
+      cases.inputs.push_back(k + 1 == kRowCount ? 0.0 : 0.75 * static_cast<double>(k) - 4);
+    for (std::size_t k = 0; k < kRowCount; ++k) cases.inputs.push_back(static_cast<double>(k % 5));
+    const bool classes = measure == "accuracy" || measure == "sensitivity" || measure == "logical";
+    for (std::size_t k = 0; k < kRowCount; ++k) {
+      const double a = cases.inputs[k];
+      const double b = cases.inputs[kRowCount + k];
+      cases.targets.push_back(classes ? (a * a + b >= 0.5 ? 1.0 : 0.0) : a * a + b);
+      if (measure == "rmse" || measure == "mae" || measure == "r2")
+        cases.weights.push_back(1.0 + static_cast<double>(k % 3));
+    }
+    const genome::RunParameters params = experiment::ResolveRunParameters(experiment);
+    random::GeneratorState state(777);
+    random::RandomSource rng(state);
+    const auto codeCount = static_cast<std::size_t>(params.populationCodeCount());
+    std::vector<std::int32_t> codes(codeCount);
+    std::string symbols(codeCount, ' ');
+    genome::GenerateInitialPopulation(rng, params, experiment::MakeSymbolSet(experiment), codes,
+                                      symbols);
+    // (a * a + b) + (a - a) + (a - a), gene by gene.
+    const std::string solver = std::string("+*baaaaaaaa") + "-aaaaaaaaaa" + "-aaaaaaaaaa";
+    ASSERT_EQ(solver.size(), static_cast<std::size_t>(params.chromosomeLength));
+    std::ranges::copy(solver, symbols.begin());
+
+    const double overflowLimit = genome::ComputeOverflowLimit();
+    const auto score = [&](std::size_t rows) {
+      genome::HeapAllocation heap;
+      expression::GeneKeys geneKeys;
+      expression::GeneValueCache cache(static_cast<std::size_t>(-1), rows);
+      auto evaluation = expression::EvaluateParseTrees(
+          heap, expression::TranslateToParseTree(heap, symbols, params, geneKeys), geneKeys, cases,
+          overflowLimit, cache);
+      return ComputeFitness(heap, std::move(evaluation), cases, params, overflowLimit);
+    };
+    const FitnessResult whole = score(expression::kBlockRows);
+    EXPECT_TRUE(whole.bestSolved);
+    EXPECT_GT(std::ranges::count(whole.fitnesses.span(), 0.0), 0);
+    for (const std::size_t rows : kBlockRows) {
+      SCOPED_TRACE(testing::Message() << "blocks of " << rows);
+      const FitnessResult blocks = score(rows);
+      for (std::size_t i = 0; i < whole.fitnesses.size(); ++i) {
+        ExpectSameBits(blocks.fitnesses[i], whole.fitnesses[i]);
+      }
+      EXPECT_EQ(blocks.bestIndex, whole.bestIndex);
+      EXPECT_EQ(blocks.bestSolved, whole.bestSolved);
+      ExpectSameBits(blocks.averageFitness, whole.averageFitness);
+      ExpectSameBits(blocks.viabilitySum, whole.viabilitySum);
+    }
+  }
 }
 
 }  // namespace

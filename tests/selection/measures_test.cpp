@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "expression/evaluate.hpp"
 #include "genome/fitness_case.hpp"
 #include "genome/parameters.hpp"
+#include "random/generator.hpp"
 #include "selection/fitness.hpp"
 #include "support/default_experiment.hpp"
 #include "support/evaluations.hpp"
@@ -244,6 +249,67 @@ TEST_F(MeasuredGenerationTest, TheBestSolvesWhenEveryCaseIsWithinThePrecision) {
       EXPECT_EQ(result.fitnesses[4], ScoreByMeasure(outputs, cases_, Measured(c.measure)));
     }
   }
+}
+
+// Outputs near their targets, on them, past the precision and the range, and
+// -infinity (which passes evaluation), scored with the cases split into blocks
+// of every size: each measure gives the fitness and the verdict that scoring
+// every output at once gives, to the bit. Weighted where a measure takes
+// weights; targets of 0 and 1 for the measures that sort cases into classes;
+// and targets that do not vary, for R^2's edge.
+TEST(BlockScoringTest, AnySplitOfTheCasesScoresAsEveryCaseAtOnce) {
+  constexpr FitnessMeasure kMeasures[] = {FitnessMeasure::kAbsolute,    FitnessMeasure::kRelative,
+                                          FitnessMeasure::kRmse,        FitnessMeasure::kMse,
+                                          FitnessMeasure::kMae,         FitnessMeasure::kR2,
+                                          FitnessMeasure::kHits,        FitnessMeasure::kAccuracy,
+                                          FitnessMeasure::kSensitivity, FitnessMeasure::kLogical};
+  constexpr std::size_t kRowCount = 13;
+  random::GeneratorState state(1313);
+  random::RandomSource rng(state);
+  const auto draw = [&](int count) { return rng.DrawInRange(0, count - 1, 0); };
+  int solved = 0;
+  for (const FitnessMeasure measure : kMeasures) {
+    const bool classes = genome::SortsIntoClasses(measure);
+    for (int round = 0; round < 60; ++round) {
+      std::vector<double> targets;
+      std::vector<double> weights;
+      std::vector<double> outputs;
+      const bool constantTargets = round % 10 == 0;
+      const bool weighted = round % 2 == 1 && !classes && measure != FitnessMeasure::kHits &&
+                            measure != FitnessMeasure::kAbsolute &&
+                            measure != FitnessMeasure::kRelative;
+      const bool close = round % 3 == 0;
+      for (std::size_t k = 0; k < kRowCount; ++k) {
+        const double target = classes ? draw(2) : constantTargets ? 2.5 : draw(41) * 0.25 - 5;
+        const double offsets[] = {0.0, 0.005, -0.01, 0.02, 1.0, -99.0, 150.0, -target};
+        targets.push_back(target);
+        weights.push_back(0.5 + draw(4));
+        outputs.push_back(close           ? target + (draw(2) == 0 ? 0.0 : 0.004)
+                          : draw(40) == 0 ? -std::numeric_limits<double>::infinity()
+                                          : target + offsets[draw(8)]);
+      }
+      const genome::CaseTable cases = Cases(targets, weighted ? weights : std::vector<double>{});
+      genome::RunParameters params = Measured(measure);
+      const double expected = ScoreByMeasure(outputs, cases, params);
+      const bool expectedSolved = SolvesEveryCase(outputs, cases, params);
+      solved += expectedSolved ? 1 : 0;
+      const BlockScoring scoring(cases, params);
+      for (std::size_t rows = 1; rows <= kRowCount + 1; ++rows) {
+        SCOPED_TRACE(testing::Message() << "measure " << static_cast<int>(measure) << ", round "
+                                        << round << ", blocks of " << rows);
+        MeasureSums sums;
+        for (std::size_t first = 0; first < kRowCount; first += rows) {
+          const std::size_t count = std::min(rows, kRowCount - first);
+          scoring.Add(std::span(outputs).subspan(first, count), first, sums);
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(scoring.Fitness(sums)),
+                  std::bit_cast<std::uint64_t>(expected))
+            << scoring.Fitness(sums) << " vs " << expected;
+        EXPECT_EQ(scoring.Solves(sums), expectedSolved);
+      }
+    }
+  }
+  EXPECT_GT(solved, 0);
 }
 
 }  // namespace
