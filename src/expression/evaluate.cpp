@@ -267,6 +267,7 @@ void ClearEras(double* entries, std::size_t slotCount, std::size_t stride) {
 // entry, and where the block lies.
 struct GeneValueCache::AnySizes {
   static constexpr bool kMayHoldConstants = true;
+  static constexpr bool kMayKeepNothing = true;
   std::size_t keyWords;
   std::size_t rows;
   std::size_t stride;
@@ -279,10 +280,11 @@ struct GeneValueCache::AnySizes {
   std::size_t FirstCase() const { return firstCase; }
 };
 
-// Genes that fit one key block, ten cases in one block: the program's own
-// experiment, whose kernels are compiled for these sizes.
+// Genes that fit one key block, ten cases in one block, and a cache: the
+// program's own experiment, whose kernels are compiled for these sizes.
 struct GeneValueCache::ProgramSizes {
   static constexpr bool kMayHoldConstants = false;
+  static constexpr bool kMayKeepNothing = false;
   static constexpr std::size_t KeyWords() { return GeneKeys::kKeyBlock / 8; }
   static constexpr ProgramCases Cases() { return {}; }
   static constexpr std::size_t Stride() { return 1 + KeyWords() + Cases().size(); }
@@ -321,6 +323,7 @@ double GeneValueCacheSlots(double geneCount, double blockCount, double entryByte
 void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::size_t caseCount,
                             const GeneKeys& geneKeys) {
   const std::size_t geneLength = geneKeys.geneLength();
+  geneCount_ = geneKeys.geneCount();
   slotCount_ = slotCount;
   slotBits_ = std::countr_zero(slotCount);
   keyWords_ = keyWords;
@@ -332,10 +335,11 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
   constantCount_ = geneKeys.constantCount();
   constantsOffset_ = geneKeys.constantsOffset();
   stride_ = 1 + keyWords + blockRows_;
-  // Values are written before they are read, so only the era words are cleared.
+  // Values are written before they are read, so only the era words are
+  // cleared. Without slots one entry holds the gene at hand.
   entries_ =
-      slotCount == 0 ? nullptr : std::make_unique_for_overwrite<double[]>(slotCount * stride_);
-  ClearEras(entries_.get(), slotCount, stride_);
+      std::make_unique_for_overwrite<double[]>(std::max<std::size_t>(slotCount, 1) * stride_);
+  ClearEras(entries_.get(), std::max<std::size_t>(slotCount, 1), stride_);
   cells_.resize(geneLength * blockRows_);
   functionPositions_.resize(geneLength);
   firstArguments_.resize(geneLength);
@@ -346,14 +350,13 @@ void GeneValueCache::UseCases(const genome::CaseTable& cases, double overflowLim
                               const GeneKeys& geneKeys) {
   const std::size_t keyWords = geneKeys.keyBytes() / 8;
   const auto caseCount = static_cast<std::size_t>(cases.caseCount());
-  const std::size_t rows = BlockRowsFor(caseCount);
-  const auto slotCount = static_cast<std::size_t>(GeneValueCacheSlots(
-      static_cast<double>(geneKeys.geneCount()), static_cast<double>(BlockCountFor(caseCount)),
-      static_cast<double>((1 + keyWords + rows) * sizeof(double)),
-      static_cast<double>(budgetBytes_)));
-  if (slotCount != slotCount_ || keyWords != keyWords_ || caseCount != caseCount_ ||
+  if (geneKeys.geneCount() != geneCount_ || keyWords != keyWords_ || caseCount != caseCount_ ||
       geneKeys.geneLength() != geneLength_ || geneKeys.expressedLength() != expressedLength_ ||
       geneKeys.constantCount() != constantCount_) {
+    const auto slotCount = static_cast<std::size_t>(GeneValueCacheSlots(
+        static_cast<double>(geneKeys.geneCount()), static_cast<double>(BlockCountFor(caseCount)),
+        static_cast<double>((1 + keyWords + BlockRowsFor(caseCount)) * sizeof(double)),
+        static_cast<double>(budgetBytes_)));
     Resize(slotCount, keyWords, caseCount, geneKeys);
   }
   // Compared bit for bit: a NaN input is the same case as itself.
@@ -383,7 +386,7 @@ void GeneValueCache::Forget() {
   ++era_;
   // After 2^32 eras the count would meet the entries of earlier ones again.
   if (era_ == 0) {
-    ClearEras(entries_.get(), slotCount_, stride_);
+    ClearEras(entries_.get(), std::max<std::size_t>(slotCount_, 1), stride_);
     era_ = 1;
   }
 }
@@ -461,8 +464,9 @@ bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCoun
   return true;
 }
 
-// An entry is found when its era and block are the cache's and its key's
-// words are the gene's.
+// An entry holds a gene's values when its era and block are the cache's and
+// its key's words are the gene's. A cache that keeps nothing works every gene
+// out in its one entry and never finds it there.
 template <typename Sizes>
 const double* GeneValueCache::Find(Sizes sizes, const char* key) {
   const std::size_t keyWords = sizes.KeyWords();
@@ -473,13 +477,14 @@ const double* GeneValueCache::Find(Sizes sizes, const char* key) {
     hash ^= MixWord(value, word);
   }
   hash ^= MixWord(sizes.Block(), keyWords);
-  double* const entry =
-      &entries_[static_cast<std::size_t>(hash >> (64 - slotBits_)) * sizes.Stride()];
+  const bool keeps = !Sizes::kMayKeepNothing || slotCount_ != 0;
+  const std::size_t slot = keeps ? static_cast<std::size_t>(hash >> (64 - slotBits_)) : 0;
+  double* const entry = &entries_[slot * sizes.Stride()];
   double* const values = entry + 1 + keyWords;
   const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.Block()) << kBlockShift);
   std::uint64_t state;
   std::memcpy(&state, entry, sizeof state);
-  if ((state & ~kRejectedBit) == tag &&
+  if (keeps && (state & ~kRejectedBit) == tag &&
       std::memcmp(entry + 1, key, keyWords * sizeof(std::uint64_t)) == 0) {
     return (state & kRejectedBit) != 0 ? nullptr : values;
   }
@@ -496,23 +501,18 @@ void GeneValueCache::EvaluateBlockAs(Sizes sizes, const GeneKeys& geneKeys,
   const std::size_t genes = geneKeys.genesPerChromosome();
   const std::size_t rows = sizes.Cases().size();
   const std::size_t keyBytes = sizes.KeyWords() * sizeof(std::uint64_t);
-  const bool keeps = slotCount_ != 0;
   const char* key = geneKeys.Key(0);
   double* geneValues = evaluation.geneValues.data();
   for (std::size_t chromosome = 0; chromosome < geneKeys.chromosomeCount(); ++chromosome) {
-    for (std::size_t gene = 0; evaluation.marks[chromosome] == kViable && gene < genes; ++gene) {
-      const char* const geneKey = key + gene * keyBytes;
-      double* const target = geneValues + gene * rows;
-      // The genes after a rejected one are never read, so they are not looked at.
-      if (keeps) {
-        const double* const values = Find(sizes, geneKey);
+    if (evaluation.marks[chromosome] == kViable) {
+      for (std::size_t gene = 0; gene < genes; ++gene) {
+        const double* const values = Find(sizes, key + gene * keyBytes);
+        // The genes after a rejected one are never read, so they are not looked at.
         if (values == nullptr) {
           evaluation.marks[chromosome] = kNonViable;
-        } else {
-          std::memcpy(target, values, rows * sizeof(double));
+          break;
         }
-      } else if (!EvaluateTree(sizes, geneKey, target)) {
-        evaluation.marks[chromosome] = kNonViable;
+        std::memcpy(geneValues + gene * rows, values, rows * sizeof(double));
       }
     }
     key += genes * keyBytes;
@@ -528,7 +528,7 @@ void GeneValueCache::EvaluateBlock(const GeneKeys& geneKeys, std::size_t block,
   evaluation.firstCase = firstCase;
   evaluation.caseCount = rows;
   if (keyWords_ == ProgramSizes::KeyWords() && caseCount_ == kProgramCaseCount &&
-      blockCount_ == 1 && constantCount_ == 0) {
+      blockCount_ == 1 && constantCount_ == 0 && slotCount_ != 0) {
     EvaluateBlockAs(ProgramSizes{}, geneKeys, evaluation);
   } else {
     EvaluateBlockAs(AnySizes{keyWords_, rows, stride_, block, firstCase}, geneKeys, evaluation);

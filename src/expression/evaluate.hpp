@@ -120,8 +120,10 @@ class GeneValueCache {
   void EvaluateBlockAs(Sizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation);
   template <typename Sizes>
   const double* Find(Sizes sizes, const char* key);
+  // Expanded in its one caller: a call per gene costs the program's own run
+  // a fiftieth of its instructions.
   template <typename Sizes>
-  bool EvaluateTree(Sizes sizes, const char* gene, double* values);
+  [[gnu::always_inline]] inline bool EvaluateTree(Sizes sizes, const char* gene, double* values);
   bool FillConstantLeaves(const char* gene, std::size_t symbolCount, std::size_t rows);
   // The values of the terminal written as `symbol` at every case; nullptr for
   // any other symbol.
@@ -138,6 +140,7 @@ class GeneValueCache {
   // a gene only when their era is the cache's; era 0 has no cases, so nothing
   // is found in it.
   std::unique_ptr<double[]> entries_;
+  std::size_t geneCount_ = 0;  // of the population the entries were sized for
   std::size_t slotCount_ = 0;
   int slotBits_ = 0;
   std::size_t keyWords_ = 0;

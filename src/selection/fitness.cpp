@@ -100,17 +100,37 @@ double Score(double fitness, const double* linkedOutputs, const double* targets,
   return fitness;
 }
 
-// Adds each viable chromosome's contributions at the block's cases to its
-// fitness so far, kept in `fitnesses`.
+// Sets a chromosome's fitness and keeps the best (ties go to the higher index).
+void RecordFitness(std::size_t chromosome, double fitness, FitnessResult& result) {
+  result.fitnesses[chromosome] = fitness;
+  if (fitness >= result.bestFitness) {
+    result.bestFitness = fitness;
+    result.bestIndex = static_cast<int>(chromosome);
+  }
+}
+
+// Adds each viable chromosome's contributions at the block's cases to its sum
+// so far, kept in result.fitnesses after the first block. The last block
+// records every fitness, 0 for the non-viable, so that a single block is one
+// pass as it always was.
 template <typename Cases>
 void ScoreBlock(std::span<const double> linkedOutputs, std::span<const char> marks,
-                const double* targets, const genome::RunParameters& params,
-                std::span<double> fitnesses, Cases cases) {
+                const double* targets, const genome::RunParameters& params, bool firstBlock,
+                bool lastBlock, FitnessResult& result, Cases cases) {
   const std::size_t rows = cases.size();
   for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
-    if (marks[chromosome] != expression::kViable) continue;
-    fitnesses[chromosome] = Score(fitnesses[chromosome], linkedOutputs.data() + chromosome * rows,
-                                  targets, params.selectionRange, params.precision, cases);
+    if (marks[chromosome] != expression::kViable) {
+      if (lastBlock) RecordFitness(chromosome, 0.0, result);
+      continue;
+    }
+    const double sum = Score(firstBlock ? 0.0 : result.fitnesses[chromosome],
+                             linkedOutputs.data() + chromosome * rows, targets,
+                             params.selectionRange, params.precision, cases);
+    if (lastBlock) {
+      RecordFitness(chromosome, sum, result);
+    } else {
+      result.fitnesses[chromosome] = sum;
+    }
   }
 }
 
@@ -125,17 +145,17 @@ void ScoreBlockByMeasure(const BlockScoring& scoring, std::span<const double> li
   }
 }
 
-// The fitness of every chromosome once every block is scored, 0 for the
-// non-viable, and the best (ties go to the higher index).
-void FinishFitnesses(std::span<const char> marks, const auto& fitnessOf, FitnessResult& result) {
+// The fitness of every chromosome by a measure once every block is scored, 0
+// for the non-viable.
+void FinishByMeasure(const BlockScoring& scoring, std::span<const MeasureSums> sums,
+                     std::span<const char> marks, FitnessResult& result) {
   for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
-    const double fitness = marks[chromosome] == expression::kViable ? fitnessOf(chromosome) : 0.0;
-    result.fitnesses[chromosome] = fitness;
-    if (fitness >= result.bestFitness) {
-      result.bestFitness = fitness;
-      result.bestIndex = static_cast<int>(chromosome);
-    }
+    RecordFitness(
+        chromosome,
+        marks[chromosome] == expression::kViable ? scoring.Fitness(sums[chromosome]) : 0.0, result);
   }
+  const auto best = static_cast<std::size_t>(result.bestIndex);
+  result.bestSolved = marks[best] == expression::kViable && scoring.Solves(sums[best]);
 }
 
 // The average is the sum times the reciprocal of the population size, not a
@@ -200,11 +220,12 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
       link(evaluation.geneCount);
     }
   });
-  if (!expression::HasNextBlock(evaluation)) evaluation.geneValues = {};
+  const bool lastBlock = !expression::HasNextBlock(evaluation);
+  if (lastBlock) evaluation.geneValues = {};
   if (scoring == nullptr) {
     withCases([&](auto count) {
       ScoreBlock(outputs, evaluation.marks.span(), cases.targets.data() + evaluation.firstCase,
-                 params, result.fitnesses.span(), count);
+                 params, evaluation.firstCase == 0, lastBlock, result, count);
     });
   } else {
     ScoreBlockByMeasure(*scoring, outputs, evaluation.marks.span(), evaluation.firstCase, sums);
@@ -223,12 +244,9 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
   result.fitnesses = genome::CreateBuffer<double>(allocation, populationSize, "pArrayFitnesses");
   auto linkedOutputs = genome::CreateBuffer<double>(
       allocation, populationSize * evaluation.caseCount, "pResultadosMultigene");
-  const bool absolute = params.fitnessMeasure == genome::FitnessMeasure::kAbsolute;
   std::optional<BlockScoring> scoring;
   std::vector<MeasureSums> sums;
-  if (absolute) {
-    std::ranges::fill(result.fitnesses.span(), 0.0);
-  } else {
+  if (params.fitnessMeasure != genome::FitnessMeasure::kAbsolute) {
     scoring.emplace(cases, params);
     sums.resize(populationSize);
   }
@@ -238,17 +256,11 @@ FitnessResult ComputeFitness(genome::AllocationPolicy& allocation,
     if (!expression::HasNextBlock(evaluation)) break;
     expression::EvaluateNextBlock(evaluation);
   }
-  const std::span<const char> marks = evaluation.marks.span();
-  if (absolute) {
-    FinishFitnesses(
-        marks, [&](std::size_t chromosome) { return result.fitnesses[chromosome]; }, result);
+  if (scoring) {
+    FinishByMeasure(*scoring, sums, evaluation.marks.span(), result);
+  } else {
     // Exactly the maximum: a fitness that only prints as the maximum does not solve.
     result.bestSolved = result.bestFitness == params.maxFitness;
-  } else {
-    FinishFitnesses(
-        marks, [&](std::size_t chromosome) { return scoring->Fitness(sums[chromosome]); }, result);
-    const auto best = static_cast<std::size_t>(result.bestIndex);
-    result.bestSolved = marks[best] == expression::kViable && scoring->Solves(sums[best]);
   }
   evaluation.marks = {};
   linkedOutputs = {};
