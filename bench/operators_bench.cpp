@@ -55,8 +55,7 @@ void BM_RecombineOnePoint(benchmark::State& state) {
       heap, static_cast<std::size_t>(params.populationCodeCount()), "codes");
   auto symbols = genome::CreateBuffer<char>(
       heap, static_cast<std::size_t>(params.populationCodeCount()), "symbols");
-  genome::GenerateInitialPopulation(rng, params, genome::SymbolSet{}, codes.span(),
-                                    symbols.span());
+  genome::GenerateInitialPopulation(rng, params, genome::SymbolSet{}, codes.span(), symbols.span());
   operators::ChromosomeList chosen(populationSize);
   for (auto _ : state) {
     operators::RecombineOnePoint(rng, heap, params, chosen, codes.span());
