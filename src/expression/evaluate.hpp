@@ -169,8 +169,8 @@ class GeneValueCache {
 
 // Evaluates every gene of every chromosome at the cases of the first block of
 // rows (every case when they fit one block; see GeneValueCache). A chromosome
-// is marked 'E' when a function of any of its genes rejects at any case; the
-// values of the others are written, bit for bit what a case-by-case walk of
+// is marked 'E' when a function of any of its genes rejects at any case of the
+// block; the values of the others are written, bit for bit what a case-by-case walk of
 // the grids computes. Consumes the value layer, which ends with the evaluation.
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               genome::Buffer<double> parseTreeValues, const GeneKeys& geneKeys,
