@@ -203,13 +203,7 @@ std::unique_ptr<ResultFile> ResultFile::CreateResumable(const std::string& targe
   }
   // A resuming batch may open the new file before this one locks it; then it
   // is that batch's.
-  if (!Locked(descriptor)) {
-    ::close(descriptor);
-    error = RunningBatchReason(partial);
-    return nullptr;
-  }
-  return std::make_unique<ResultFile>(Key{}, target, partial, descriptor, existing,
-                                      Removal::kNever);
+  return LockedPartial(target, partial, descriptor, existing, error);
 }
 
 std::unique_ptr<ResultFile> ResultFile::TakeOver(const std::string& target, bool replace,
@@ -232,6 +226,12 @@ std::unique_ptr<ResultFile> ResultFile::TakeOver(const std::string& target, bool
     error = "has a partial file " + partial + " that " + detail::Reason(errno);
     return nullptr;
   }
+  return LockedPartial(target, partial, descriptor, existing, error);
+}
+
+std::unique_ptr<ResultFile> ResultFile::LockedPartial(
+    const std::string& target, const std::string& partial, int descriptor,
+    const std::optional<detail::FileIdentity>& existing, std::string& error) {
   if (!Locked(descriptor)) {
     ::close(descriptor);
     error = RunningBatchReason(partial);

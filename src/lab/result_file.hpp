@@ -112,6 +112,12 @@ class ResultFile {
   struct Key {};
   enum class Removal { kUnlessPublished, kNever };
 
+  // A batch's partial file, open as `descriptor`, once this process holds its
+  // lock: never removed. When another batch holds it, nullptr with the reason.
+  static std::unique_ptr<ResultFile> LockedPartial(
+      const std::string& target, const std::string& partial, int descriptor,
+      const std::optional<detail::FileIdentity>& existing, std::string& error);
+
  public:
   // Only the factories make one; the key keeps others out.
   ResultFile(Key, std::string target, std::string partial, int descriptor,

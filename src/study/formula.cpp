@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -245,9 +246,16 @@ Polynomial Add(const Polynomial& p, const Polynomial& q, int sign = 1) {
   return sum;
 }
 
+// A power past what an int holds: the formula is left as it reads.
+struct PowerOutOfRange {};
+
 Powers Times(const Powers& x, const Powers& y) {
   Powers product(x.size());
-  for (std::size_t v = 0; v < x.size(); ++v) product[v] = x[v] + y[v];
+  for (std::size_t v = 0; v < x.size(); ++v) {
+    const std::int64_t power = std::int64_t{x[v]} + y[v];
+    if (power > std::numeric_limits<int>::max()) throw PowerOutOfRange{};
+    product[v] = static_cast<int>(power);
+  }
   return product;
 }
 
@@ -391,13 +399,13 @@ Integer IntegerContent(const Polynomial& p) {
 std::vector<std::pair<Powers, Integer>> TermsInOrder(const Polynomial& p) {
   std::vector<std::pair<Powers, Integer>> terms(p.begin(), p.end());
   const auto total = [](const Powers& powers) {
-    int sum = 0;
+    std::int64_t sum = 0;
     for (const int e : powers) sum += e;
     return sum;
   };
   std::ranges::sort(terms, [&total](const auto& x, const auto& y) {
-    const int xTotal = total(x.first);
-    const int yTotal = total(y.first);
+    const std::int64_t xTotal = total(x.first);
+    const std::int64_t yTotal = total(y.first);
     return xTotal != yTotal ? xTotal > yTotal : x.first > y.first;
   });
   return terms;
@@ -712,9 +720,10 @@ std::string QuotientText(const Quotient& quotient, const Variables& variables) {
 
 }  // namespace
 
-SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength,
-                                     char linkingFunction, genome::TerminalNames names,
-                                     ChromosomeConstants constants) {
+namespace {
+
+SimplifiedFormula Simplify(std::string_view chromosomeSymbols, int geneLength, char linkingFunction,
+                           genome::TerminalNames names, ChromosomeConstants constants) {
   const auto length = static_cast<std::size_t>(geneLength);
   std::vector<std::vector<TreeNode>> genes;
   Variables variables;
@@ -761,6 +770,18 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
                            constants.perGene > 0)};
   }
   return {SimplifiedKind::kRational, QuotientText(*linked, variableNames)};
+}
+
+}  // namespace
+
+SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int geneLength,
+                                     char linkingFunction, genome::TerminalNames names,
+                                     ChromosomeConstants constants) {
+  try {
+    return Simplify(chromosomeSymbols, geneLength, linkingFunction, names, constants);
+  } catch (const PowerOutOfRange&) {
+    return {SimplifiedKind::kNotRational, {}};
+  }
 }
 
 }  // namespace gep::study

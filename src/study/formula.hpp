@@ -73,7 +73,8 @@ enum class SimplifiedKind {
   kPolynomial,     // "a^4 + a^3 + a^2 + a", "3/2*a^2 - 1", "a*b - b^2", "0"
   kRational,       // a quotient of polynomials in lowest terms: "(a^2 + 1)/(2*a)"
   kDividesByZero,  // some divisor is identically zero: no value anywhere
-  kNotRational,    // uses % or ^ outside a call, or a terminal that is not a letter
+  kNotRational,    // uses % or ^ outside a call, a terminal that is not a letter, or a
+                   // power past 2^31 - 1
 };
 
 struct SimplifiedFormula {

@@ -32,11 +32,7 @@ namespace fs = std::filesystem;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-struct Output {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Output = test_support::CommandOutput;
 
 std::string WithoutTiming(const std::string& summary) {
   const std::size_t timing = summary.find("Runs per second: ");

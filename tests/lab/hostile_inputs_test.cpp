@@ -28,11 +28,7 @@ namespace fs = std::filesystem;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-struct Output {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Output = test_support::CommandOutput;
 
 // One refusal: the arguments after "gep-lab" (shell words, run in the folder
 // of inputs) and the start of the message after "gep-lab COMMAND: ".
@@ -61,13 +57,9 @@ class HostileInputsTest : public test_support::ScratchDirectoryTest {
 
   // gep-lab run in the folder of inputs, its output kept outside it.
   Output Lab(const std::string& arguments) const {
-    const std::string out = Path("tool.out");
-    const std::string err = Path("tool.err");
-    const std::string command = "cd '" + Inputs().string() + "' && '" + GEP_BINARY_DIR +
-                                "/gep-lab' " + arguments + " >'" + out + "' 2>'" + err +
-                                "' </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    return test_support::RunShellCommand(
+        "cd '" + Inputs().string() + "' && '" + GEP_BINARY_DIR + "/gep-lab' " + arguments,
+        Path("tool.out"), Path("tool.err"));
   }
 
   std::set<std::string> Listing() const {

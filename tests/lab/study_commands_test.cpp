@@ -30,11 +30,7 @@ std::string WithoutTiming(const std::string& summary) {
   return timing == std::string::npos ? summary : summary.substr(0, timing);
 }
 
-struct Output {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Output = test_support::CommandOutput;
 
 class StudyCommandsTest : public test_support::ScratchDirectoryTest {
  protected:
@@ -60,12 +56,8 @@ class StudyCommandsTest : public test_support::ScratchDirectoryTest {
   }
   // The installed tool with `arguments` (already quoted), its output captured.
   Output RunTool(const std::string& arguments) const {
-    const std::string out = Path("tool.out");
-    const std::string err = Path("tool.err");
-    const std::string command = std::string(GEP_BINARY_DIR) + "/gep-lab " + arguments + " >" + out +
-                                " 2>" + err + " </dev/null";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    return test_support::RunShellCommand(std::string(GEP_BINARY_DIR) + "/gep-lab " + arguments,
+                                         Path("tool.out"), Path("tool.err"));
   }
 };
 

@@ -163,6 +163,9 @@ TEST(FormulaTest, SimplifiesTheNewFunctions) {
       {"SA", 2, '+', SimplifiedKind::kNotRational, ""},  // a tree cut short
       // Nineteen cubes: one term of a high power, whose factors are found term by term.
       {"KKKKKKKKKKKKKKKKKKKa", 20, '+', SimplifiedKind::kPolynomial, "a^1162261467"},
+      // Twenty: a power no int holds is left unsimplified.
+      {"KKKKKKKKKKKKKKKKKKKKa", 21, '+', SimplifiedKind::kNotRational, ""},
+      {"*KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKaa", 41, '+', SimplifiedKind::kNotRational, ""},
       {"/KRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRaa", 41, '+', SimplifiedKind::kPolynomial,
        "a^1161737179"},
   };

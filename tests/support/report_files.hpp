@@ -4,9 +4,11 @@
 // from a seed, and a scratch directory per test.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,23 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream contents;
   contents << file.rdbuf();
   return contents.str();
+}
+
+// What a command gave: its exit status (-1 when a signal ended it) and its two outputs.
+struct CommandOutput {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs `command` in the shell with its standard output and error sent to the
+// files `out` and `err`, and no standard input.
+inline CommandOutput RunShellCommand(const std::string& command, const std::filesystem::path& out,
+                                     const std::filesystem::path& err) {
+  const std::string redirected =
+      command + " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+  const int raw = std::system(redirected.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
