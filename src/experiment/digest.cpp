@@ -46,6 +46,7 @@ std::optional<std::vector<std::string>> ReadNamesRecord(const nlohmann::json& re
 }
 
 bool OmittedFrom(const KeyRow& row, const Experiment& experiment) {
+  if (row.sameResultsForEveryValue) return true;
   if (!row.omittedAtDefault) return false;
   static const Experiment defaults;
   bool same = false;

@@ -75,6 +75,10 @@ struct KeyRow {
   // and the JSON record name them only when they differ from the default, so
   // every experiment that does not use them keeps its digest and record.
   bool omittedAtDefault = false;
+  // Keys of how a run works, not of what it finds (a memory budget): every
+  // value gives the same results, so neither the digest nor the record names
+  // them, and the results of runs that differ only in them go together.
+  bool sameResultsForEveryValue = false;
 };
 
 inline constexpr KeyRow kKeys[] = {
@@ -233,6 +237,7 @@ inline constexpr KeyRow kKeys[] = {
      Check::kZeroOrMore,
      "",
      {},
+     true,
      true},
     {"cases", std::monostate{}, std::monostate{}, Kind::kCaseFile, Check::kNone, ""},
     {"test_cases", std::monostate{}, std::monostate{}, Kind::kCaseFile, Check::kNone, ""},

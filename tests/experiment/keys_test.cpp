@@ -91,11 +91,17 @@ TEST(KeyTableTest, EveryKeyRoundTripsThroughSetTheTextAndTheRecord) {
       EXPECT_EQ(KeyValueText(other, *loaded), expected) << other.key;
     }
     const std::string line = std::string(row.key) + "=" + sample.canonical + "\n";
-    EXPECT_NE(CanonicalText(*loaded).find(line), std::string::npos) << CanonicalText(*loaded);
     const nlohmann::ordered_json record = ExperimentRecord(*loaded);
-    EXPECT_EQ(record[std::string(row.key)],
-              nlohmann::ordered_json::parse(TakesText(row.kind) ? "\"" + sample.stated + "\""
-                                                                : sample.stated));
+    if (row.sameResultsForEveryValue) {
+      // Named by neither: the experiment is the program's.
+      EXPECT_EQ(CanonicalText(*loaded), CanonicalText(program));
+      EXPECT_FALSE(record.contains(std::string(row.key)));
+    } else {
+      EXPECT_NE(CanonicalText(*loaded).find(line), std::string::npos) << CanonicalText(*loaded);
+      EXPECT_EQ(record[std::string(row.key)],
+                nlohmann::ordered_json::parse(TakesText(row.kind) ? "\"" + sample.stated + "\""
+                                                                  : sample.stated));
+    }
     if (row.resolved.index() != 0) {
       // The run takes the value as it stands: the resolved parameters of the
       // loaded experiment differ from the program's in this key.
@@ -128,8 +134,10 @@ TEST(KeyTableTest, TextAndRecordHoldEveryKeyOnceInTableOrder) {
         row.kind == Kind::kColumnName) {
       continue;
     }
-    everyKey.emplace_back(row.key);
     if (row.omittedAtDefault) settings.push_back(std::string(row.key) + "=" + SampleOf(row).stated);
+    // A key that changes no result is named by neither, at any value.
+    if (row.sameResultsForEveryValue) continue;
+    everyKey.emplace_back(row.key);
   }
   const Expected<Experiment> away = LoadExperiment(std::nullopt, settings);
   ASSERT_TRUE(away) << away.refusal().Text();
