@@ -23,14 +23,15 @@ namespace {
 
 constexpr const char* kKey = "target";
 
-// The function written as `kSymbol`, computed as the evaluator computes it;
-// NaN where the evaluator rejects, which refuses the target.
+// The function written as `kSymbol`, computed as the evaluator computes it
+// (one case fills no register wider than the baseline's); NaN where the
+// evaluator rejects, which refuses the target.
 template <char kSymbol>
 double CallThree(double x, double y, double z) {
   double result = 0.0;
-  const bool accepted =
-      expression::ApplyAtEveryCase(kSymbol, std::span(&x, 1), std::span(&y, 1), std::span(&z, 1),
-                                   genome::ComputeOverflowLimit(), std::span(&result, 1));
+  const bool accepted = expression::ApplyAtEveryCase(
+      expression::VectorWidth::kSse2, kSymbol, std::span(&x, 1), std::span(&y, 1), std::span(&z, 1),
+      genome::ComputeOverflowLimit(), std::span(&result, 1));
   return accepted ? result : std::numeric_limits<double>::quiet_NaN();
 }
 

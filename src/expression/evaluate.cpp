@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
-#include "expression/case_lanes.hpp"
+#include "expression/case_count.hpp"
 #include "expression/elementary.hpp"
 #include "genome/functions.hpp"
 #include "genome/symbol_set.hpp"
@@ -16,229 +17,47 @@ namespace gep::expression {
 
 namespace {
 
-using namespace lanes;
+// One tree at one block of rows, as its functions are applied: the positions
+// of its functions with where the arguments of each begin, and where the
+// values of every position are.
+struct TreeBlock {
+  const char* gene;
+  const std::uint32_t* functionPositions;
+  const std::uint32_t* firstArguments;
+  std::size_t functionCount;
+  // The values of each terminal at every case, nullptr for other symbols.
+  const std::array<const double*, 256>* leafValues;
+  std::size_t firstCase;
+  // Every position's values at the block's rows, for the positions that are no terminal.
+  double* cells;
+  double overflowLimit;
 
-constexpr double kRemainderBound = 2147483647.0;
-
-// Domain tests run over all cases before anything is computed, because a
-// rejected case may hold operands that must not be computed on (a remainder of
-// a value beyond the integer range).
-
-template <typename Cases, typename Operation>
-bool Checked(const double* x, const double* y, double overflowLimit, double* result, Cases cases,
-             Operation operation) {
-  return !AnyLaneFails(cases, [&](std::size_t k, auto width) {
-    using Vector = decltype(width);
-    const Vector value = operation(Load<Vector>(x + k), Load<Vector>(y + k));
-    Store(result + k, value);
-    return Overflows(value, overflowLimit);
-  });
-}
-
-// The library functions, one case at a time.
-template <typename Cases, typename Operation>
-bool CheckedEach(const double* x, const double* y, double overflowLimit, double* result,
-                 Cases cases, Operation operation) {
-  bool rejected = false;
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    result[k] = operation(x[k], y[k]);
-    rejected = rejected || result[k] == overflowLimit || std::isnan(result[k]);
+  const double* ValuesAt(std::size_t position, std::size_t rows) const {
+    const double* const leaf = (*leafValues)[static_cast<unsigned char>(gene[position])];
+    return leaf != nullptr ? leaf + firstCase : cells + position * rows;
   }
-  return !rejected;
-}
+};
 
-template <typename Cases, typename Operation>
-void Unchecked(const double* x, double* result, Cases cases, Operation operation) {
-  for (std::size_t k = 0; k < cases.size(); ++k) result[k] = operation(x[k]);
-}
+#define GEP_WIDTH_KERNELS "expression/kernels-inl.hpp"
+#include "expression/for_each_width-inl.hpp"
+#undef GEP_WIDTH_KERNELS
 
-// True when `outside` holds for the argument of any case.
-template <typename Cases, typename Test>
-bool AnyOutside(const double* x, Cases cases, Test outside) {
-  unsigned found = 0;
-  for (std::size_t k = 0; k < cases.size(); ++k) found |= static_cast<unsigned>(outside(x[k]));
-  return found != 0;
-}
+struct WidthKernels {
+  bool (*applyTreeFunctions)(const TreeBlock& tree, std::size_t rows);
+  bool (*apply)(char symbol, const double* x, const double* y, const double* z,
+                double overflowLimit, double* result, std::size_t rows);
+};
 
-bool IsWholeNumber(double value) { return std::fmod(value, 1.0) == 0.0; }
-
-// A NaN or infinite exponent never counts as fractional.
-bool HasFractionalPart(double value) {
-  const double fraction = std::fmod(value, 1.0);
-  return fraction != 0.0 && !std::isnan(fraction);
-}
-
-bool FitsRemainderRange(double value) {
-  return IsWholeNumber(value) && value >= -kRemainderBound && value <= kRemainderBound;
-}
-
-template <typename Cases>
-bool Divide(const double* x, const double* y, double overflowLimit, double* result, Cases cases) {
-  const bool outside = AnyLaneFails(cases, [&](std::size_t k, auto width) {
-    using Vector = decltype(width);
-    const Vector divisor = Load<Vector>(y + k);
-    return MaskOf<Vector>((divisor == Splat<Vector>(0.0)) | (divisor != divisor));
-  });
-  if (outside) return false;
-  return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u / v; });
-}
-
-template <typename Cases>
-bool Remainder(const double* x, const double* y, double* result, Cases cases) {
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    if (!FitsRemainderRange(x[k]) || !FitsRemainderRange(y[k]) || y[k] == 0.0) return false;
+const WidthKernels& KernelsOf(VectorWidth width) {
+  static constexpr WidthKernels kSse2{sse2::ApplyTreeFunctionsToRows, sse2::ApplyToRows};
+  static constexpr WidthKernels kAvx2{avx2::ApplyTreeFunctionsToRows, avx2::ApplyToRows};
+  static constexpr WidthKernels kAvx512{avx512::ApplyTreeFunctionsToRows, avx512::ApplyToRows};
+  switch (width) {
+    case VectorWidth::kSse2: return kSse2;
+    case VectorWidth::kAvx2: return kAvx2;
+    case VectorWidth::kAvx512: return kAvx512;
   }
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    result[k] =
-        static_cast<double>(static_cast<std::int32_t>(x[k]) % static_cast<std::int32_t>(y[k]));
-  }
-  return true;
-}
-
-// A NaN base counts both as zero and as negative, a NaN exponent as negative.
-template <typename Cases>
-bool Power(const double* x, const double* y, double overflowLimit, double* result, Cases cases) {
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const bool baseZero = x[k] == 0.0 || std::isnan(x[k]);
-    const bool baseNegative = x[k] < 0.0 || std::isnan(x[k]);
-    const bool exponentNegative = y[k] < 0.0 || std::isnan(y[k]);
-    if (baseZero && exponentNegative) return false;
-    if (baseNegative && HasFractionalPart(y[k])) return false;
-  }
-  return CheckedEach(x, y, overflowLimit, result, cases,
-                     [](double u, double v) { return std::pow(u, v); });
-}
-
-template <typename Cases>
-bool Exponential(const double* x, double overflowLimit, double* result, Cases cases) {
-  // e to an infinite power, of either sign, is taken as NaN and rejected.
-  if (AnyOutside(x, cases, [](double v) { return std::isinf(v); })) return false;
-  return CheckedEach(x, x, overflowLimit, result, cases,
-                     [](double u, double) { return std::exp(u); });
-}
-
-template <typename Cases>
-bool Reciprocal(const double* x, double overflowLimit, double* result, Cases cases) {
-  if (AnyOutside(x, cases, [](double v) { return v == 0.0 || std::isnan(v); })) return false;
-  return CheckedEach(x, x, overflowLimit, result, cases, [](double u, double) { return 1.0 / u; });
-}
-
-// A NaN argument is rejected, so that neither argument's NaN can vanish in the choice.
-template <typename Cases, typename Choose>
-bool Choice(const double* x, const double* y, double overflowLimit, double* result, Cases cases,
-            Choose choose) {
-  if (AnyOutside(x, cases, [](double v) { return std::isnan(v); }) ||
-      AnyOutside(y, cases, [](double v) { return std::isnan(v); })) {
-    return false;
-  }
-  return CheckedEach(x, y, overflowLimit, result, cases, choose);
-}
-
-// Functions of one argument that reject only what the overflow test rejects.
-template <typename Cases>
-bool ApplyUnary(char symbol, const double* x, double overflowLimit, double* result, Cases cases) {
-  const auto each = [&](auto function) {
-    return CheckedEach(x, x, overflowLimit, result, cases,
-                       [function](double u, double) { return function(u); });
-  };
-  switch (symbol) {
-    case 'S': return each([](double v) { return Sin(v); });
-    case 'C': return each([](double v) { return Cos(v); });
-    case 'N': return each([](double v) { return Tan(v); });
-    case 'H': return each([](double v) { return Tanh(v); });
-    case 'A': return each([](double v) { return std::fabs(v); });
-    case 'R': return each([](double v) { return v * v; });
-    case 'K': return each([](double v) { return v * v * v; });
-    case 'U': return each([](double v) { return Cbrt(v); });
-    case '~': return each([](double v) { return -v; });
-    case 'G': return each([](double v) { return Logistic(v); });
-    default: return false;
-  }
-}
-
-// A logical function of the truth of each argument: exactly 1 or 0. Its
-// arguments are any numbers, so it never rejects.
-template <typename Cases, typename Logic>
-bool Logical(const double* x, const double* y, double* result, Cases cases, Logic logic) {
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    result[k] = logic(genome::IsTrue(x[k]), genome::IsTrue(y[k])) ? 1.0 : 0.0;
-  }
-  return true;
-}
-
-// The value of `whenTrue` where `condition` is true, else that of
-// `whenFalse`, unchanged: a choice never rejects.
-template <typename Cases>
-bool Select(const double* condition, const double* whenTrue, const double* whenFalse,
-            double* result, Cases cases) {
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    result[k] = genome::IsTrue(condition[k]) ? whenTrue[k] : whenFalse[k];
-  }
-  return true;
-}
-
-template <typename Cases, typename ThirdArgument>
-bool ApplyLogical(char symbol, const double* x, const double* y, ThirdArgument third,
-                  double overflowLimit, double* result, Cases cases) {
-  switch (symbol) {
-    case '&': return Logical(x, y, result, cases, [](bool u, bool v) { return u && v; });
-    case '|': return Logical(x, y, result, cases, [](bool u, bool v) { return u || v; });
-    case '!': return Logical(x, x, result, cases, [](bool u, bool) { return !u; });
-    case 'Y': return Logical(x, y, result, cases, [](bool u, bool v) { return u != v; });
-    case 'D': return Logical(x, y, result, cases, [](bool u, bool v) { return !(u && v); });
-    case 'W': return Logical(x, y, result, cases, [](bool u, bool v) { return !(u || v); });
-    // if(a, b, c) is b when a holds; mux(s, x0, x1) is x1 when s holds.
-    case 'B': return Select(x, y, third(), result, cases);
-    case 'Z': return Select(x, third(), y, result, cases);
-    default: return ApplyUnary(symbol, x, overflowLimit, result, cases);
-  }
-}
-
-// The functions the program's own set never holds, out of the common path. The
-// third argument is looked up only by a function of three arguments.
-template <typename Cases, typename ThirdArgument>
-bool ApplyOtherFunction(char symbol, const double* x, const double* y, ThirdArgument third,
-                        double overflowLimit, double* result, Cases cases) {
-  switch (symbol) {
-    case 'Q':
-      if (AnyOutside(x, cases, [](double v) { return v < 0.0 || std::isnan(v); })) return false;
-      Unchecked(x, result, cases, [](double v) { return std::sqrt(v); });
-      return true;
-    case 'L':
-      if (AnyOutside(x, cases, [](double v) { return v <= 0.0 || std::isnan(v); })) return false;
-      Unchecked(x, result, cases, [](double v) { return std::log(v); });
-      return true;
-    case 'F': Unchecked(x, result, cases, [](double v) { return std::floor(v); }); return true;
-    case 'T': Unchecked(x, result, cases, [](double v) { return std::ceil(v); }); return true;
-    case 'E': return Exponential(x, overflowLimit, result, cases);
-    case '%': return Remainder(x, y, result, cases);
-    case 'P': return Power(x, y, overflowLimit, result, cases);
-    case 'I': return Reciprocal(x, overflowLimit, result, cases);
-    case 'M':
-      return Choice(x, y, overflowLimit, result, cases,
-                    [](double u, double v) { return v < u ? v : u; });
-    case 'X':
-      return Choice(x, y, overflowLimit, result, cases,
-                    [](double u, double v) { return v > u ? v : u; });
-    default: return ApplyLogical(symbol, x, y, third, overflowLimit, result, cases);
-  }
-}
-
-// The program's four functions without a call: most trees hold nothing else.
-// `third` gives the third argument's values.
-template <typename Cases, typename ThirdArgument>
-inline bool Apply(char symbol, const double* x, const double* y, ThirdArgument third,
-                  double overflowLimit, double* result, Cases cases) {
-  switch (symbol) {
-    case '+':
-      return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u + v; });
-    case '-':
-      return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u - v; });
-    case '*':
-      return Checked(x, y, overflowLimit, result, cases, [](auto u, auto v) { return u * v; });
-    case '/': return Divide(x, y, overflowLimit, result, cases);
-    default: return ApplyOtherFunction(symbol, x, y, third, overflowLimit, result, cases);
-  }
+  return kSse2;
 }
 
 constexpr double kSmallestSlotCount = 512;
@@ -273,11 +92,14 @@ struct GeneValueCache::AnySizes {
   std::size_t stride;
   std::size_t block;
   std::size_t firstCase;
+  // The run's width.
+  bool (*applyTreeFunctions)(const TreeBlock& tree, std::size_t rows);
   std::size_t KeyWords() const { return keyWords; }
   AnyCases Cases() const { return AnyCases{rows}; }
   std::size_t Stride() const { return stride; }
   std::size_t Block() const { return block; }
   std::size_t FirstCase() const { return firstCase; }
+  bool ApplyTreeFunctions(const TreeBlock& tree) const { return applyTreeFunctions(tree, rows); }
 };
 
 // Genes that fit one key block, ten cases in one block, and a cache: the
@@ -290,23 +112,28 @@ struct GeneValueCache::ProgramSizes {
   static constexpr std::size_t Stride() { return 1 + KeyWords() + Cases().size(); }
   static constexpr std::size_t Block() { return 0; }
   static constexpr std::size_t FirstCase() { return 0; }
+  // Ten cases fill five registers of the baseline's two lanes, whatever the
+  // run's width, and the kernels are expanded here: a call through a pointer
+  // would cost the program's own run.
+  static bool ApplyTreeFunctions(const TreeBlock& tree) {
+    return sse2::ApplyTreeFunctions(tree, Cases());
+  }
 };
 
-bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
-                      double overflowLimit, std::span<double> result) {
+bool ApplyAtEveryCase(VectorWidth width, char symbol, std::span<const double> x,
+                      std::span<const double> y, double overflowLimit, std::span<double> result) {
   assert(x.size() == result.size() && y.size() == result.size());
   assert(Arity(symbol) < 3);
-  return Apply(
-      symbol, x.data(), y.data(), [y] { return y.data(); }, overflowLimit, result.data(),
-      AnyCases{result.size()});
+  return KernelsOf(width).apply(symbol, x.data(), y.data(), y.data(), overflowLimit, result.data(),
+                                result.size());
 }
 
-bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
-                      std::span<const double> z, double overflowLimit, std::span<double> result) {
+bool ApplyAtEveryCase(VectorWidth width, char symbol, std::span<const double> x,
+                      std::span<const double> y, std::span<const double> z, double overflowLimit,
+                      std::span<double> result) {
   assert(x.size() == result.size() && y.size() == result.size() && z.size() == result.size());
-  return Apply(
-      symbol, x.data(), y.data(), [z] { return z.data(); }, overflowLimit, result.data(),
-      AnyCases{result.size()});
+  return KernelsOf(width).apply(symbol, x.data(), y.data(), z.data(), overflowLimit, result.data(),
+                                result.size());
 }
 
 double GeneValueCacheSlots(double geneCount, double blockCount, double entryBytes,
@@ -422,23 +249,10 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
   if constexpr (Sizes::kMayHoldConstants) {
     if (constantCount_ > 0 && !FillConstantLeaves(gene, symbolCount, rows)) return false;
   }
-  double* const cells = cells_.data();
-  const auto valuesAt = [&](std::size_t position) -> const double* {
-    const double* const leaf = LeafValues(gene[position]);
-    return leaf != nullptr ? leaf + sizes.FirstCase() : cells + position * rows;
-  };
-  for (std::size_t function = functionCount; function-- > 0;) {
-    const std::size_t position = functionPositions[function];
-    const std::size_t argument = firstArguments[function];
-    const char symbol = gene[position];
-    const double* const x = valuesAt(argument);
-    const double* const y = Arity(symbol) >= 2 ? valuesAt(argument + 1) : x;
-    const auto third = [&] { return valuesAt(argument + 2); };
-    if (!Apply(symbol, x, y, third, overflowLimit_, cells + position * rows, cases)) {
-      return false;
-    }
-  }
-  std::memcpy(values, valuesAt(0), rows * sizeof(double));
+  const TreeBlock tree{gene,         functionPositions, firstArguments, functionCount,
+                       &leafValues_, sizes.FirstCase(), cells_.data(),  overflowLimit_};
+  if (!sizes.ApplyTreeFunctions(tree)) return false;
+  std::memcpy(values, tree.ValuesAt(0, rows), rows * sizeof(double));
   return true;
 }
 
@@ -531,7 +345,9 @@ void GeneValueCache::EvaluateBlock(const GeneKeys& geneKeys, std::size_t block,
       blockCount_ == 1 && constantCount_ == 0 && slotCount_ != 0) {
     EvaluateBlockAs(ProgramSizes{}, geneKeys, evaluation);
   } else {
-    EvaluateBlockAs(AnySizes{keyWords_, rows, stride_, block, firstCase}, geneKeys, evaluation);
+    EvaluateBlockAs(
+        AnySizes{keyWords_, rows, stride_, block, firstCase, KernelsOf(width_).applyTreeFunctions},
+        geneKeys, evaluation);
   }
 }
 
@@ -549,7 +365,8 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
       rows,
       0,
       &geneKeys,
-      &cache};
+      &cache,
+      cache.Width()};
   std::ranges::fill(evaluation.marks.span(), kViable);
   cache.UseCases(cases, overflowLimit, geneKeys);
   cache.EvaluateBlock(geneKeys, 0, evaluation);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expression/grid.hpp"
+#include "expression/vector_width.hpp"
 #include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
 
@@ -40,6 +41,8 @@ struct Evaluation {
   // What the next block is evaluated from; none when this block holds every case.
   const GeneKeys* geneKeys = nullptr;
   GeneValueCache* cache = nullptr;
+  // The width of the kernels that link and score it.
+  VectorWidth vectorWidth = VectorWidth::kSse2;
 
   // Index of gene `gene` of chromosome `chromosome` at row `fitnessCase` of the block in
   // geneValues.
@@ -50,15 +53,18 @@ struct Evaluation {
 };
 
 // Applies the function written as `symbol`, of one or two arguments, at every
-// case: result[k] from x[k] (and y[k] for two arguments); the spans have one
-// size, and `result` may be `x` itself. Returns false when the function rejects
-// its arguments or its result at any case; `result` is then of no use.
-bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
-                      double overflowLimit, std::span<double> result);
+// case with the kernels of `width` (which the processor must run; every width
+// gives the same bits): result[k] from x[k] (and y[k] for two arguments); the
+// spans have one size, and `result` may be `x` itself. Returns false when the
+// function rejects its arguments or its result at any case; `result` is then
+// of no use.
+bool ApplyAtEveryCase(VectorWidth width, char symbol, std::span<const double> x,
+                      std::span<const double> y, double overflowLimit, std::span<double> result);
 
 // The same for a function of any arity, z[k] being the third argument.
-bool ApplyAtEveryCase(char symbol, std::span<const double> x, std::span<const double> y,
-                      std::span<const double> z, double overflowLimit, std::span<double> result);
+bool ApplyAtEveryCase(VectorWidth width, char symbol, std::span<const double> x,
+                      std::span<const double> y, std::span<const double> z, double overflowLimit,
+                      std::span<double> result);
 
 // The slots a gene-value cache takes for `geneCount` genes over `blockCount`
 // blocks when an entry takes `entryBytes`: room for twice the genes of every
@@ -80,11 +86,15 @@ double GeneValueCacheSlots(double geneCount, double blockCount, double entryByte
 // keeps nothing and evaluates every gene afresh.
 class GeneValueCache {
  public:
-  // No budget: room for every gene of every block, blocks of kBlockRows.
+  // No budget: room for every gene of every block, blocks of kBlockRows, the
+  // widest kernels the processor runs.
   GeneValueCache() = default;
   // `blockRows` is at least 1.
   explicit GeneValueCache(std::size_t budgetBytes, std::size_t blockRows = kBlockRows)
-      : budgetBytes_(budgetBytes), blockRowsLimit_(blockRows) {}
+      : GeneValueCache(budgetBytes, blockRows, WidestVectorWidth()) {}
+  // Kernels of `width`, which the processor must run.
+  GeneValueCache(std::size_t budgetBytes, std::size_t blockRows, VectorWidth width)
+      : budgetBytes_(budgetBytes), blockRowsLimit_(blockRows), width_(width) {}
   // Entries point into the cache's own copy of the inputs.
   GeneValueCache(const GeneValueCache&) = delete;
   GeneValueCache& operator=(const GeneValueCache&) = delete;
@@ -108,6 +118,7 @@ class GeneValueCache {
   std::size_t BlockCount() const { return blockCount_; }
   // Slots of the entries; 0 when nothing is kept.
   std::size_t SlotCount() const { return slotCount_; }
+  VectorWidth Width() const { return width_; }
   // Writes the values at the rows of block `block` of every gene of every
   // chromosome still marked viable, each looked up and evaluated when it is not
   // kept, and marks 'E' every chromosome with a rejected gene.
@@ -135,6 +146,7 @@ class GeneValueCache {
 
   std::size_t budgetBytes_ = static_cast<std::size_t>(-1);
   std::size_t blockRowsLimit_ = kBlockRows;
+  VectorWidth width_ = WidestVectorWidth();
   // Entry e takes `stride_` doubles: a word of era, block and rejection, the
   // key's words, then the gene's value at every row of its block. Entries hold
   // a gene only when their era is the cache's; era 0 has no cases, so nothing

@@ -47,7 +47,8 @@ Run::Run(std::uint32_t seed, const experiment::Experiment& experiment, const Run
       generator_(seed),
       context_(context),
       allocation_(context.allocation != nullptr ? *context.allocation : heap_),
-      geneValueCache_(static_cast<std::size_t>(params_.cacheMib) * kMebibyte, context.blockRows),
+      geneValueCache_(static_cast<std::size_t>(params_.cacheMib) * kMebibyte, context.blockRows,
+                      context.vectorWidth),
       chosen_(params_.populationSize),
       mutationPoints_(static_cast<std::size_t>(params_.mutationPointCount)) {
   // Rows are added as generations are listed: a run's memory follows the

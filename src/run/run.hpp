@@ -79,6 +79,9 @@ struct RunContext {
   // Rows of a block of cases evaluated at once; tests ask for others to show
   // that results do not depend on it.
   std::size_t blockRows = expression::kBlockRows;
+  // The width of the evaluation and fitness kernels, which the processor must
+  // run; tests ask for each to show that results do not depend on it.
+  expression::VectorWidth vectorWidth = expression::WidestVectorWidth();
 };
 
 struct RunSummary {

@@ -4,46 +4,46 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-#include "expression/case_lanes.hpp"
+#include "expression/case_count.hpp"
+#include "expression/vector_width.hpp"
 #include "selection/measures.hpp"
 
 namespace gep::selection {
 
 namespace {
 
-using namespace expression::lanes;
+using expression::AnyCases;
+using expression::kProgramCaseCount;
+using expression::ProgramCases;
+using expression::VectorWidth;
+
+#define GEP_WIDTH_KERNELS "selection/fitness_kernels-inl.hpp"
+#include "expression/for_each_width-inl.hpp"
+#undef GEP_WIDTH_KERNELS
+
+struct WidthKernels {
+  bool (*addGenes)(const double* genes, std::size_t geneCount, double overflowLimit,
+                   double* linkedOutputs, std::size_t rows);
+  double (*score)(double fitness, const double* linkedOutputs, const double* targets,
+                  double selectionRange, double precision, std::size_t rows);
+};
+
+const WidthKernels& KernelsOf(VectorWidth width) {
+  static constexpr WidthKernels kSse2{sse2::AddGenesAtRows, sse2::ScoreAtRows};
+  static constexpr WidthKernels kAvx2{avx2::AddGenesAtRows, avx2::ScoreAtRows};
+  static constexpr WidthKernels kAvx512{avx512::AddGenesAtRows, avx512::ScoreAtRows};
+  switch (width) {
+    case VectorWidth::kSse2: return kSse2;
+    case VectorWidth::kAvx2: return kAvx2;
+    case VectorWidth::kAvx512: return kAvx512;
+  }
+  return kSse2;
+}
 
 constexpr auto kProgramGeneCount = static_cast<std::size_t>(genome::kGeneCount);
-
-// The sums and distances of every case are worked two cases at a time, with
-// the same IEEE operations per case as one case at a time, so every sum and
-// distance is the same to the bit.
-
-// Addition keeps its literal rule: the genes are added in order from zero,
-// ((0 + gene 0) + gene 1) + gene 2, and every partial sum is checked (zero
-// plus a gene turns -0 into +0, and checks a gene that is a terminal alone).
-// Each pair of cases is summed over all the genes in one register before it is
-// stored. Returns false when a sum reaches +infinity or NaN.
-template <typename Cases, typename Genes>
-bool AddGenes(const expression::Evaluation& evaluation, std::size_t chromosome,
-              double overflowLimit, double* linkedOutputs, Cases cases, Genes geneCount) {
-  const double* const genes =
-      evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, 0, 0);
-  const std::size_t caseCount = cases.size();
-  return !AnyLaneFails(cases, [&](std::size_t k, auto width) {
-    using Vector = decltype(width);
-    Vector sum = Splat<Vector>(0.0);
-    MaskOf<Vector> failed{};
-    for (std::size_t gene = 0; gene < geneCount; ++gene) {
-      sum += Load<Vector>(genes + gene * caseCount + k);
-      failed |= Overflows(sum, overflowLimit);
-    }
-    Store(linkedOutputs + k, sum);
-    return failed;
-  });
-}
 
 // Any other function folds the genes, f(f(gene 0, gene 1), gene 2), each step
 // with the function's own domain and overflow rules.
@@ -56,48 +56,30 @@ bool FoldGenes(char linkingFunction, const expression::Evaluation& evaluation,
   };
   std::ranges::copy(gene(0), linkedOutputs.begin());
   for (std::size_t index = 1; index < evaluation.geneCount; ++index) {
-    if (!expression::ApplyAtEveryCase(linkingFunction, linkedOutputs, gene(index), overflowLimit,
-                                      linkedOutputs)) {
+    if (!expression::ApplyAtEveryCase(evaluation.vectorWidth, linkingFunction, linkedOutputs,
+                                      gene(index), overflowLimit, linkedOutputs)) {
       return false;
     }
   }
   return true;
 }
 
-template <typename Cases, typename Genes>
+// `addGenes(genes, outputs)` links a chromosome's genes by addition.
+template <typename AddGenes>
 void LinkPopulation(const expression::Evaluation& evaluation, char linkingFunction,
                     double overflowLimit, std::span<double> linkedOutputs, std::span<char> marks,
-                    Cases cases, Genes geneCount) {
-  const std::size_t caseCount = cases.size();
+                    AddGenes addGenes) {
+  const std::size_t caseCount = evaluation.caseCount;
   for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
     if (marks[chromosome] != expression::kViable) continue;
     const std::span<double> outputs = linkedOutputs.subspan(chromosome * caseCount, caseCount);
     const bool linked =
         linkingFunction == '+'
-            ? AddGenes(evaluation, chromosome, overflowLimit, outputs.data(), cases, geneCount)
+            ? addGenes(evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, 0, 0),
+                       outputs.data())
             : FoldGenes(linkingFunction, evaluation, chromosome, overflowLimit, outputs);
     if (!linked) marks[chromosome] = expression::kNonViable;
   }
-}
-
-// Adds the contributions of the cases to `fitness`, the sum so far.
-template <typename Cases>
-double Score(double fitness, const double* linkedOutputs, const double* targets,
-             double selectionRange, double precision, Cases cases) {
-  AnyLaneFails(cases, [&](std::size_t k, auto width) {
-    using Vector = decltype(width);
-    const Vector range = Splat<Vector>(selectionRange);
-    const Vector zero = Splat<Vector>(0.0);
-    Vector distance = Load<Vector>(targets + k) - Load<Vector>(linkedOutputs + k);
-    distance = distance < zero ? -distance : distance;
-    // "Not above" the precision, so an unordered distance is a hit.
-    distance = distance > range ? range : (distance > Splat<Vector>(precision) ? distance : zero);
-    const Vector contribution = range - distance;
-    // The contributions are added in case order, as one case at a time would.
-    for (std::size_t lane = 0; lane < LaneCount<Vector>(); ++lane) fitness += contribution[lane];
-    return MaskOf<Vector>{};
-  });
-  return fitness;
 }
 
 // Sets a chromosome's fitness and keeps the best (ties go to the higher index).
@@ -110,22 +92,20 @@ void RecordFitness(std::size_t chromosome, double fitness, FitnessResult& result
 }
 
 // Adds each viable chromosome's contributions at the block's cases to its sum
-// so far, kept in result.fitnesses after the first block. The last block
-// records every fitness, 0 for the non-viable, so that a single block is one
-// pass as it always was.
-template <typename Cases>
+// so far, kept in result.fitnesses after the first block; `score(sum, outputs)`
+// adds one chromosome's. The last block records every fitness, 0 for the
+// non-viable, so that a single block is one pass as it always was.
+template <typename ScoreOutputs>
 void ScoreBlock(std::span<const double> linkedOutputs, std::span<const char> marks,
-                const double* targets, const genome::RunParameters& params, bool firstBlock,
-                bool lastBlock, FitnessResult& result, Cases cases) {
-  const std::size_t rows = cases.size();
+                std::size_t rows, bool firstBlock, bool lastBlock, FitnessResult& result,
+                ScoreOutputs score) {
   for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
     if (marks[chromosome] != expression::kViable) {
       if (lastBlock) RecordFitness(chromosome, 0.0, result);
       continue;
     }
-    const double sum = Score(firstBlock ? 0.0 : result.fitnesses[chromosome],
-                             linkedOutputs.data() + chromosome * rows, targets,
-                             params.selectionRange, params.precision, cases);
+    const double sum = score(firstBlock ? 0.0 : result.fitnesses[chromosome],
+                             linkedOutputs.data() + chromosome * rows);
     if (lastBlock) {
       RecordFitness(chromosome, sum, result);
     } else {
@@ -183,8 +163,8 @@ namespace detail {
 
 double ScoreChromosome(std::span<const double> linkedOutputs, std::span<const double> targets,
                        double selectionRange, double precision) {
-  return Score(0.0, linkedOutputs.data(), targets.data(), selectionRange, precision,
-               AnyCases{targets.size()});
+  return sse2::Score(0.0, linkedOutputs.data(), targets.data(), selectionRange, precision,
+                     AnyCases{targets.size()});
 }
 
 }  // namespace detail
@@ -199,36 +179,49 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
                        genome::Buffer<double>& linkedOutputs, FitnessResult& result) {
   const std::size_t rows = evaluation.caseCount;
   const std::span<double> outputs = linkedOutputs.span().first(evaluation.marks.size() * rows);
-  // The program's ten cases take kernels compiled for that count.
-  const auto withCases = [&](auto step) {
-    if (rows == kProgramCaseCount) {
-      step(ProgramCases{});
+  const std::span<char> marks = evaluation.marks.span();
+  const std::size_t genes = evaluation.geneCount;
+  const double* const targets = cases.targets.data() + evaluation.firstCase;
+  const bool firstBlock = evaluation.firstCase == 0;
+  const bool lastBlock = !expression::HasNextBlock(evaluation);
+  const auto score = [&](auto scoreOutputs) {
+    if (lastBlock) evaluation.geneValues = {};
+    if (scoring == nullptr) {
+      ScoreBlock(outputs, marks, rows, firstBlock, lastBlock, result, scoreOutputs);
     } else {
-      step(AnyCases{rows});
+      ScoreBlockByMeasure(*scoring, outputs, marks, evaluation.firstCase, sums);
     }
   };
   // Linking writes every output that scoring reads, so the buffer is not cleared.
-  // So do its three genes when they are linked by addition.
-  withCases([&](auto count) {
+  const char linking = params.linkingFunction;
+  if (rows == kProgramCaseCount) {
+    // The program's ten cases (and its three genes, when they are linked by
+    // addition) take the baseline's kernels compiled for those counts.
     const auto link = [&](auto geneCount) {
-      LinkPopulation(evaluation, params.linkingFunction, overflowLimit, outputs,
-                     evaluation.marks.span(), count, geneCount);
+      LinkPopulation(evaluation, linking, overflowLimit, outputs, marks,
+                     [&](const double* geneValues, double* linked) {
+                       return sse2::AddGenes(geneValues, geneCount, overflowLimit, linked,
+                                             ProgramCases{});
+                     });
     };
-    if (evaluation.geneCount == kProgramGeneCount) {
+    if (genes == kProgramGeneCount) {
       link(std::integral_constant<std::size_t, kProgramGeneCount>{});
     } else {
-      link(evaluation.geneCount);
+      link(genes);
     }
-  });
-  const bool lastBlock = !expression::HasNextBlock(evaluation);
-  if (lastBlock) evaluation.geneValues = {};
-  if (scoring == nullptr) {
-    withCases([&](auto count) {
-      ScoreBlock(outputs, evaluation.marks.span(), cases.targets.data() + evaluation.firstCase,
-                 params, evaluation.firstCase == 0, lastBlock, result, count);
+    score([&](double sum, const double* linked) {
+      return sse2::Score(sum, linked, targets, params.selectionRange, params.precision,
+                         ProgramCases{});
     });
   } else {
-    ScoreBlockByMeasure(*scoring, outputs, evaluation.marks.span(), evaluation.firstCase, sums);
+    const WidthKernels& kernels = KernelsOf(evaluation.vectorWidth);
+    LinkPopulation(evaluation, linking, overflowLimit, outputs, marks,
+                   [&](const double* geneValues, double* linked) {
+                     return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
+                   });
+    score([&](double sum, const double* linked) {
+      return kernels.score(sum, linked, targets, params.selectionRange, params.precision, rows);
+    });
   }
 }
 

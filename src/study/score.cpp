@@ -83,7 +83,8 @@ bool LinkRowZero(const expression::Evaluation& evaluation, char linkingFunction,
     next = 1;
   }
   for (; next < evaluation.geneCount; ++next) {
-    if (!expression::ApplyAtEveryCase(linkingFunction, linked, gene(next), overflowLimit, linked)) {
+    if (!expression::ApplyAtEveryCase(evaluation.vectorWidth, linkingFunction, linked, gene(next),
+                                      overflowLimit, linked)) {
       return false;
     }
   }

@@ -186,9 +186,9 @@ TEST_F(ExperimentFileTest, TargetFormulasCallTheFunctionsByName) {
     const Experiment experiment =
         Load(fmt::format("target = \"{}\"\npoints = [{}]\n", target, points));
     std::vector<double> expected(x.size());
-    ASSERT_TRUE(expression::ApplyAtEveryCase(function.symbol, x, arity >= 2 ? y : x,
-                                             arity == 3 ? z : x, genome::ComputeOverflowLimit(),
-                                             expected));
+    ASSERT_TRUE(expression::ApplyAtEveryCase(expression::VectorWidth::kSse2, function.symbol, x,
+                                             arity >= 2 ? y : x, arity == 3 ? z : x,
+                                             genome::ComputeOverflowLimit(), expected));
     EXPECT_EQ(Bits(experiment.cases.targets), Bits(expected));
   }
   // The logical functions by hand: true from 0.5 up; if and mux pass on the

@@ -26,6 +26,7 @@
 #include "random/generator.hpp"
 #include "support/default_experiment.hpp"
 #include "support/reference_grid.hpp"
+#include "support/vector_widths.hpp"
 
 namespace gep::expression {
 namespace {
@@ -483,6 +484,61 @@ TEST(DifferentialEvaluationTest, BlocksOfRowsMatchOneBlockAndTheReference) {
     }
     EXPECT_EQ(caches[1]->SlotCount(), 4U);
     EXPECT_EQ(caches[2]->SlotCount(), 0U);
+  }
+  EXPECT_GT(tally.viable, 0);
+  EXPECT_GT(tally.rejected, 0);
+}
+
+// The reference walk of a trial, gathered as EvaluateEveryBlock gathers blocks.
+GatheredEvaluation ReferenceGathered(const Trial& trial) {
+  genome::HeapAllocation heap;
+  std::vector<char> parseTree(ParseTreeCellCount(trial.params));
+  const std::vector<std::int32_t> codes(trial.symbols.begin(), trial.symbols.end());
+  const Evaluation reference = test_support::reference::EvaluateParseTrees(
+      heap, parseTree,
+      test_support::reference::TranslateToParseTree(heap, trial.symbols, codes, parseTree,
+                                                    trial.params, trial.constants),
+      trial.cases, trial.params, genome::ComputeOverflowLimit());
+  return {{reference.marks.span().begin(), reference.marks.span().end()},
+          {reference.geneValues.span().begin(), reference.geneValues.span().end()},
+          1};
+}
+
+// The kernels of every width the processor runs, in blocks of the run's rows,
+// against the reference walk: every function of the table on one-gene
+// chromosomes, over case counts around the registers' lanes and the block,
+// with a value that many trees reject (a zero, a NaN, an infinity, a negative)
+// in the last case only, which falls in the last lanes of a register or in the
+// narrower registers after the widest, or with none.
+TEST(DifferentialEvaluationTest, EveryVectorWidthMatchesTheReference) {
+  constexpr std::size_t kCaseCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 511, 512, 513};
+  constexpr double kLast[] = {2.0, 0.0, kNaN, kInf, -1.0};
+  const genome::RunParameters params = ParametersOf(30, 1, 4, 3);
+  const std::string vocabulary = std::string(kFunctions) + "a";
+  random::GeneratorState state(4004);
+  random::RandomSource rng(state);
+  const std::vector<VectorWidth> widths = test_support::RunnableVectorWidths();
+  std::vector<std::unique_ptr<GeneValueCache>> caches;
+  for (const VectorWidth width : widths) {
+    caches.push_back(
+        std::make_unique<GeneValueCache>(static_cast<std::size_t>(-1), kBlockRows, width));
+  }
+  Tally tally;
+  for (const std::size_t caseCount : kCaseCounts) {
+    for (const double last : kLast) {
+      const genome::CaseTable cases = CasesEndingWith(caseCount, last);
+      for (int generation = 0; generation < 3; ++generation) {
+        const Trial trial{params, cases, RandomPopulation(rng, params, vocabulary, "a")};
+        const GatheredEvaluation expected = ReferenceGathered(trial);
+        for (std::size_t w = 0; w < widths.size(); ++w) {
+          SCOPED_TRACE(testing::Message()
+                       << VectorWidthName(widths[w]) << ", " << caseCount << " cases, last " << last
+                       << ", generation " << generation);
+          ExpectSameGathered(EvaluateEveryBlock(trial, *caches[w]), expected, tally);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
   }
   EXPECT_GT(tally.viable, 0);
   EXPECT_GT(tally.rejected, 0);

@@ -24,6 +24,7 @@
 #include "support/chromosomes.hpp"
 #include "support/default_experiment.hpp"
 #include "support/reference_grid.hpp"
+#include "support/vector_widths.hpp"
 
 namespace gep::expression {
 namespace {
@@ -37,8 +38,10 @@ using test_support::reference::MakeGridLayout;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kCases = test_support::kCaseCount;
-// Pairs only, an odd case alone or after pairs, and the program's ten.
-constexpr std::size_t kCaseCounts[] = {1, 2, 3, 7, 10, 11};
+// Counts that fill registers of 2, 4 or 8 lanes, or leave cases for narrower
+// ones after them, and the program's ten.
+constexpr std::size_t kCaseCounts[] = {1, 2, 3, 7, 8, 10, 11, 15, 17};
+const std::vector<VectorWidth> kWidths = test_support::RunnableVectorWidths();
 
 TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
   // y is ignored by the one-argument functions; `result` is read only when accepted.
@@ -224,15 +227,17 @@ TEST(ApplyFunctionTest, FollowsTheFunctionTable) {
       }
     }
     // The same arguments at every case give the same verdict and result in
-    // every lane, whether the cases fill pairs or leave an odd one.
-    for (const std::size_t count : kCaseCounts) {
-      SCOPED_TRACE(testing::Message() << count << " cases");
-      const std::vector<double> x(count, c.x), y(count, c.y);
-      std::vector<double> results(count, 12345.0);
-      EXPECT_EQ(ApplyAtEveryCase(c.symbol, x, y, limit, results), c.accepted);
-      if (!accepted || !c.accepted) continue;
-      for (const double lane : results) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(result));
+    // every lane at every width, whether the cases fill registers or not.
+    for (const VectorWidth width : kWidths) {
+      for (const std::size_t count : kCaseCounts) {
+        SCOPED_TRACE(testing::Message() << count << " cases, " << VectorWidthName(width));
+        const std::vector<double> x(count, c.x), y(count, c.y);
+        std::vector<double> results(count, 12345.0);
+        EXPECT_EQ(ApplyAtEveryCase(width, c.symbol, x, y, limit, results), c.accepted);
+        if (!accepted || !c.accepted) continue;
+        for (const double lane : results) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(result));
+        }
       }
     }
   }
@@ -293,13 +298,15 @@ TEST(ApplyAtEveryCaseTest, LogicalFunctionsFollowTheirTruthTables) {
     double result = 12345.0;
     ASSERT_TRUE(test_support::reference::ApplyFunction(c.symbol, c.x, c.y, c.z, limit, result));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(result), std::bit_cast<std::uint64_t>(c.result));
-    for (const std::size_t count : kCaseCounts) {
-      SCOPED_TRACE(testing::Message() << count << " cases");
-      const std::vector<double> x(count, c.x), y(count, c.y), z(count, c.z);
-      std::vector<double> results(count, 12345.0);
-      ASSERT_TRUE(ApplyAtEveryCase(c.symbol, x, y, z, limit, results));
-      for (const double lane : results) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(c.result));
+    for (const VectorWidth width : kWidths) {
+      for (const std::size_t count : kCaseCounts) {
+        SCOPED_TRACE(testing::Message() << count << " cases, " << VectorWidthName(width));
+        const std::vector<double> x(count, c.x), y(count, c.y), z(count, c.z);
+        std::vector<double> results(count, 12345.0);
+        ASSERT_TRUE(ApplyAtEveryCase(width, c.symbol, x, y, z, limit, results));
+        for (const double lane : results) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(lane), std::bit_cast<std::uint64_t>(c.result));
+        }
       }
     }
   }
@@ -325,7 +332,7 @@ TEST(ApplyAtEveryCaseTest, TrigonometryOfHugeAndPoleArguments) {
     SCOPED_TRACE(testing::Message() << c.symbol << "(" << c.x << ")");
     const std::vector<double> x(3, c.x);
     std::vector<double> results(3);
-    ASSERT_TRUE(ApplyAtEveryCase(c.symbol, x, x, limit, results));
+    ASSERT_TRUE(ApplyAtEveryCase(VectorWidth::kSse2, c.symbol, x, x, limit, results));
     EXPECT_NEAR(results[0], c.expected, std::fabs(c.expected) * 1e-15);
   }
 }
@@ -344,14 +351,17 @@ TEST(ApplyAtEveryCaseTest, EveryFunctionOfTheTableHasAKernel) {
     for (const double first : {7.0, 0.25}) {
       const std::vector<double> x(3, first);
       std::vector<double> results(3), withOtherY(3), withOtherZ(3);
-      const bool accepted = ApplyAtEveryCase(function.symbol, x, y, y, limit, results);
+      const bool accepted =
+          ApplyAtEveryCase(VectorWidth::kSse2, function.symbol, x, y, y, limit, results);
       // Every kernel takes 7; 0.25 is outside the remainder's domain.
       if (first == 7.0) {
         EXPECT_TRUE(accepted);
       }
       if (!accepted) continue;
-      ASSERT_TRUE(ApplyAtEveryCase(function.symbol, x, otherValues, y, limit, withOtherY));
-      ASSERT_TRUE(ApplyAtEveryCase(function.symbol, x, y, otherValues, limit, withOtherZ));
+      ASSERT_TRUE(ApplyAtEveryCase(VectorWidth::kSse2, function.symbol, x, otherValues, y, limit,
+                                   withOtherY));
+      ASSERT_TRUE(ApplyAtEveryCase(VectorWidth::kSse2, function.symbol, x, y, otherValues, limit,
+                                   withOtherZ));
       readsY = readsY || results != withOtherY;
       readsZ = readsZ || results != withOtherZ;
     }
@@ -361,12 +371,15 @@ TEST(ApplyAtEveryCaseTest, EveryFunctionOfTheTableHasAKernel) {
   }
   const std::vector<double> x(3, 7.0);
   std::vector<double> results(3);
-  for (const char other : {'a', '#', 'p', '\0'}) {
-    EXPECT_FALSE(ApplyAtEveryCase(other, x, y, limit, results));
+  for (const VectorWidth width : kWidths) {
+    for (const char other : {'a', '#', 'p', '\0'}) {
+      EXPECT_FALSE(ApplyAtEveryCase(width, other, x, y, limit, results));
+    }
   }
 }
 
-// One case outside a function's domain rejects the function, whichever case it is.
+// One case outside a function's domain rejects the function, whichever case it
+// is and whichever lane of which register of any width holds it.
 TEST(ApplyAtEveryCaseTest, OneRejectedCaseRejectsAll) {
   struct Case {
     char symbol;
@@ -380,15 +393,18 @@ TEST(ApplyAtEveryCaseTest, OneRejectedCaseRejectsAll) {
                              {'R', 1e200, 0.0}, {'A', -kInf, 0.0},     {'M', 1.0, kNaN},
                              {'X', kNaN, 1.0},  {'G', kNaN, 0.0},      {'U', kInf, 0.0}};
   const double limit = genome::ComputeOverflowLimit();
-  for (const Case& c : kTable) {
-    for (const std::size_t count : kCaseCounts) {
-      for (std::size_t bad = 0; bad < count; ++bad) {
-        SCOPED_TRACE(testing::Message() << c.symbol << " at case " << bad << " of " << count);
-        std::vector<double> x(count, 2.0), y(count, 3.0), results(count);
-        ASSERT_TRUE(ApplyAtEveryCase(c.symbol, x, y, limit, results));
-        x[bad] = c.x;
-        y[bad] = c.y;
-        EXPECT_FALSE(ApplyAtEveryCase(c.symbol, x, y, limit, results));
+  for (const VectorWidth width : kWidths) {
+    for (const Case& c : kTable) {
+      for (const std::size_t count : kCaseCounts) {
+        for (std::size_t bad = 0; bad < count; ++bad) {
+          SCOPED_TRACE(testing::Message() << c.symbol << " at case " << bad << " of " << count
+                                          << ", " << VectorWidthName(width));
+          std::vector<double> x(count, 2.0), y(count, 3.0), results(count);
+          ASSERT_TRUE(ApplyAtEveryCase(width, c.symbol, x, y, limit, results));
+          x[bad] = c.x;
+          y[bad] = c.y;
+          EXPECT_FALSE(ApplyAtEveryCase(width, c.symbol, x, y, limit, results));
+        }
       }
     }
   }

@@ -13,6 +13,7 @@
 #include "selection/measures.hpp"
 #include "study/score.hpp"
 #include "support/report_files.hpp"
+#include "support/vector_widths.hpp"
 
 namespace gep::run {
 namespace {
@@ -473,13 +474,11 @@ TEST(RunTest, TunesConstantsReproduciblyAndSolvesWhatDrawsAloneDoNot) {
   EXPECT_GT(solvedWithTuning, solvedWithout);
 }
 
-// Results do not depend on how many rows a block evaluates at once nor on the
-// cache's budget: 2000 cases of two terminals, the last of which some trees
-// reject, in the default blocks, in blocks of 7 rows, in one block, with no
-// cache and with caches of a MiB that cannot hold a generation's genes, by the
-// absolute measure and by a weighted RMSE.
-TEST(RunTest, ResultsDoNotDependOnBlocksOrTheCacheBudget) {
-  constexpr std::size_t kCaseCount = 2000;
+constexpr std::size_t kTwoThousand = 2000;
+
+// kTwoThousand cases of two terminals, the last of which some trees reject.
+experiment::Experiment TwoThousandCases() {
+  constexpr std::size_t kCaseCount = kTwoThousand;
   experiment::Experiment experiment;
   experiment.generations = 8;
   genome::CaseTable& cases = experiment.cases;
@@ -494,6 +493,17 @@ TEST(RunTest, ResultsDoNotDependOnBlocksOrTheCacheBudget) {
   for (std::size_t k = 0; k < kCaseCount; ++k) {
     cases.targets.push_back(cases.inputs[k] * cases.inputs[k] + cases.inputs[kCaseCount + k] - 1);
   }
+  return experiment;
+}
+
+// Results do not depend on how many rows a block evaluates at once nor on the
+// cache's budget: TwoThousandCases in the default blocks, in blocks of 7 rows,
+// in one block, with no cache and with caches of a MiB that cannot hold a
+// generation's genes, by the absolute measure and by a weighted RMSE.
+TEST(RunTest, ResultsDoNotDependOnBlocksOrTheCacheBudget) {
+  experiment::Experiment experiment = TwoThousandCases();
+  genome::CaseTable& cases = experiment.cases;
+  constexpr std::size_t kCaseCount = kTwoThousand;
   struct Case {
     std::size_t blockRows;
     int cacheMib;
@@ -524,6 +534,34 @@ TEST(RunTest, ResultsDoNotDependOnBlocksOrTheCacheBudget) {
         EXPECT_EQ(summary.bestFitnessByGeneration, expected.bestFitnessByGeneration);
         EXPECT_EQ(summary.averageFitnessByGeneration, expected.averageFitnessByGeneration);
       }
+    }
+  }
+}
+
+// Results do not depend on the width of the kernels: the program's own runs
+// (ten cases, which keep the baseline's kernels) against their fixtures, and
+// TwoThousandCases with every function of the first set, linked by addition
+// and by multiplication, against the baseline's run, at every width the
+// processor runs.
+TEST(RunTest, ResultsDoNotDependOnTheVectorWidth) {
+  experiment::Experiment experiment = TwoThousandCases();
+  experiment.functions = "+-*/QLE";
+  for (const expression::VectorWidth width : test_support::RunnableVectorWidths()) {
+    SCOPED_TRACE(expression::VectorWidthName(width));
+    for (const std::uint32_t seed : {1U, 117U}) {
+      std::ostringstream report;
+      Replay(seed, experiment::Experiment{}, report, {.vectorWidth = width});
+      EXPECT_EQ(report.str(), Fixture(seed == 1 ? "seed_1_report.txt" : "seed_117_report.txt"));
+    }
+    for (const char linking : {'+', '*'}) {
+      experiment.linkingFunction = linking;
+      std::ostringstream expectedReport;
+      const RunSummary expected =
+          Replay(1, experiment, expectedReport, {.vectorWidth = expression::VectorWidth::kSse2});
+      ASSERT_GT(expected.generationsListed, 1);
+      std::ostringstream report;
+      Replay(1, experiment, report, {.vectorWidth = width});
+      EXPECT_EQ(report.str(), expectedReport.str()) << "linked by " << linking;
     }
   }
 }
