@@ -1,6 +1,7 @@
 #include "expression/evaluate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -49,15 +50,12 @@ struct WidthKernels {
 };
 
 const WidthKernels& KernelsOf(VectorWidth width) {
-  static constexpr WidthKernels kSse2{sse2::ApplyTreeFunctionsToRows, sse2::ApplyToRows};
-  static constexpr WidthKernels kAvx2{avx2::ApplyTreeFunctionsToRows, avx2::ApplyToRows};
-  static constexpr WidthKernels kAvx512{avx512::ApplyTreeFunctionsToRows, avx512::ApplyToRows};
-  switch (width) {
-    case VectorWidth::kSse2: return kSse2;
-    case VectorWidth::kAvx2: return kAvx2;
-    case VectorWidth::kAvx512: return kAvx512;
-  }
-  return kSse2;
+  static constexpr std::array<WidthKernels, kVectorWidths.size()> kKernels = {{
+      {sse2::ApplyTreeFunctionsToRows, sse2::ApplyToRows},
+      {avx2::ApplyTreeFunctionsToRows, avx2::ApplyToRows},
+      {avx512::ApplyTreeFunctionsToRows, avx512::ApplyToRows},
+  }};
+  return kKernels[KernelIndex(width)];
 }
 
 constexpr double kSmallestSlotCount = 512;

@@ -27,6 +27,8 @@
 
 namespace gep::expression {
 
+// Numbered from 0 in kVectorWidths' order, which indexes the tables of each
+// width's kernels (KernelIndex).
 enum class VectorWidth {
   kSse2,    // two cases in a 128-bit register: every x86-64 processor
   kAvx2,    // four in 256 bits
@@ -35,6 +37,8 @@ enum class VectorWidth {
 
 inline constexpr std::array<VectorWidth, 3> kVectorWidths = {VectorWidth::kSse2, VectorWidth::kAvx2,
                                                              VectorWidth::kAvx512};
+
+constexpr std::size_t KernelIndex(VectorWidth width) { return static_cast<std::size_t>(width); }
 
 // The cases one register holds.
 constexpr std::size_t LaneCount(VectorWidth width) {

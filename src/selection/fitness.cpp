@@ -1,6 +1,7 @@
 #include "selection/fitness.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -17,6 +18,7 @@ namespace {
 
 using expression::AnyCases;
 using expression::kProgramCaseCount;
+using expression::kVectorWidths;
 using expression::ProgramCases;
 using expression::VectorWidth;
 
@@ -32,15 +34,12 @@ struct WidthKernels {
 };
 
 const WidthKernels& KernelsOf(VectorWidth width) {
-  static constexpr WidthKernels kSse2{sse2::AddGenesAtRows, sse2::ScoreAtRows};
-  static constexpr WidthKernels kAvx2{avx2::AddGenesAtRows, avx2::ScoreAtRows};
-  static constexpr WidthKernels kAvx512{avx512::AddGenesAtRows, avx512::ScoreAtRows};
-  switch (width) {
-    case VectorWidth::kSse2: return kSse2;
-    case VectorWidth::kAvx2: return kAvx2;
-    case VectorWidth::kAvx512: return kAvx512;
-  }
-  return kSse2;
+  static constexpr std::array<WidthKernels, kVectorWidths.size()> kKernels = {{
+      {sse2::AddGenesAtRows, sse2::ScoreAtRows},
+      {avx2::AddGenesAtRows, avx2::ScoreAtRows},
+      {avx512::AddGenesAtRows, avx512::ScoreAtRows},
+  }};
+  return kKernels[expression::KernelIndex(width)];
 }
 
 constexpr auto kProgramGeneCount = static_cast<std::size_t>(genome::kGeneCount);
