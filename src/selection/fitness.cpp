@@ -181,46 +181,47 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
   const std::span<char> marks = evaluation.marks.span();
   const std::size_t genes = evaluation.geneCount;
   const double* const targets = cases.targets.data() + evaluation.firstCase;
-  const bool firstBlock = evaluation.firstCase == 0;
-  const bool lastBlock = !expression::HasNextBlock(evaluation);
-  const auto score = [&](auto scoreOutputs) {
-    if (lastBlock) evaluation.geneValues = {};
-    if (scoring == nullptr) {
-      ScoreBlock(outputs, marks, rows, firstBlock, lastBlock, result, scoreOutputs);
-    } else {
-      ScoreBlockByMeasure(*scoring, outputs, marks, evaluation.firstCase, sums);
-    }
-  };
+  const WidthKernels& kernels = KernelsOf(evaluation.vectorWidth);
+  // The program's ten cases (and its three genes, when they are linked by
+  // addition) take the baseline's kernels compiled for those counts.
+  const bool programCases = rows == kProgramCaseCount;
   // Linking writes every output that scoring reads, so the buffer is not cleared.
-  const char linking = params.linkingFunction;
-  if (rows == kProgramCaseCount) {
-    // The program's ten cases (and its three genes, when they are linked by
-    // addition) take the baseline's kernels compiled for those counts.
-    const auto link = [&](auto geneCount) {
-      LinkPopulation(evaluation, linking, overflowLimit, outputs, marks,
-                     [&](const double* geneValues, double* linked) {
-                       return sse2::AddGenes(geneValues, geneCount, overflowLimit, linked,
-                                             ProgramCases{});
-                     });
-    };
-    if (genes == kProgramGeneCount) {
-      link(std::integral_constant<std::size_t, kProgramGeneCount>{});
-    } else {
-      link(genes);
-    }
-    score([&](double sum, const double* linked) {
-      return sse2::Score(sum, linked, targets, params.selectionRange, params.precision,
-                         ProgramCases{});
+  const auto link = [&](auto addGenes) {
+    LinkPopulation(evaluation, params.linkingFunction, overflowLimit, outputs, marks, addGenes);
+  };
+  if (!programCases) {
+    link([&](const double* geneValues, double* linked) {
+      return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
+    });
+  } else if (genes == kProgramGeneCount) {
+    link([&](const double* geneValues, double* linked) {
+      return sse2::AddGenes(geneValues, std::integral_constant<std::size_t, kProgramGeneCount>{},
+                            overflowLimit, linked, ProgramCases{});
     });
   } else {
-    const WidthKernels& kernels = KernelsOf(evaluation.vectorWidth);
-    LinkPopulation(evaluation, linking, overflowLimit, outputs, marks,
-                   [&](const double* geneValues, double* linked) {
-                     return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
-                   });
-    score([&](double sum, const double* linked) {
-      return kernels.score(sum, linked, targets, params.selectionRange, params.precision, rows);
+    link([&](const double* geneValues, double* linked) {
+      return sse2::AddGenes(geneValues, genes, overflowLimit, linked, ProgramCases{});
     });
+  }
+  const bool lastBlock = !expression::HasNextBlock(evaluation);
+  if (lastBlock) evaluation.geneValues = {};
+  if (scoring != nullptr) {
+    ScoreBlockByMeasure(*scoring, outputs, marks, evaluation.firstCase, sums);
+    return;
+  }
+  const bool firstBlock = evaluation.firstCase == 0;
+  const double range = params.selectionRange;
+  const double precision = params.precision;
+  if (programCases) {
+    ScoreBlock(outputs, marks, rows, firstBlock, lastBlock, result,
+               [&](double sum, const double* linked) {
+                 return sse2::Score(sum, linked, targets, range, precision, ProgramCases{});
+               });
+  } else {
+    ScoreBlock(outputs, marks, rows, firstBlock, lastBlock, result,
+               [&](double sum, const double* linked) {
+                 return kernels.score(sum, linked, targets, range, precision, rows);
+               });
   }
 }
 
