@@ -483,21 +483,18 @@ AlgebraicValue Combine(Work& work, char function, const Quotient& x, const Quoti
     case '+':
     case '-': {
       const int sign = function == '+' ? 1 : -1;
-      return {Algebra::kDefined,
-              Reduce(work,
-                     Add(work, Multiply(work, x.numerator, y.denominator),
-                         Multiply(work, y.numerator, x.denominator), sign),
-                     Multiply(work, x.denominator, y.denominator))};
+      return {Algebra::kDefined, Reduce(work,
+                                        Add(work, Multiply(work, x.numerator, y.denominator),
+                                            Multiply(work, y.numerator, x.denominator), sign),
+                                        Multiply(work, x.denominator, y.denominator))};
     }
     case '*':
-      return {Algebra::kDefined,
-              Reduce(work, Multiply(work, x.numerator, y.numerator),
-                     Multiply(work, x.denominator, y.denominator))};
+      return {Algebra::kDefined, Reduce(work, Multiply(work, x.numerator, y.numerator),
+                                        Multiply(work, x.denominator, y.denominator))};
     case '/':
       if (y.numerator.empty()) return {Algebra::kDividesByZero, {}};
-      return {Algebra::kDefined,
-              Reduce(work, Multiply(work, x.numerator, y.denominator),
-                     Multiply(work, x.denominator, y.numerator))};
+      return {Algebra::kDefined, Reduce(work, Multiply(work, x.numerator, y.denominator),
+                                        Multiply(work, x.denominator, y.numerator))};
     default: return {Algebra::kNotRational, {}};
   }
 }
@@ -582,8 +579,7 @@ Quotient ExactQuotient(Work& work, double value, std::size_t variableCount) {
 // The value of a leaf of exact algebra: a constant, or a variable the
 // formula collected; nothing for a node with arguments to compute first.
 std::optional<AlgebraicValue> LeafValue(Work& work, const std::vector<TreeNode>& nodes,
-                                        std::size_t index,
-                                        const genome::TerminalNames& names,
+                                        std::size_t index, const genome::TerminalNames& names,
                                         const Variables& variables) {
   const TreeNode& node = nodes[index];
   const std::size_t variableCount = variables.size();
@@ -601,8 +597,7 @@ std::optional<AlgebraicValue> LeafValue(Work& work, const std::vector<TreeNode>&
 }
 
 // The one-argument functions exact algebra computes, applied to x.
-AlgebraicValue ApplyUnary(Work& work, char function, const Quotient& x,
-                          std::size_t variableCount) {
+AlgebraicValue ApplyUnary(Work& work, char function, const Quotient& x, std::size_t variableCount) {
   const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
   switch (function) {
     case 'R': return Combine(work, '*', x, x);
@@ -628,7 +623,8 @@ AlgebraicValue Evaluate(Work& work, const std::vector<TreeNode>& nodes, std::siz
     Step& step = steps.back();
     const TreeNode& node = nodes[step.node];
     if (step.argumentsDone < 0) {
-      if (std::optional<AlgebraicValue> leaf = LeafValue(work, nodes, step.node, names, variables)) {
+      if (std::optional<AlgebraicValue> leaf =
+              LeafValue(work, nodes, step.node, names, variables)) {
         values.push_back(std::move(*leaf));
         steps.pop_back();
         continue;
@@ -654,8 +650,7 @@ AlgebraicValue Evaluate(Work& work, const std::vector<TreeNode>& nodes, std::siz
       result = ApplyUnary(work, node.symbol, values.back().value, variables.size());
       values.pop_back();
     } else {
-      result =
-          Combine(work, node.symbol, values[values.size() - 2].value, values.back().value);
+      result = Combine(work, node.symbol, values[values.size() - 2].value, values.back().value);
       values.resize(values.size() - 2);
     }
     values.push_back(std::move(result));
