@@ -109,6 +109,7 @@ void WriteFormulas(std::string_view symbols, std::span<const double> constantVal
           << EveryValueOf(layout.experiment.cases) << '\n';
       break;
     case study::SimplifiedKind::kNotRational: out << "Simplified: none\n"; break;
+    case study::SimplifiedKind::kTooLarge: out << "Simplified: none, too large to expand\n"; break;
   }
 }
 

@@ -227,6 +227,34 @@ using Polynomial = std::map<Powers, Integer>;
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// Expanding a formula can cost exponentially more than reading it: a head of
+// 16 cubes, quotients and sums already makes polynomials of thousands of terms
+// whose greatest common divisors take hours. Simplification gives up when its
+// work passes a fixed budget, counted in limb products, terms added and
+// division steps, so that the same formula gets the same answer everywhere
+// in a fraction of a second.
+struct WorkOutOfBudget {};
+
+class Work {
+ public:
+  void Spend(std::size_t units) {
+    if (units > left_) throw WorkOutOfBudget{};
+    left_ -= units;
+  }
+
+ private:
+  static constexpr std::size_t kBudget = std::size_t{1} << 20;
+  std::size_t left_ = kBudget;
+};
+
+std::size_t Limbs(const Integer& value) { return value.backend().size(); }
+
+std::size_t LimbsOf(const Polynomial& p) {
+  std::size_t limbs = 0;
+  for (const auto& term : p) limbs += Limbs(term.second);
+  return limbs;
+}
+
 Polynomial Constant(const Integer& value, std::size_t variableCount) {
   Polynomial constant;
   if (value != 0) constant.emplace(Powers(variableCount, 0), value);
@@ -240,7 +268,8 @@ void AddTerm(Polynomial& p, const Powers& powers, const Integer& coefficient) {
   if (term->second == 0) p.erase(term);
 }
 
-Polynomial Add(const Polynomial& p, const Polynomial& q, int sign = 1) {
+Polynomial Add(Work& work, const Polynomial& p, const Polynomial& q, int sign = 1) {
+  work.Spend(p.size() + q.size());
   Polynomial sum = p;
   for (const auto& [powers, coefficient] : q) AddTerm(sum, powers, sign * coefficient);
   return sum;
@@ -259,7 +288,8 @@ Powers Times(const Powers& x, const Powers& y) {
   return product;
 }
 
-Polynomial Multiply(const Polynomial& p, const Polynomial& q) {
+Polynomial Multiply(Work& work, const Polynomial& p, const Polynomial& q) {
+  work.Spend(LimbsOf(p) * LimbsOf(q));
   Polynomial product;
   for (const auto& [xPowers, x] : p) {
     for (const auto& [yPowers, y] : q) AddTerm(product, Times(xPowers, yPowers), x * y);
@@ -302,10 +332,11 @@ std::optional<std::size_t> MainVariable(const Polynomial& p, const Polynomial& q
 
 // p / q when q divides p with an integer quotient, term by term from the
 // highest; nothing when it does not.
-std::optional<Polynomial> DivideExactly(Polynomial p, const Polynomial& q) {
+std::optional<Polynomial> DivideExactly(Work& work, Polynomial p, const Polynomial& q) {
   Polynomial quotient;
   const auto& [divisorPowers, divisorCoefficient] = *q.rbegin();
   while (!p.empty()) {
+    work.Spend(1);
     const auto& [powers, coefficient] = *p.rbegin();
     Powers shift(powers.size());
     for (std::size_t v = 0; v < powers.size(); ++v) {
@@ -315,42 +346,43 @@ std::optional<Polynomial> DivideExactly(Polynomial p, const Polynomial& q) {
     if (coefficient % divisorCoefficient != 0) return std::nullopt;
     const Polynomial term = {{shift, coefficient / divisorCoefficient}};
     AddTerm(quotient, shift, coefficient / divisorCoefficient);
-    p = Add(p, Multiply(term, q), -1);
+    p = Add(work, p, Multiply(work, term, q), -1);
   }
   return quotient;
 }
 
 // p / q where q is known to divide p: a content or a common factor.
-Polynomial DivideKnownFactor(Polynomial p, const Polynomial& q) {
-  std::optional<Polynomial> quotient = DivideExactly(std::move(p), q);
+Polynomial DivideKnownFactor(Work& work, Polynomial p, const Polynomial& q) {
+  std::optional<Polynomial> quotient = DivideExactly(work, std::move(p), q);
   assert(quotient.has_value());
   return quotient ? std::move(*quotient) : Polynomial{};
 }
 
-Polynomial CommonFactor(const Polynomial& p, const Polynomial& q);
+Polynomial CommonFactor(Work& work, const Polynomial& p, const Polynomial& q);
 
 // The common factor of p's coefficients as a polynomial in `variable`. Only
 // the powers p holds are visited: a^59049 has one coefficient, not 59050.
-Polynomial ContentIn(const Polynomial& p, std::size_t variable) {
+Polynomial ContentIn(Work& work, const Polynomial& p, std::size_t variable) {
   std::set<int, std::greater<>> degrees;
   for (const auto& term : p) degrees.insert(term.first[variable]);
   Polynomial content;
   for (const int degree : degrees) {
-    content = CommonFactor(content, CoefficientOf(p, variable, degree));
+    content = CommonFactor(work, content, CoefficientOf(p, variable, degree));
   }
   return content;
 }
 
 // lc(q)^k * p mod q, as polynomials in `variable`, computed without fractions.
-Polynomial PseudoRemainder(Polynomial p, const Polynomial& q, std::size_t variable) {
+Polynomial PseudoRemainder(Work& work, Polynomial p, const Polynomial& q, std::size_t variable) {
   const int divisorDegree = Degree(q, variable);
   const Polynomial divisorLead = CoefficientOf(q, variable, divisorDegree);
   while (!p.empty() && Degree(p, variable) >= divisorDegree) {
+    work.Spend(1);
     const int degree = Degree(p, variable);
     Powers shift(q.begin()->first.size(), 0);
     shift[variable] = degree - divisorDegree;
-    const Polynomial lead = Multiply(CoefficientOf(p, variable, degree), {{shift, 1}});
-    p = Add(Multiply(divisorLead, p), Multiply(lead, q), -1);
+    const Polynomial lead = Multiply(work, CoefficientOf(p, variable, degree), {{shift, 1}});
+    p = Add(work, Multiply(work, divisorLead, p), Multiply(work, lead, q), -1);
   }
   return p;
 }
@@ -359,38 +391,42 @@ Polynomial PseudoRemainder(Polynomial p, const Polynomial& q, std::size_t variab
 // factor of the contents times the last divisor of a primitive remainder
 // sequence in the highest variable, each coefficient's factor found the same
 // way in the variables below it.
-Polynomial CommonFactor(const Polynomial& p, const Polynomial& q) {
+Polynomial CommonFactor(Work& work, const Polynomial& p, const Polynomial& q) {
   if (p.empty()) return q;
   if (q.empty()) return p;
   const std::size_t variableCount = p.begin()->first.size();
   const auto variable = MainVariable(p, q, variableCount);
   if (!variable) {
+    work.Spend(Limbs(p.begin()->second) * Limbs(q.begin()->second));
     return Constant(boost::multiprecision::gcd(p.begin()->second, q.begin()->second),
                     variableCount);
   }
-  const Polynomial pContent = ContentIn(p, *variable);
-  const Polynomial qContent = ContentIn(q, *variable);
-  const Polynomial content = CommonFactor(pContent, qContent);
+  const Polynomial pContent = ContentIn(work, p, *variable);
+  const Polynomial qContent = ContentIn(work, q, *variable);
+  const Polynomial content = CommonFactor(work, pContent, qContent);
   if (Degree(p, *variable) == 0 || Degree(q, *variable) == 0) return content;
-  Polynomial x = DivideKnownFactor(p, pContent);
-  Polynomial y = DivideKnownFactor(q, qContent);
+  Polynomial x = DivideKnownFactor(work, p, pContent);
+  Polynomial y = DivideKnownFactor(work, q, qContent);
   if (Degree(x, *variable) < Degree(y, *variable)) std::swap(x, y);
   while (true) {
-    const Polynomial remainder = PseudoRemainder(x, y, *variable);
+    const Polynomial remainder = PseudoRemainder(work, x, y, *variable);
     if (remainder.empty()) break;
     if (Degree(remainder, *variable) == 0) {
       y = Constant(1, variableCount);
       break;
     }
     x = std::move(y);
-    y = DivideKnownFactor(remainder, ContentIn(remainder, *variable));
+    y = DivideKnownFactor(work, remainder, ContentIn(work, remainder, *variable));
   }
-  return Multiply(content, y);
+  return Multiply(work, content, y);
 }
 
-Integer IntegerContent(const Polynomial& p) {
+Integer IntegerContent(Work& work, const Polynomial& p) {
   Integer content = 0;
-  for (const auto& term : p) content = boost::multiprecision::gcd(content, term.second);
+  for (const auto& term : p) {
+    work.Spend(Limbs(content) * Limbs(term.second));
+    content = boost::multiprecision::gcd(content, term.second);
+  }
   return content;
 }
 
@@ -421,14 +457,14 @@ struct Quotient {
   Polynomial denominator;
 };
 
-Quotient Reduce(Polynomial numerator, Polynomial denominator) {
+Quotient Reduce(Work& work, Polynomial numerator, Polynomial denominator) {
   const std::size_t variableCount = denominator.begin()->first.size();
   if (numerator.empty()) return {{}, Constant(1, variableCount)};
-  const Polynomial factor = CommonFactor(numerator, denominator);
-  numerator = DivideKnownFactor(std::move(numerator), factor);
-  denominator = DivideKnownFactor(std::move(denominator), factor);
-  Integer content =
-      boost::multiprecision::gcd(IntegerContent(numerator), IntegerContent(denominator));
+  const Polynomial factor = CommonFactor(work, numerator, denominator);
+  numerator = DivideKnownFactor(work, std::move(numerator), factor);
+  denominator = DivideKnownFactor(work, std::move(denominator), factor);
+  Integer content = boost::multiprecision::gcd(IntegerContent(work, numerator),
+                                               IntegerContent(work, denominator));
   if (LeadingCoefficient(denominator) < 0) content = -content;
   for (auto& term : numerator) term.second /= content;
   for (auto& term : denominator) term.second /= content;
@@ -442,22 +478,23 @@ struct AlgebraicValue {
   Quotient value;
 };
 
-AlgebraicValue Combine(char function, const Quotient& x, const Quotient& y) {
+AlgebraicValue Combine(Work& work, char function, const Quotient& x, const Quotient& y) {
   switch (function) {
     case '+':
     case '-': {
       const int sign = function == '+' ? 1 : -1;
-      return {Algebra::kDefined, Reduce(Add(Multiply(x.numerator, y.denominator),
-                                            Multiply(y.numerator, x.denominator), sign),
-                                        Multiply(x.denominator, y.denominator))};
+      return {Algebra::kDefined, Reduce(work,
+                                        Add(work, Multiply(work, x.numerator, y.denominator),
+                                            Multiply(work, y.numerator, x.denominator), sign),
+                                        Multiply(work, x.denominator, y.denominator))};
     }
     case '*':
-      return {Algebra::kDefined,
-              Reduce(Multiply(x.numerator, y.numerator), Multiply(x.denominator, y.denominator))};
+      return {Algebra::kDefined, Reduce(work, Multiply(work, x.numerator, y.numerator),
+                                        Multiply(work, x.denominator, y.denominator))};
     case '/':
       if (y.numerator.empty()) return {Algebra::kDividesByZero, {}};
-      return {Algebra::kDefined,
-              Reduce(Multiply(x.numerator, y.denominator), Multiply(x.denominator, y.numerator))};
+      return {Algebra::kDefined, Reduce(work, Multiply(work, x.numerator, y.denominator),
+                                        Multiply(work, x.denominator, y.numerator))};
     default: return {Algebra::kNotRational, {}};
   }
 }
@@ -524,7 +561,7 @@ bool CollectVariables(const std::vector<TreeNode>& nodes, std::size_t index,
 }
 
 // The exact rational that a finite double is: an integer times a power of two.
-Quotient ExactQuotient(double value, std::size_t variableCount) {
+Quotient ExactQuotient(Work& work, double value, std::size_t variableCount) {
   constexpr int kMantissaDigits = 53;
   int exponent = 0;
   const double fraction = std::frexp(value, &exponent);
@@ -536,19 +573,19 @@ Quotient ExactQuotient(double value, std::size_t variableCount) {
   } else {
     denominator <<= -exponent;
   }
-  return Reduce(Constant(numerator, variableCount), Constant(denominator, variableCount));
+  return Reduce(work, Constant(numerator, variableCount), Constant(denominator, variableCount));
 }
 
 // The value of a leaf of exact algebra: a constant, or a variable the
 // formula collected; nothing for a node with arguments to compute first.
-std::optional<AlgebraicValue> LeafValue(const std::vector<TreeNode>& nodes, std::size_t index,
-                                        const genome::TerminalNames& names,
+std::optional<AlgebraicValue> LeafValue(Work& work, const std::vector<TreeNode>& nodes,
+                                        std::size_t index, const genome::TerminalNames& names,
                                         const Variables& variables) {
   const TreeNode& node = nodes[index];
   const std::size_t variableCount = variables.size();
   if (node.symbol == genome::kConstantSymbol) {
     if (!std::isfinite(node.constant)) return AlgebraicValue{Algebra::kNotRational, {}};
-    return AlgebraicValue{Algebra::kDefined, ExactQuotient(node.constant, variableCount)};
+    return AlgebraicValue{Algebra::kDefined, ExactQuotient(work, node.constant, variableCount)};
   }
   const std::string name = VariableOf(nodes, index, names);
   if (name.empty()) return std::nullopt;
@@ -560,13 +597,13 @@ std::optional<AlgebraicValue> LeafValue(const std::vector<TreeNode>& nodes, std:
 }
 
 // The one-argument functions exact algebra computes, applied to x.
-AlgebraicValue ApplyUnary(char function, const Quotient& x, std::size_t variableCount) {
+AlgebraicValue ApplyUnary(Work& work, char function, const Quotient& x, std::size_t variableCount) {
   const Quotient one{Constant(1, variableCount), Constant(1, variableCount)};
   switch (function) {
-    case 'R': return Combine('*', x, x);
-    case 'K': return Combine('*', Combine('*', x, x).value, x);
-    case 'I': return Combine('/', one, x);
-    default: return Combine('-', {{}, one.denominator}, x);  // '~'
+    case 'R': return Combine(work, '*', x, x);
+    case 'K': return Combine(work, '*', Combine(work, '*', x, x).value, x);
+    case 'I': return Combine(work, '/', one, x);
+    default: return Combine(work, '-', {{}, one.denominator}, x);  // '~'
   }
 }
 
@@ -574,7 +611,7 @@ AlgebraicValue ApplyUnary(char function, const Quotient& x, std::size_t variable
 // before the second, and a failure of either is the subtree's value without
 // computing further, as a recursive reading would; but the arguments wait on
 // a stack of their own, so that the tree's depth costs no call stack.
-AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
+AlgebraicValue Evaluate(Work& work, const std::vector<TreeNode>& nodes, std::size_t index,
                         const genome::TerminalNames& names, const Variables& variables) {
   struct Step {
     std::size_t node;
@@ -586,7 +623,8 @@ AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
     Step& step = steps.back();
     const TreeNode& node = nodes[step.node];
     if (step.argumentsDone < 0) {
-      if (std::optional<AlgebraicValue> leaf = LeafValue(nodes, step.node, names, variables)) {
+      if (std::optional<AlgebraicValue> leaf =
+              LeafValue(work, nodes, step.node, names, variables)) {
         values.push_back(std::move(*leaf));
         steps.pop_back();
         continue;
@@ -609,10 +647,10 @@ AlgebraicValue Evaluate(const std::vector<TreeNode>& nodes, std::size_t index,
     }
     AlgebraicValue result;
     if (node.arity == 1) {
-      result = ApplyUnary(node.symbol, values.back().value, variables.size());
+      result = ApplyUnary(work, node.symbol, values.back().value, variables.size());
       values.pop_back();
     } else {
-      result = Combine(node.symbol, values[values.size() - 2].value, values.back().value);
+      result = Combine(work, node.symbol, values[values.size() - 2].value, values.back().value);
       values.resize(values.size() - 2);
     }
     values.push_back(std::move(result));
@@ -646,8 +684,10 @@ std::optional<double> ExactDouble(const Integer& numerator, const Integer& denom
   const auto shift = static_cast<int>(boost::multiprecision::msb(denominator));
   const double value = std::ldexp(static_cast<double>(numerator), -shift);
   if (!std::isfinite(value) || value == 0.0) return std::nullopt;
-  const Quotient exact = ExactQuotient(value, 0);
-  const Quotient wanted = Reduce(Constant(numerator, 0), Constant(denominator, 0));
+  // Two constants: a few gcds of the coefficient's size, far within any budget.
+  Work work;
+  const Quotient exact = ExactQuotient(work, value, 0);
+  const Quotient wanted = Reduce(work, Constant(numerator, 0), Constant(denominator, 0));
   if (exact.numerator != wanted.numerator || exact.denominator != wanted.denominator) {
     return std::nullopt;
   }
@@ -751,15 +791,16 @@ SimplifiedFormula Simplify(std::string_view chromosomeSymbols, int geneLength, c
   // Addition starts from zero, as the program links; other links fold from the first gene.
   std::optional<Quotient> linked;
   if (linkingFunction == '+') linked = zero;
+  Work work;
   for (const std::vector<TreeNode>& nodes : genes) {
-    const AlgebraicValue gene = Evaluate(nodes, 0, names, variables);
+    const AlgebraicValue gene = Evaluate(work, nodes, 0, names, variables);
     if (gene.status == Algebra::kDividesByZero) return {SimplifiedKind::kDividesByZero, {}};
     if (gene.status == Algebra::kNotRational) return {SimplifiedKind::kNotRational, {}};
     if (!linked) {
       linked = gene.value;
       continue;
     }
-    const AlgebraicValue link = Combine(linkingFunction, *linked, gene.value);
+    const AlgebraicValue link = Combine(work, linkingFunction, *linked, gene.value);
     if (link.status == Algebra::kDividesByZero) return {SimplifiedKind::kDividesByZero, {}};
     if (link.status == Algebra::kNotRational) return {SimplifiedKind::kNotRational, {}};
     linked = link.value;
@@ -781,6 +822,8 @@ SimplifiedFormula SimplifyChromosome(std::string_view chromosomeSymbols, int gen
     return Simplify(chromosomeSymbols, geneLength, linkingFunction, names, constants);
   } catch (const PowerOutOfRange&) {
     return {SimplifiedKind::kNotRational, {}};
+  } catch (const WorkOutOfBudget&) {
+    return {SimplifiedKind::kTooLarge, {}};
   }
 }
 

@@ -75,6 +75,7 @@ enum class SimplifiedKind {
   kDividesByZero,  // some divisor is identically zero: no value anywhere
   kNotRational,    // uses % or ^ outside a call, a terminal that is not a letter, or a
                    // power past 2^31 - 1
+  kTooLarge,       // its expansion passes the work simplification allows
 };
 
 struct SimplifiedFormula {

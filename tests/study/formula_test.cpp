@@ -168,6 +168,9 @@ TEST(FormulaTest, SimplifiesTheNewFunctions) {
       {"*KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKaa", 41, '+', SimplifiedKind::kNotRational, ""},
       {"/KRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRKRaa", 41, '+', SimplifiedKind::kPolynomial,
        "a^1161737179"},
+      // A head of 16 whose greatest common divisors took six minutes: its expansion passes
+      // the budget, and the answer comes at once.
+      {"R/IR-/b/RIK++c~Kabcaccaaaabbaccab", 33, '+', SimplifiedKind::kTooLarge, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.chromosome);
