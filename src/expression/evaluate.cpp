@@ -175,7 +175,7 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
   scratch_.functionPositions.resize(geneLength);
   scratch_.firstArguments.resize(geneLength);
   workerScratch_.clear();
-  slotTakers_.assign(slotCount, 0);
+  slotTakers_.clear();
   splitBlocks_ = 0;
   era_ = 0;
 }
@@ -372,6 +372,8 @@ void GeneValueCache::PlanSplitBlock(const AnySizes& sizes, const GeneKeys& geneK
   const std::size_t keyWords = sizes.KeyWords();
   const std::size_t keyBytes = keyWords * sizeof(std::uint64_t);
   const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.Block()) << kBlockShift);
+  // Made at the first split block: a run that splits none never needs them.
+  if (slotTakers_.size() != slotCount_) slotTakers_.assign(slotCount_, 0);
   if (++splitBlocks_ == 0) {
     std::ranges::fill(slotTakers_, 0);
     splitBlocks_ = 1;
