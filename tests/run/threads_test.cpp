@@ -12,6 +12,7 @@
 #include "run/run.hpp"
 #include "run/start.hpp"
 #include "support/report_files.hpp"
+#include "support/two_thousand_cases.hpp"
 
 namespace gep::run {
 namespace {
@@ -71,32 +72,15 @@ void ExpectSameRun(const Outcome& actual, const Outcome& expected) {
   EXPECT_EQ(actual.summary.averageFitnessByGeneration, expected.summary.averageFitnessByGeneration);
 }
 
-constexpr std::size_t kCaseCount = 1100;  // two full blocks of 512 rows and a part
-
-// Population 60 of 3 genes, kCaseCount cases of a and b, and two constants a
-// gene: a block is 60 x 3 x 512 gene values, past kLeastSplitWork. Division
-// and a zero at case 1000 make rejections in the last block.
+// TwoThousandCases (four blocks of 512 rows, the last in part, and a zero
+// divisor at the last case) with a population of 60, constants and division:
+// a block is 60 x 3 x 512 gene values, past kLeastSplitWork.
 experiment::Experiment SplitExperiment() {
-  experiment::Experiment experiment;
+  experiment::Experiment experiment = test_support::TwoThousandCases();
   experiment.populationSize = 60;
   experiment.generations = 6;
   experiment.functions = "+-*/";
   experiment.constants = 2;
-  genome::CaseTable& cases = experiment.cases;
-  cases.terminals = "ab";
-  cases.inputs.clear();
-  cases.targets.clear();
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
-    cases.inputs.push_back(k == 1000 ? 0.0 : static_cast<double>(k % 37) * 0.25 - 4);
-  }
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
-    cases.inputs.push_back(static_cast<double>(k % 11) * 0.5 - 2);
-  }
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
-    const double a = cases.inputs[k];
-    const double b = cases.inputs[kCaseCount + k];
-    cases.targets.push_back(a * a * b - 3 * b + 1.5);
-  }
   return experiment;
 }
 
