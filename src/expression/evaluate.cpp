@@ -65,6 +65,7 @@ constexpr double kSmallestSlotCount = 512;
 // few microseconds of work each at a block of 512 rows.
 constexpr std::size_t kSplitTrees = 4;
 constexpr std::size_t kSplitChromosomes = 16;
+constexpr std::size_t kSplitGenes = 64;
 // More arguments than any gene has positions.
 constexpr std::uint32_t kUnknownSymbol = 0xFFFFFFFF;
 // An entry's first word: the era in the low 32 bits, then the rejection, then the block.
@@ -393,7 +394,7 @@ void GeneValueCache::PlanSplitBlock(const AnySizes& sizes, const GeneKeys& geneK
         splitTrees_.push_back({key, ownPlace, nullptr});
         continue;
       }
-      const std::size_t slot = SlotOf(sizes, key);
+      const std::size_t slot = splitSlots_[index];
       double* const entry = &entries_[slot * sizes.stride];
       std::uint64_t state;
       std::memcpy(&state, entry, sizeof state);
@@ -454,6 +455,19 @@ void GeneValueCache::GatherSplitBlock(const AnySizes& sizes, std::size_t chromos
 void GeneValueCache::EvaluateBlockSplit(AnySizes sizes, const GeneKeys& geneKeys,
                                         Evaluation& evaluation, parallel::Workers& workers) {
   PrepareWorkerScratch(workers.ThreadCount());
+  // The slots are hashed, and their entries fetched, on the workers: what is
+  // left of the plan on the calling thread reads them from the caches.
+  if (slotCount_ != 0) {
+    splitSlots_.resize(geneKeys.geneCount());
+    workers.ForEachRange(geneKeys.geneCount(), kSplitGenes,
+                         [&](std::size_t begin, std::size_t end, int) {
+                           for (std::size_t gene = begin; gene < end; ++gene) {
+                             const std::size_t slot = SlotOf(sizes, geneKeys.Key(gene));
+                             splitSlots_[gene] = slot;
+                             __builtin_prefetch(&entries_[slot * sizes.stride]);
+                           }
+                         });
+  }
   PlanSplitBlock(sizes, geneKeys, evaluation);
   splitViable_.resize(splitTrees_.size());
   workers.ForEachRange(

@@ -215,10 +215,11 @@ class GeneValueCache {
   // The calling thread's, and one for each further worker of a split block.
   TreeScratch scratch_;
   std::vector<TreeScratch> workerScratch_;
-  // A split block's plan, kept from block to block: each gene's source, the
+  // A split block's plan, kept from block to block: each gene's slot and source, the
   // trees to evaluate with the viability of those kept in no entry, and the
   // split block that last took each slot (an entry taken serves its block to
   // the end, so no later gene of the block may take its slot over).
+  std::vector<std::size_t> splitSlots_;  // each gene's slot, found on the workers
   std::vector<GeneSource> splitSources_;
   std::vector<TreeTask> splitTrees_;
   std::vector<char> splitViable_;
