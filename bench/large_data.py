@@ -4,10 +4,16 @@ head 10, functions +-*/, 10 generations) at each case count, timed with
 /usr/bin/time -v: CPU seconds, peak memory (maximum resident set) and node
 evaluations per second, where a node evaluation is one function of an
 expressed tree at one case, counted over every chromosome of every listed
-generation (the work a walk without the gene-value cache does).
+generation (the work a walk without the gene-value cache does). With
+--threads, each case count is run on each number of threads (gep-lab run
+--jobs), with wall seconds and the speed-up over the first, and the runs must
+write the same report and result line.
 
     bench/large_data.py --gep-lab build/release/gep-lab --cases 1000,10000,100000
+    bench/large_data.py --gep-lab build/release/gep-lab --cases 100000 --threads 1,2
 """
+
+import hashlib
 
 import argparse
 import os
@@ -64,20 +70,32 @@ def node_evaluations(report, cases):
     return total * cases
 
 
-def measure(gep_lab, cases, seed):
+def seconds(clock):
+    """Seconds of a time's "h:mm:ss" or "m:ss.ss"."""
+    total = 0.0
+    for part in clock.split(":"):
+        total = total * 60 + float(part)
+    return total
+
+
+def measure(gep_lab, cases, seed, threads):
     with tempfile.TemporaryDirectory() as folder:
         write_experiment(folder, cases)
         report = os.path.join(folder, "report.txt")
         timed = subprocess.run(
-            ["/usr/bin/time", "-v", gep_lab, "run", "--seed", str(seed), "--experiment",
-             os.path.join(folder, "experiment.toml"), "--report", report],
+            ["/usr/bin/time", "-v", gep_lab, "run", "--seed", str(seed), "--jobs", str(threads),
+             "--experiment", os.path.join(folder, "experiment.toml"), "--report", report],
             capture_output=True, text=True, check=True)
         figures = dict(re.findall(r"^\s*(.+?): (\S+)$", timed.stderr, re.MULTILINE))
         cpu = float(figures["User time (seconds)"]) + float(figures["System time (seconds)"])
+        wall = seconds(figures["Elapsed (wall clock) time (h:mm:ss or m:ss)"])
         peak = int(figures["Maximum resident set size (kbytes)"]) / 1024.0
         nodes = node_evaluations(report, cases)
+        with open(report, "rb") as written:
+            digest = hashlib.sha256(written.read()).hexdigest()
         result = timed.stdout.strip().splitlines()[-1]
-    return cpu, float(figures["System time (seconds)"]), peak, nodes / cpu, result
+    return {"cpu": cpu, "system": float(figures["System time (seconds)"]), "wall": wall,
+            "peak": peak, "rate": nodes / cpu, "result": result, "report": digest}
 
 
 def main():
@@ -85,13 +103,25 @@ def main():
     parser.add_argument("--gep-lab", required=True)
     parser.add_argument("--cases", default="1000,10000,100000")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--threads", default="1", help="threads of each run, e.g. 1,2")
     options = parser.parse_args()
-    print("| cases | CPU s (system) | peak memory | node evaluations/s |")
-    print("|---|---|---|---|")
+    threads = [int(count) for count in options.threads.split(",")]
+    print("| cases | threads | wall s | CPU s (system) | peak memory | node evaluations/CPU s "
+          "| wall speed-up |")
+    print("|---|---|---|---|---|---|---|")
+    same = True
     for cases in [int(count) for count in options.cases.split(",")]:
-        cpu, system, peak, rate, result = measure(options.gep_lab, cases, options.seed)
-        print(f"| {cases:,} | {cpu:.2f} ({system:.2f}) | {peak:,.0f} MiB | {rate / 1e6:,.0f} M |")
-        print(result[:160], file=sys.stderr)
+        first = None
+        for count in threads:
+            run = measure(options.gep_lab, cases, options.seed, count)
+            first = first or run
+            same = same and (run["result"], run["report"]) == (first["result"], first["report"])
+            print(f"| {cases:,} | {count} | {run['wall']:.2f} | {run['cpu']:.2f} "
+                  f"({run['system']:.2f}) | {run['peak']:,.0f} MiB | {run['rate'] / 1e6:,.0f} M "
+                  f"| {first['wall'] / run['wall']:.2f}x |")
+            print(run["result"][:160], file=sys.stderr)
+    if not same:
+        sys.exit("the runs on other numbers of threads wrote another report or result")
 
 
 if __name__ == "__main__":

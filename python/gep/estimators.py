@@ -9,6 +9,7 @@ same draws, the same model and the same predictions, bit for bit.
 import inspect
 import json
 import numbers
+import os
 import secrets
 
 import numpy as np
@@ -24,6 +25,9 @@ from ._keys import settings_of
 _DATA_KINDS = frozenset({"case_file", "target", "points", "column"})
 
 _LARGEST_SEED = 2**32 - 1
+
+# The most threads a run takes, as gep-lab run --jobs.
+_MOST_THREADS = 4096
 
 # Measures under which a run with the other defaults misses scikit-learn's score
 # check (R^2 above 0.5 on its regression data, targets of size about 1): the
@@ -102,22 +106,30 @@ class _GepEstimator(BaseEstimator):
             f"{_LARGEST_SEED}, or None for a fresh one"
         )
 
-    def _check_n_jobs(self):
-        # A run evaluates on one thread for now; the parameter is checked so that
-        # code written today keeps its meaning when runs use more.
+    def _threads(self):
+        """The run's threads as gep-lab run --jobs takes them (0: every core).
+
+        As in scikit-learn: None is one thread, -1 every core, -2 every core but
+        one, and so on. The results are the same for any number.
+        """
         jobs = self.n_jobs
         if jobs is None:
-            return
-        if isinstance(jobs, numbers.Integral) and not isinstance(jobs, bool) and jobs != 0:
-            return
+            return 1
+        if isinstance(jobs, numbers.Integral) and not isinstance(jobs, bool):
+            if 1 <= jobs <= _MOST_THREADS:
+                return int(jobs)
+            if jobs == -1:
+                return 0
+            if jobs < -1:
+                return max(1, (os.cpu_count() or 1) + 1 + int(jobs))
         raise ValueError(
-            f"n_jobs: {jobs!r} is not a number of threads: a whole number other than 0 "
-            "(-1: every core), or None"
+            f"n_jobs: {jobs!r} is not a number of threads: a whole number other than 0, "
+            f"at most {_MOST_THREADS} (-1: every core), or None"
         )
 
     def _fit_targets(self, X, targets, sample_weight):
         """Runs the search on validated data and keeps what it found."""
-        self._check_n_jobs()
+        threads = self._threads()
         seed = self._seed()
         weights = None
         if sample_weight is not None:
@@ -132,7 +144,7 @@ class _GepEstimator(BaseEstimator):
             names=names,
             sample_weight=weights,
         )
-        found = _core.run(seed, experiment)
+        found = _core.run(seed, experiment, jobs=threads)
         self.seed_ = seed
         self.model_ = found["model"]
         self.result_ = json.loads(found["line"])

@@ -11,7 +11,9 @@
 
 #include "errors.hpp"
 #include "experiment_object.hpp"
+#include "lab/options.hpp"
 #include "lab/seed_pipeline.hpp"
+#include "lab/worker_threads.hpp"
 #include "model/model.hpp"
 #include "study/result.hpp"
 
@@ -81,8 +83,18 @@ std::vector<double> FlatConstants(const study::RunResult& result) {
   return constants;
 }
 
-py::dict Run(const py::int_& seedValue, const LoadedExperiment& loaded) {
+// A number of threads from 0 (every core) to lab::kMostThreads; `name` names it in a refusal.
+int ThreadsOf(const py::int_& value, std::string_view name) {
+  if (value < py::int_(0) || value > py::int_(lab::kMostThreads)) {
+    ThrowRefusal({std::nullopt, std::string(name),
+                  Text(value) + " is not from 0 to " + std::to_string(lab::kMostThreads)});
+  }
+  return value.cast<int>();
+}
+
+py::dict Run(const py::int_& seedValue, const LoadedExperiment& loaded, const py::int_& jobsValue) {
   const std::uint32_t seed = SeedOf(seedValue, "seed", UINT32_MAX);
+  const int threads = lab::ResolveThreadCount(ThreadsOf(jobsValue, "jobs"));
   std::atomic<bool> stop = false;
   const auto experiment = loaded.experiment;
   struct Found {
@@ -90,15 +102,18 @@ py::dict Run(const py::int_& seedValue, const LoadedExperiment& loaded) {
     std::string model;
     std::optional<lab::SeedFailure> failure;
   };
-  const Found found = RunInterruptibly(stop, [&stop, experiment, seed, &loaded]() -> Found {
-    const lab::SeedOutcome outcome =
-        lab::RunSeedQuietly(seed, {*experiment, /*withFormula=*/true, &stop});
-    if (outcome.failure) return {"", "", outcome.failure};
-    const study::RunResult& result = outcome.result;
-    const model::Model model =
-        model::MakeModel(seed, *experiment, result.bestChromosome, FlatConstants(result));
-    return {study::FormatResultLine(result, loaded.record), model::ModelText(model), std::nullopt};
-  });
+  const Found found =
+      RunInterruptibly(stop, [&stop, experiment, seed, threads, &loaded]() -> Found {
+        const lab::ThreadAllowance allowance(threads);
+        const lab::SeedOutcome outcome =
+            lab::RunSeedQuietly(seed, {*experiment, /*withFormula=*/true, &stop, threads});
+        if (outcome.failure) return {"", "", outcome.failure};
+        const study::RunResult& result = outcome.result;
+        const model::Model model =
+            model::MakeModel(seed, *experiment, result.bestChromosome, FlatConstants(result));
+        return {study::FormatResultLine(result, loaded.record), model::ModelText(model),
+                std::nullopt};
+      });
   if (found.failure) ThrowFailure(*found.failure);
   py::dict run;
   run["line"] = found.line;
@@ -117,10 +132,7 @@ std::vector<std::string> Batch(const LoadedExperiment& loaded, const py::int_& f
                       " (the last seed is 4294967295)"});
   }
   const auto runs = runsValue.cast<std::uint64_t>();
-  if (jobsValue < py::int_(0) || jobsValue > py::int_(4096)) {
-    ThrowRefusal({std::nullopt, "jobs", Text(jobsValue) + " is not from 0 to 4096"});
-  }
-  const int jobs = jobsValue.cast<int>();
+  const int jobs = ThreadsOf(jobsValue, "jobs");
   std::atomic<bool> stop = false;
   const auto experiment = loaded.experiment;
   struct Lines {
@@ -143,9 +155,10 @@ std::vector<std::string> Batch(const LoadedExperiment& loaded, const py::int_& f
 }  // namespace
 
 void DefineSearch(py::module_& module) {
-  module.def("run", &Run, py::arg("seed"), py::arg("experiment"),
+  module.def("run", &Run, py::arg("seed"), py::arg("experiment"), py::arg("jobs") = 1,
              "The run of `seed`: its result line (as batch --out writes it) and its model (as "
-             "run --model-out writes it), in a dict with \"line\" and \"model\".");
+             "run --model-out writes it), in a dict with \"line\" and \"model\"; a large "
+             "evaluation split over `jobs` threads (0: every core), with the same results.");
   module.def("batch", &Batch, py::arg("experiment"), py::arg("first_seed"), py::arg("runs"),
              py::arg("jobs") = 0,
              "The result lines of `runs` seeds from `first_seed`, in seed order, as batch --out "

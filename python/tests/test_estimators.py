@@ -81,6 +81,24 @@ def test_the_same_seed_gives_the_same_model():
     assert other.result_["best_by_generation"] != fresh.result_["best_by_generation"]
 
 
+def test_the_threads_of_a_fit_change_nothing():
+    # 600 rows, a population of 120 of 3 genes and constants: a run large
+    # enough to split its evaluation over threads, with tuned constants.
+    frame, energy = energy_data(600)
+    keys = dict(
+        population_size=120,
+        generations=4,
+        constants=2,
+        constant_optimization="levenberg-marquardt",
+        random_state=5,
+    )
+    one = GepRegressor(n_jobs=1, **keys).fit(frame, energy)
+    for jobs in (2, -1):
+        many = GepRegressor(n_jobs=jobs, **keys).fit(frame, energy)
+        assert many.result_ == one.result_
+        assert many.model_ == one.model_
+
+
 def test_a_pickled_estimator_predicts_the_same():
     frame, energy = energy_data()
     estimator = GepRegressor(generations=10, constants=2, random_state=2).fit(frame, energy)
@@ -120,6 +138,8 @@ REFUSALS = [
     ({"random_state": 1.5}, None, ValueError, "random_state: "),
     ({"n_jobs": 0}, None, ValueError, "n_jobs: "),
     ({"n_jobs": "all"}, None, ValueError, "n_jobs: "),
+    ({"n_jobs": 4097}, None, ValueError, "n_jobs: "),
+    ({"n_jobs": True}, None, ValueError, "n_jobs: "),
     ({}, 1.0, ValueError, "weights: "),
     ({"fitness": "hits"}, 1.0, ValueError, "weights: "),
     ({"fitness": "rmse"}, -1.0, ValueError, "weight"),

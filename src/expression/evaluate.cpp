@@ -59,6 +59,11 @@ const WidthKernels& KernelsOf(VectorWidth width) {
 }
 
 constexpr double kSmallestSlotCount = 512;
+// The trees and the chromosomes a worker takes at a time in a split block: a
+// few microseconds of work each at a block of 512 rows.
+constexpr std::size_t kSplitTrees = 4;
+constexpr std::size_t kSplitChromosomes = 16;
+constexpr std::size_t kSplitGenes = 64;
 // More arguments than any gene has positions.
 constexpr std::uint32_t kUnknownSymbol = 0xFFFFFFFF;
 // An entry's first word: the era in the low 32 bits, then the rejection, then the block.
@@ -165,9 +170,12 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
   entries_ =
       std::make_unique_for_overwrite<double[]>(std::max<std::size_t>(slotCount, 1) * stride_);
   ClearEras(entries_.get(), std::max<std::size_t>(slotCount, 1), stride_);
-  cells_.resize(geneLength * blockRows_);
-  functionPositions_.resize(geneLength);
-  firstArguments_.resize(geneLength);
+  scratch_.cells.resize(geneLength * blockRows_);
+  scratch_.functionPositions.resize(geneLength);
+  scratch_.firstArguments.resize(geneLength);
+  workerScratch_.clear();
+  slotTakers_.clear();
+  splitBlocks_ = 0;
   era_ = 0;
 }
 
@@ -224,9 +232,10 @@ void GeneValueCache::Forget() {
 // then. The order of the functions does not change any value, and a rejection
 // anywhere marks the chromosome whichever function is met first.
 template <typename Sizes>
-bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values) {
-  std::uint32_t* const functionPositions = functionPositions_.data();
-  std::uint32_t* const firstArguments = firstArguments_.data();
+bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values,
+                                  TreeScratch& scratch) const {
+  std::uint32_t* const functionPositions = scratch.functionPositions.data();
+  std::uint32_t* const firstArguments = scratch.firstArguments.data();
   // A symbol outside the vocabulary asks for more arguments than any gene
   // holds, so one test finds both a tree cut short by its gene's end and an
   // unknown symbol.
@@ -245,10 +254,12 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
   const auto cases = sizes.Cases();
   const std::size_t rows = cases.size();
   if constexpr (Sizes::kMayHoldConstants) {
-    if (constantCount_ > 0 && !FillConstantLeaves(gene, symbolCount, rows)) return false;
+    if (constantCount_ > 0 && !FillConstantLeaves(gene, symbolCount, rows, scratch.cells.data())) {
+      return false;
+    }
   }
-  const TreeBlock tree{gene,         functionPositions, firstArguments, functionCount,
-                       &leafValues_, sizes.FirstCase(), cells_.data(),  overflowLimit_};
+  const TreeBlock tree{gene,         functionPositions, firstArguments,       functionCount,
+                       &leafValues_, sizes.FirstCase(), scratch.cells.data(), overflowLimit_};
   if (!sizes.ApplyTreeFunctions(tree)) return false;
   std::memcpy(values, tree.ValuesAt(0, rows), rows * sizeof(double));
   return true;
@@ -258,8 +269,8 @@ bool GeneValueCache::EvaluateTree(Sizes sizes, const char* gene, double* values)
 // the k-th domain position names (the domain read again from its start when
 // the tree holds more `?` than it has positions); its cells hold that value at
 // every row. An index the gene has no constant for rejects the gene.
-bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCount,
-                                        std::size_t rows) {
+bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCount, std::size_t rows,
+                                        double* cells) const {
   const std::size_t domainLength = geneLength_ - expressedLength_;
   std::size_t next = 0;
   for (std::size_t position = 0; position < symbolCount; ++position) {
@@ -271,7 +282,7 @@ bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCoun
     std::memcpy(&constant,
                 gene + constantsOffset_ + static_cast<std::size_t>(index) * sizeof constant,
                 sizeof constant);
-    std::fill_n(cells_.data() + position * rows, rows, constant);
+    std::fill_n(cells + position * rows, rows, constant);
   }
   return true;
 }
@@ -280,7 +291,7 @@ bool GeneValueCache::FillConstantLeaves(const char* gene, std::size_t symbolCoun
 // its key's words are the gene's. A cache that keeps nothing works every gene
 // out in its one entry and never finds it there.
 template <typename Sizes>
-const double* GeneValueCache::Find(Sizes sizes, const char* key) {
+std::size_t GeneValueCache::SlotOf(Sizes sizes, const char* key) const {
   const std::size_t keyWords = sizes.KeyWords();
   std::uint64_t hash = 0;
   for (std::size_t word = 0; word < keyWords; ++word) {
@@ -289,8 +300,14 @@ const double* GeneValueCache::Find(Sizes sizes, const char* key) {
     hash ^= MixWord(value, word);
   }
   hash ^= MixWord(sizes.Block(), keyWords);
+  return static_cast<std::size_t>(hash >> (64 - slotBits_));
+}
+
+template <typename Sizes>
+const double* GeneValueCache::Find(Sizes sizes, const char* key) {
+  const std::size_t keyWords = sizes.KeyWords();
   const bool keeps = !Sizes::kMayKeepNothing || slotCount_ != 0;
-  const std::size_t slot = keeps ? static_cast<std::size_t>(hash >> (64 - slotBits_)) : 0;
+  const std::size_t slot = keeps ? SlotOf(sizes, key) : 0;
   double* const entry = &entries_[slot * sizes.Stride()];
   double* const values = entry + 1 + keyWords;
   const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.Block()) << kBlockShift);
@@ -301,7 +318,7 @@ const double* GeneValueCache::Find(Sizes sizes, const char* key) {
     return (state & kRejectedBit) != 0 ? nullptr : values;
   }
   std::memcpy(entry + 1, key, keyWords * sizeof(std::uint64_t));
-  const bool viable = EvaluateTree(sizes, key, values);
+  const bool viable = EvaluateTree(sizes, key, values, scratch_);
   state = tag | (viable ? 0 : kRejectedBit);
   std::memcpy(entry, &state, sizeof state);
   return viable ? values : nullptr;
@@ -332,6 +349,150 @@ void GeneValueCache::EvaluateBlockAs(Sizes sizes, const GeneKeys& geneKeys,
   }
 }
 
+void GeneValueCache::PrepareWorkerScratch(int threadCount) {
+  workerScratch_.resize(static_cast<std::size_t>(threadCount - 1));
+  for (TreeScratch& scratch : workerScratch_) {
+    scratch.cells.resize(scratch_.cells.size());
+    scratch.functionPositions.resize(scratch_.functionPositions.size());
+    scratch.firstArguments.resize(scratch_.firstArguments.size());
+  }
+}
+
+// The serial part of a split block, in the order of the serial evaluation:
+// each gene of a viable chromosome is looked up, a rejection kept marks its
+// chromosome at once, and a gene not kept takes its slot's entry and is
+// listed for evaluation. A gene met again later in the block finds the entry
+// its first meeting took; a gene whose slot an earlier gene of the block took
+// is evaluated in its own place and kept nowhere. Which genes are kept never
+// changes a value, only how often one is evaluated.
+void GeneValueCache::PlanSplitBlock(const AnySizes& sizes, const GeneKeys& geneKeys,
+                                    Evaluation& evaluation) {
+  const std::size_t genes = geneKeys.genesPerChromosome();
+  const std::size_t keyWords = sizes.KeyWords();
+  const std::size_t keyBytes = keyWords * sizeof(std::uint64_t);
+  const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.Block()) << kBlockShift);
+  // Made at the first split block: a run that splits none never needs them.
+  if (slotTakers_.size() != slotCount_) slotTakers_.assign(slotCount_, 0);
+  if (++splitBlocks_ == 0) {
+    std::ranges::fill(slotTakers_, 0);
+    splitBlocks_ = 1;
+  }
+  splitSources_.resize(geneKeys.geneCount());
+  splitTrees_.clear();
+  for (std::size_t chromosome = 0; chromosome < geneKeys.chromosomeCount(); ++chromosome) {
+    if (evaluation.marks[chromosome] != kViable) continue;
+    for (std::size_t gene = 0; gene < genes; ++gene) {
+      const std::size_t index = chromosome * genes + gene;
+      const char* const key = geneKeys.Key(index);
+      GeneSource& source = splitSources_[index];
+      double* const ownPlace =
+          evaluation.geneValues.data() + gene * sizes.rows + chromosome * genes * sizes.rows;
+      if (slotCount_ == 0) {
+        source = {nullptr, splitTrees_.size()};
+        splitTrees_.push_back({key, ownPlace, nullptr});
+        continue;
+      }
+      const std::size_t slot = splitSlots_[index];
+      double* const entry = &entries_[slot * sizes.stride];
+      std::uint64_t state;
+      std::memcpy(&state, entry, sizeof state);
+      if ((state & ~kRejectedBit) == tag && std::memcmp(entry + 1, key, keyBytes) == 0) {
+        // Entries taken in this block carry no rejection yet.
+        if ((state & kRejectedBit) != 0) {
+          evaluation.marks[chromosome] = kNonViable;
+          break;
+        }
+        slotTakers_[slot] = splitBlocks_;
+        source = {entry, 0};
+        continue;
+      }
+      if (slotTakers_[slot] == splitBlocks_) {
+        source = {nullptr, splitTrees_.size()};
+        splitTrees_.push_back({key, ownPlace, nullptr});
+        continue;
+      }
+      slotTakers_[slot] = splitBlocks_;
+      std::memcpy(entry + 1, key, keyBytes);
+      std::memcpy(entry, &tag, sizeof tag);
+      source = {entry, 0};
+      splitTrees_.push_back({key, entry + 1 + keyWords, entry});
+    }
+  }
+}
+
+// Copies a viable chromosome's gene values to its place from their entries,
+// or marks it 'E' at its first rejected gene.
+void GeneValueCache::GatherSplitBlock(const AnySizes& sizes, std::size_t chromosome,
+                                      Evaluation& evaluation) const {
+  const std::size_t genes = evaluation.geneCount;
+  for (std::size_t gene = 0; gene < genes; ++gene) {
+    const GeneSource& source = splitSources_[chromosome * genes + gene];
+    if (source.entry == nullptr) {
+      if (splitViable_[source.tree] == 0) {
+        evaluation.marks[chromosome] = kNonViable;
+        return;
+      }
+      continue;
+    }
+    std::uint64_t state;
+    std::memcpy(&state, source.entry, sizeof state);
+    if ((state & kRejectedBit) != 0) {
+      evaluation.marks[chromosome] = kNonViable;
+      return;
+    }
+    std::memcpy(evaluation.geneValues.data() + (chromosome * genes + gene) * sizes.rows,
+                source.entry + 1 + sizes.keyWords, sizes.rows * sizeof(double));
+  }
+}
+
+// Planned on the calling thread, then every listed tree evaluated on the
+// workers, each into its own place with scratch of its worker's, then each
+// chromosome's genes gathered. The same values and marks as the serial
+// evaluation whatever the workers: a gene's values and rejection follow from
+// its key alone.
+void GeneValueCache::EvaluateBlockSplit(AnySizes sizes, const GeneKeys& geneKeys,
+                                        Evaluation& evaluation, parallel::Workers& workers) {
+  PrepareWorkerScratch(workers.ThreadCount());
+  // The slots are hashed, and their entries fetched, on the workers: what is
+  // left of the plan on the calling thread reads them from the caches.
+  if (slotCount_ != 0) {
+    splitSlots_.resize(geneKeys.geneCount());
+    workers.ForEachRange(geneKeys.geneCount(), kSplitGenes,
+                         [&](std::size_t begin, std::size_t end, int) {
+                           for (std::size_t gene = begin; gene < end; ++gene) {
+                             const std::size_t slot = SlotOf(sizes, geneKeys.Key(gene));
+                             splitSlots_[gene] = slot;
+                             __builtin_prefetch(&entries_[slot * sizes.stride]);
+                           }
+                         });
+  }
+  PlanSplitBlock(sizes, geneKeys, evaluation);
+  splitViable_.resize(splitTrees_.size());
+  workers.ForEachRange(
+      splitTrees_.size(), kSplitTrees, [&](std::size_t begin, std::size_t end, int worker) {
+        TreeScratch& scratch = ScratchOf(worker);
+        for (std::size_t tree = begin; tree < end; ++tree) {
+          const TreeTask& task = splitTrees_[tree];
+          const bool viable = EvaluateTree(sizes, task.key, task.values, scratch);
+          if (task.entry == nullptr) {
+            splitViable_[tree] = viable ? 1 : 0;
+          } else if (!viable) {
+            const std::uint64_t state =
+                era_ | (static_cast<std::uint64_t>(sizes.block) << kBlockShift) | kRejectedBit;
+            std::memcpy(task.entry, &state, sizeof state);
+          }
+        }
+      });
+  workers.ForEachRange(geneKeys.chromosomeCount(), kSplitChromosomes,
+                       [&](std::size_t begin, std::size_t end, int) {
+                         for (std::size_t chromosome = begin; chromosome < end; ++chromosome) {
+                           if (evaluation.marks[chromosome] == kViable) {
+                             GatherSplitBlock(sizes, chromosome, evaluation);
+                           }
+                         }
+                       });
+}
+
 void GeneValueCache::EvaluateBlock(const GeneKeys& geneKeys, std::size_t block,
                                    Evaluation& evaluation) {
   assert(geneKeys.keyBytes() / 8 == keyWords_ && block < blockCount_);
@@ -339,20 +500,22 @@ void GeneValueCache::EvaluateBlock(const GeneKeys& geneKeys, std::size_t block,
   const std::size_t rows = std::min(blockRows_, caseCount_ - firstCase);
   evaluation.firstCase = firstCase;
   evaluation.caseCount = rows;
-  if (keyWords_ == ProgramSizes::KeyWords() && caseCount_ == kProgramCaseCount &&
-      blockCount_ == 1 && constantCount_ == 0 && slotCount_ != 0) {
+  const AnySizes sizes{keyWords_, rows,      stride_,
+                       block,     firstCase, KernelsOf(width_).applyTreeFunctions};
+  if (evaluation.workers != nullptr) {
+    EvaluateBlockSplit(sizes, geneKeys, evaluation, *evaluation.workers);
+  } else if (keyWords_ == ProgramSizes::KeyWords() && caseCount_ == kProgramCaseCount &&
+             blockCount_ == 1 && constantCount_ == 0 && slotCount_ != 0) {
     EvaluateBlockAs(ProgramSizes{}, geneKeys, evaluation);
   } else {
-    EvaluateBlockAs(
-        AnySizes{keyWords_, rows, stride_, block, firstCase, KernelsOf(width_).applyTreeFunctions},
-        geneKeys, evaluation);
+    EvaluateBlockAs(sizes, geneKeys, evaluation);
   }
 }
 
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               genome::Buffer<double> parseTreeValues, const GeneKeys& geneKeys,
                               const genome::CaseTable& cases, double overflowLimit,
-                              GeneValueCache& cache) {
+                              GeneValueCache& cache, parallel::Workers* workers) {
   const std::size_t chromosomes = geneKeys.chromosomeCount();
   const std::size_t genes = geneKeys.genesPerChromosome();
   const std::size_t rows = cache.BlockRowsFor(static_cast<std::size_t>(cases.caseCount()));
@@ -364,7 +527,8 @@ Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
       0,
       &geneKeys,
       &cache,
-      cache.Width()};
+      cache.Width(),
+      workers};
   std::ranges::fill(evaluation.marks.span(), kViable);
   cache.UseCases(cases, overflowLimit, geneKeys);
   cache.EvaluateBlock(geneKeys, 0, evaluation);

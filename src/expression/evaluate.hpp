@@ -12,6 +12,7 @@
 #include "expression/vector_width.hpp"
 #include "genome/buffer.hpp"
 #include "genome/fitness_case.hpp"
+#include "parallel/workers.hpp"
 
 namespace gep::expression {
 
@@ -43,6 +44,8 @@ struct Evaluation {
   GeneValueCache* cache = nullptr;
   // The width of the kernels that link and score it.
   VectorWidth vectorWidth = VectorWidth::kSse2;
+  // The threads each block's work is split over; nullptr: the calling thread alone.
+  parallel::Workers* workers = nullptr;
 
   // Index of gene `gene` of chromosome `chromosome` at row `fitnessCase` of the block in
   // geneValues.
@@ -121,21 +124,58 @@ class GeneValueCache {
   VectorWidth Width() const { return width_; }
   // Writes the values at the rows of block `block` of every gene of every
   // chromosome still marked viable, each looked up and evaluated when it is not
-  // kept, and marks 'E' every chromosome with a rejected gene.
+  // kept, and marks 'E' every chromosome with a rejected gene; split over the
+  // evaluation's workers when it has them.
   void EvaluateBlock(const GeneKeys& geneKeys, std::size_t block, Evaluation& evaluation);
 
  private:
   struct AnySizes;
   struct ProgramSizes;
+  // One tree's values while it is evaluated, every position at every row of
+  // a block, and the positions of its functions with where the arguments of
+  // each begin: one set for each thread that evaluates trees.
+  struct TreeScratch {
+    std::vector<double> cells;
+    std::vector<std::uint32_t> functionPositions;
+    std::vector<std::uint32_t> firstArguments;
+  };
+  // Where a gene of a split block finds its values: the entry that holds
+  // them once the block's trees are evaluated, or, without one, the tree
+  // evaluation that writes them in the gene's own place.
+  struct GeneSource {
+    const double* entry;
+    std::size_t tree;
+  };
+  // A tree a split block evaluates: its key, where its values go, and the
+  // entry whose first word takes its rejection (nullptr: none, the tree's
+  // viability is kept in splitViable_).
+  struct TreeTask {
+    const char* key;
+    double* values;
+    double* entry;
+  };
   template <typename Sizes>
   void EvaluateBlockAs(Sizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation);
+  void EvaluateBlockSplit(AnySizes sizes, const GeneKeys& geneKeys, Evaluation& evaluation,
+                          parallel::Workers& workers);
+  void PlanSplitBlock(const AnySizes& sizes, const GeneKeys& geneKeys, Evaluation& evaluation);
+  void GatherSplitBlock(const AnySizes& sizes, std::size_t chromosome,
+                        Evaluation& evaluation) const;
+  void PrepareWorkerScratch(int threadCount);
+  TreeScratch& ScratchOf(int worker) {
+    return worker == 0 ? scratch_ : workerScratch_[static_cast<std::size_t>(worker - 1)];
+  }
+  template <typename Sizes>
+  std::size_t SlotOf(Sizes sizes, const char* key) const;
   template <typename Sizes>
   const double* Find(Sizes sizes, const char* key);
-  // Expanded in its one caller: a call per gene costs the program's own run
+  // Expanded in its callers: a call per gene costs the program's own run
   // a fiftieth of its instructions.
   template <typename Sizes>
-  [[gnu::always_inline]] inline bool EvaluateTree(Sizes sizes, const char* gene, double* values);
-  bool FillConstantLeaves(const char* gene, std::size_t symbolCount, std::size_t rows);
+  [[gnu::always_inline]] inline bool EvaluateTree(Sizes sizes, const char* gene, double* values,
+                                                  TreeScratch& scratch) const;
+  bool FillConstantLeaves(const char* gene, std::size_t symbolCount, std::size_t rows,
+                          double* cells) const;
   // The values of the terminal written as `symbol` at every case; nullptr for
   // any other symbol.
   const double* LeafValues(char symbol) const {
@@ -172,11 +212,19 @@ class GeneValueCache {
   // The arity of every function, 0 for the terminals, kUnknownSymbol otherwise.
   std::array<std::uint32_t, 256> treeArity_{};
   double overflowLimit_ = 0.0;
-  // One tree's values while it is evaluated: every position at every row of a block.
-  std::vector<double> cells_;
-  // The positions of its functions, and where the arguments of each begin.
-  std::vector<std::uint32_t> functionPositions_;
-  std::vector<std::uint32_t> firstArguments_;
+  // The calling thread's, and one for each further worker of a split block.
+  TreeScratch scratch_;
+  std::vector<TreeScratch> workerScratch_;
+  // A split block's plan, kept from block to block: each gene's slot and source, the
+  // trees to evaluate with the viability of those kept in no entry, and the
+  // split block that last took each slot (an entry taken serves its block to
+  // the end, so no later gene of the block may take its slot over).
+  std::vector<std::size_t> splitSlots_;  // each gene's slot, found on the workers
+  std::vector<GeneSource> splitSources_;
+  std::vector<TreeTask> splitTrees_;
+  std::vector<char> splitViable_;
+  std::vector<std::uint32_t> slotTakers_;
+  std::uint32_t splitBlocks_ = 0;
 };
 
 // Evaluates every gene of every chromosome at the cases of the first block of
@@ -184,10 +232,12 @@ class GeneValueCache {
 // is marked 'E' when a function of any of its genes rejects at any case of the
 // block; the values of the others are written, bit for bit what a case-by-case walk of
 // the grids computes. Consumes the value layer, which ends with the evaluation.
+// With `workers`, each block's work is split over them, with the same
+// results to the bit.
 Evaluation EvaluateParseTrees(genome::AllocationPolicy& allocation,
                               genome::Buffer<double> parseTreeValues, const GeneKeys& geneKeys,
                               const genome::CaseTable& cases, double overflowLimit,
-                              GeneValueCache& cache);
+                              GeneValueCache& cache, parallel::Workers* workers = nullptr);
 
 // True when a block of cases follows the evaluation's.
 bool HasNextBlock(const Evaluation& evaluation);

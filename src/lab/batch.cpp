@@ -1,5 +1,4 @@
 #include <fmt/format.h>
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "lab/seed_pipeline.hpp"
 #include "lab/stop_signals.hpp"
 #include "lab/study_commands.hpp"
+#include "lab/worker_threads.hpp"
 #include "study/result.hpp"
 #include "study/summary.hpp"
 
@@ -27,6 +27,7 @@ namespace {
 struct BatchSettings {
   SeedRange seeds;
   int jobs = 0;  // 0: every core
+  int threadsPerRun = 1;
   experiment::Experiment experiment;
 };
 
@@ -40,8 +41,10 @@ experiment::Expected<BatchSettings> CheckOptions(const BatchOptions& options) {
         "--runs", "",
         fmt::format("the last seed, {} + {} - 1, passes 4294967295", *firstSeed, *runs)};
   }
-  const auto jobs = ParseWholeNumber(options.jobs, 0, 4096, "--jobs");
+  const auto jobs = ParseThreadCount(options.jobs, "--jobs");
   if (!jobs) return jobs.refusal();
+  const auto threadsPerRun = ParseThreadCount(options.threadsPerRun, "--threads-per-run");
+  if (!threadsPerRun) return threadsPerRun.refusal();
   if (options.out && options.out->empty()) {
     return experiment::Refusal{"--out", "", "\"\" names no file"};
   }
@@ -49,7 +52,7 @@ experiment::Expected<BatchSettings> CheckOptions(const BatchOptions& options) {
     return experiment::Refusal{"--resume", "",
                                "goes on with the partial file of an --out file: give --out"};
   }
-  BatchSettings settings{{*firstSeed, *runs}, static_cast<int>(*jobs), {}};
+  BatchSettings settings{{*firstSeed, *runs}, *jobs, ResolveThreadCount(*threadsPerRun), {}};
   if (options.shard) {
     const auto shard = ParseShard(*options.shard);
     if (!shard) return shard.refusal();
@@ -57,10 +60,11 @@ experiment::Expected<BatchSettings> CheckOptions(const BatchOptions& options) {
   }
   auto experiment = ResolveExperiment(options.experiment);
   if (!experiment) return experiment.refusal();
-  const int workers = *jobs > 0 ? static_cast<int>(*jobs) : tbb::this_task_arena::max_concurrency();
   const auto runsAtOnce = static_cast<int>(std::min<std::uint64_t>(
-      settings.seeds.count, static_cast<std::uint64_t>(std::max(workers, 1))));
-  if (auto tooLarge = CheckRunsFit(*experiment, runsAtOnce)) return std::move(*tooLarge);
+      settings.seeds.count, static_cast<std::uint64_t>(std::max(ResolveThreadCount(*jobs), 1))));
+  if (auto tooLarge = CheckRunsFit(*experiment, runsAtOnce, settings.threadsPerRun)) {
+    return std::move(*tooLarge);
+  }
   settings.experiment = std::move(*experiment);
   return settings;
 }
@@ -93,6 +97,7 @@ std::string ResumeCommand(const BatchOptions& options) {
   if (options.firstSeed != "1") add("--first-seed", options.firstSeed);
   if (options.shard) add("--shard", *options.shard);
   if (options.jobs != "0") add("--jobs", options.jobs);
+  if (options.threadsPerRun != "1") add("--threads-per-run", options.threadsPerRun);
   if (options.experiment.file) add("--experiment", *options.experiment.file);
   for (const std::string& setting : options.experiment.settings) add("--set", setting);
   add("--out", options.out.value_or(""));
@@ -205,7 +210,8 @@ int Batch(const BatchOptions& options, std::ostream& out, std::ostream& err) {
     if (!read) return Refuse("batch", read.refusal(), err);
     kept = *read;
   }
-  const SeedRun seedRun{experiment, resultFile != nullptr, &signals.requested()};
+  const SeedRun seedRun{experiment, resultFile != nullptr, &signals.requested(),
+                        settings->threadsPerRun};
   const SeedRange missing{settings->seeds.first + kept.runs, settings->seeds.count - kept.runs};
   Progress progress(err, settings->seeds.count, options.progress, kept.runs);
   const auto failure =
@@ -246,8 +252,12 @@ void AddBatchCommand(CLI::App& app, int& status) {
   auto* shardOption = command->add_option(
       "--shard", *shard, "Take slice I of K equal contiguous slices of the seeds, as I/K");
   shardOption->type_name("I/K");
-  command->add_option("--jobs", options->jobs, "Worker threads (default, or 0: every core)")
+  command->add_option("--jobs", options->jobs, "Runs at once (default, or 0: every core)")
       ->type_name("J");
+  command
+      ->add_option("--threads-per-run", options->threadsPerRun,
+                   "Threads each run splits a large evaluation over (default 1; 0: every core)")
+      ->type_name("T");
   auto* outOption =
       command->add_option("--out", *outFile, "Write one JSON line per run to this file");
   outOption->type_name("FILE");

@@ -206,7 +206,7 @@ int FindSeed(const FindSeedOptions& options, std::ostream& out, std::ostream& er
                     errors);
     }
   }
-  if (const auto tooLarge = CheckRunsFit(experiment, 1))
+  if (const auto tooLarge = CheckRunsFit(experiment, 1, 1))
     return Refuse("find-seed", *tooLarge, errors);
   int status = 0;
   const auto seeds = SearchShowingProgress(input, experiment, options.progress, errors);

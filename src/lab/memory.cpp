@@ -61,8 +61,9 @@ std::string BytesText(double bytes) {
 }
 
 experiment::Verdict CheckRunsFit(const experiment::Experiment& experiment, int runsAtOnce,
-                                 double available) {
-  return CheckFits(run::EstimateRunMemory(experiment), runsAtOnce, "a run", available);
+                                 int threadsPerRun, double available) {
+  return CheckFits(run::EstimateRunMemory(experiment, threadsPerRun), runsAtOnce, "a run",
+                   available);
 }
 
 experiment::Verdict CheckScoringFits(const experiment::Experiment& experiment, double available) {

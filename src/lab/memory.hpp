@@ -19,10 +19,11 @@ double AvailableMemory();
 // "512 KB", "3.1 GB": a size in units of 1024.
 std::string BytesText(double bytes);
 
-// Refuses an experiment whose `runsAtOnce` runs side by side need more than
-// `available` bytes, naming the key that asks for most of it and the estimate.
+// Refuses an experiment whose `runsAtOnce` runs side by side, each on
+// `threadsPerRun` threads, need more than `available` bytes, naming the key
+// that asks for most of it and the estimate.
 experiment::Verdict CheckRunsFit(const experiment::Experiment& experiment, int runsAtOnce,
-                                 double available = AvailableMemory());
+                                 int threadsPerRun, double available = AvailableMemory());
 
 // Refuses, as CheckRunsFit, an experiment one of whose chromosomes needs more
 // than `available` bytes to be scored.

@@ -35,6 +35,12 @@ experiment::Expected<std::uint64_t> ParseWholeNumber(std::string_view text, std:
   return value;
 }
 
+experiment::Expected<int> ParseThreadCount(std::string_view text, std::string_view option) {
+  const auto count = ParseWholeNumber(text, 0, kMostThreads, option);
+  if (!count) return count.refusal();
+  return static_cast<int>(*count);
+}
+
 experiment::Expected<Shard> ParseShard(std::string_view text) {
   const std::size_t slash = text.find('/');
   const experiment::Refusal invalid{"--shard", "",

@@ -27,6 +27,13 @@ int Refuse(std::string_view command, const experiment::Refusal& refusal, std::os
 experiment::Expected<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t low,
                                                      std::uint64_t high, std::string_view option);
 
+// The most threads an option may ask for.
+inline constexpr int kMostThreads = 4096;
+
+// Reads a number of threads as --jobs takes it: a whole number from 0 (every
+// core) to kMostThreads, refused as `option`.
+experiment::Expected<int> ParseThreadCount(std::string_view text, std::string_view option);
+
 struct Shard {
   std::uint64_t index = 1;  // from 1
   std::uint64_t count = 1;

@@ -9,6 +9,7 @@
 #include "lab/memory.hpp"
 #include "lab/result_file.hpp"
 #include "lab/study_commands.hpp"
+#include "lab/worker_threads.hpp"
 #include "model/model.hpp"
 #include "run/start.hpp"
 #include "study/fit.hpp"
@@ -34,9 +35,14 @@ std::string SummaryLine(const study::RunResult& result) {
 int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto seed = ParseWholeNumber(options.seed, 0, UINT32_MAX, "--seed");
   if (!seed) return Refuse("run", seed.refusal(), err);
+  const auto jobs = ParseThreadCount(options.jobs, "--jobs");
+  if (!jobs) return Refuse("run", jobs.refusal(), err);
   const auto experiment = ResolveExperiment(options.experiment);
   if (!experiment) return Refuse("run", experiment.refusal(), err);
-  if (const auto tooLarge = CheckRunsFit(*experiment, 1)) return Refuse("run", *tooLarge, err);
+  WorkerThreads workers(ResolveThreadCount(*jobs));
+  if (const auto tooLarge = CheckRunsFit(*experiment, 1, workers.ThreadCount())) {
+    return Refuse("run", *tooLarge, err);
+  }
   std::ofstream reportFile;
   if (options.report) {
     reportFile.open(*options.report, std::ios::app);
@@ -58,11 +64,13 @@ int RunSeed(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const auto runSeed = static_cast<std::uint32_t>(*seed);
   const std::string outOfMemoryLine =
       fmt::format("gep-lab run: out of memory: the run of seed {}", runSeed);
+  const ThreadAllowance allowance(*jobs);
   const run::ConsoleRun completed =
       run::RunWithConsole(runSeed, *experiment, out, options.report ? &report : nullptr,
                           {.errors = &err,
                            .outOfMemoryLine = outOfMemoryLine,
-                           .recreationLimit = run::kRecreationLimit});
+                           .recreationLimit = run::kRecreationLimit,
+                           .workers = &workers});
   reportFile.close();
   if (completed.summary.ending == run::Ending::kOutOfMemory) return 1;
   if (completed.summary.ending == run::Ending::kNothingScores) {
@@ -95,6 +103,10 @@ void AddRunCommand(CLI::App& app, int& status) {
   auto* reportOption = command->add_option(
       "--report", *report, "Append the run's report to this file (no report without it)");
   reportOption->type_name("FILE");
+  command
+      ->add_option("--jobs", options->jobs,
+                   "Threads the run splits a large evaluation over (default, or 0: every core)")
+      ->type_name("J");
   AddExperimentOptions(*command, options->experiment);
   command
       ->add_option_function<std::string>(

@@ -1,7 +1,6 @@
 #include "lab/seed_pipeline.hpp"
 
 #include <fmt/format.h>
-#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "genome/buffer.hpp"
+#include "lab/worker_threads.hpp"
 #include "run/start.hpp"
 
 namespace gep::lab {
@@ -114,7 +114,10 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
   unfinished.seed = seed;
   if (StopRequested(seedRun)) return {unfinished, SeedFailure{SeedFailure::Cause::kStopped, ""}};
   try {
-    const run::RunSummary summary = run::RunQuietly(seed, seedRun.experiment, seedRun.stop);
+    std::optional<WorkerThreads> workers;
+    if (seedRun.threadsPerRun > 1) workers.emplace(seedRun.threadsPerRun);
+    const run::RunSummary summary =
+        run::RunQuietly(seed, seedRun.experiment, seedRun.stop, workers ? &*workers : nullptr);
     if (summary.ending == run::Ending::kStopped) {
       return {unfinished, SeedFailure{SeedFailure::Cause::kStopped, ""}};
     }
@@ -138,11 +141,8 @@ SeedOutcome RunSeedQuietly(std::uint32_t seed, const SeedRun& seedRun) {
 
 std::optional<SeedFailure> RunSeeds(const SeedRange& seeds, int jobs, const SeedRun& seedRun,
                                     const ResultTaker& take) {
-  // An arena asking for more workers than the cores gets them only under a
-  // raised limit; without it the library would refuse and warn on standard
-  // error, past --quiet.
-  std::optional<tbb::global_control> workerLimit;
-  if (jobs > 0) workerLimit.emplace(tbb::global_control::max_allowed_parallelism, jobs);
+  // Past --quiet, the library would warn of more threads than cores.
+  const ThreadAllowance allowance(ResolveThreadCount(jobs) * seedRun.threadsPerRun);
   tbb::task_arena arena(jobs > 0 ? jobs : tbb::task_arena::automatic);
   SeedPipeline pipeline(seeds, seedRun,
                         kTokensPerWorker * static_cast<std::size_t>(arena.max_concurrency()));

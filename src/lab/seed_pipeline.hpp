@@ -24,12 +24,14 @@ struct SeedFailure {
 };
 
 // How each seed is run: the experiment, whether its result carries a
-// formula, and a flag that stops the runs (nullptr: never): once it is set no
-// further seed starts and a running one ends after its current generation.
+// formula, a flag that stops the runs (nullptr: never): once it is set no
+// further seed starts and a running one ends after its current generation;
+// and the threads each run may split its work over, at least 1.
 struct SeedRun {
   const experiment::Experiment& experiment;
   bool withFormula = false;
   const std::atomic<bool>* stop = nullptr;
+  int threadsPerRun = 1;
 };
 
 // A run's result, or why it has none.

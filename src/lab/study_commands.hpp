@@ -17,6 +17,7 @@ struct RunOptions {
   std::optional<std::string> report;
   ExperimentOptions experiment{};
   std::optional<std::string> modelOut{};
+  std::string jobs = "0";  // threads of the run; 0: every core
 };
 
 // One run as the program makes it with this seed: the report appended to
@@ -32,6 +33,7 @@ struct BatchOptions {
   std::string firstSeed = "1";
   std::optional<std::string> shard{};
   std::string jobs = "0";
+  std::string threadsPerRun = "1";
   std::optional<std::string> out{};
   bool force = false;
   bool resume = false;

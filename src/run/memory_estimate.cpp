@@ -44,11 +44,19 @@ std::string_view SizingKey(const Experiment& experiment) {
 
 constexpr double kMebibyte = 1024.0 * 1024.0;
 
-// How a scoring evaluates: the rows of a block and the cache's budget.
+// How a scoring evaluates: the rows of a block, the cache's budget and the
+// threads that evaluate trees.
 struct Evaluating {
   double blockRows;
   double cacheBytes;
+  double threads;
 };
+
+// What a block split over threads plans for each gene (where its values are,
+// the tree that makes them, and whether that tree rejects) and for each slot
+// of the cache (the block that last took it).
+constexpr double kSplitGeneBytes = 16 + 24 + 1;
+constexpr double kSplitSlotBytes = 4;
 
 // The gene-value cache's entries, as the cache sizes them: a key of the
 // gene's symbols and constants in whole 16-byte blocks, and a block's values.
@@ -58,8 +66,9 @@ double CacheBytes(double geneCount, double geneLength, double constants, double 
   const double rows = std::min(cases, evaluating.blockRows);
   const double blocks = std::max(1.0, std::ceil(cases / evaluating.blockRows));
   const double entryBytes = (1 + keyBytes / 8 + rows) * 8;
+  const double slotBytes = entryBytes + (evaluating.threads > 1 ? kSplitSlotBytes : 0);
   return expression::GeneValueCacheSlots(geneCount, blocks, entryBytes, evaluating.cacheBytes) *
-         entryBytes;
+         slotBytes;
 }
 
 MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double generations,
@@ -75,16 +84,19 @@ MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double
   const double constants = chromosomes * genes * experiment.constants * 8;
   const double cases = experiment.cases.caseCount() + experiment.testCases.caseCount();
   const double terminals = experiment.cases.terminalCount();
-  const double population = chromosomes * (chromosomeLength * kPositionBytes + 64) + 2 * constants;
+  const double split = evaluating.threads > 1 ? chromosomes * genes * kSplitGeneBytes : 0.0;
+  const double population =
+      chromosomes * (chromosomeLength * kPositionBytes + 64) + 2 * constants + split;
   const double parseTrees = chromosomes * genes * (head + 1) * tail * kParseTreeCellBytes;
   const double rows = std::min(cases, evaluating.blockRows);
   const std::array<Part, 4> parts = {
       Part{SizingKey(experiment), population + parseTrees},
       // Each gene's value and each chromosome's linked value at the rows of a
-      // block, a tree's values there, and the cases themselves, kept once more
-      // by the cache.
-      Part{"cases", (chromosomes * (genes + 1) + (head + tail + domain)) * rows * 8 +
-                        2 * (terminals + 1) * cases * 8},
+      // block, a tree's values there for each thread, and the cases
+      // themselves, kept once more by the cache.
+      Part{"cases",
+           (chromosomes * (genes + 1) + evaluating.threads * (head + tail + domain)) * rows * 8 +
+               2 * (terminals + 1) * cases * 8},
       Part{KeyOf(&Experiment::cacheMib), CacheBytes(chromosomes * genes, head + tail + domain,
                                                     experiment.constants, cases, evaluating)},
       Part{KeyOf(&Experiment::generations), generations * (chromosomeLength + kGenerationBytes)},
@@ -99,15 +111,16 @@ MemoryEstimate Estimate(const Experiment& experiment, double chromosomes, double
 
 }  // namespace
 
-MemoryEstimate EstimateRunMemory(const Experiment& experiment) {
+MemoryEstimate EstimateRunMemory(const Experiment& experiment, int threads) {
   return Estimate(experiment, experiment.populationSize, experiment.generations,
-                  {static_cast<double>(expression::kBlockRows), experiment.cacheMib * kMebibyte});
+                  {static_cast<double>(expression::kBlockRows), experiment.cacheMib * kMebibyte,
+                   static_cast<double>(threads)});
 }
 
 // Scoring one chromosome takes every case in one block and keeps nothing.
 MemoryEstimate EstimateScoringMemory(const Experiment& experiment) {
   const double cases = experiment.cases.caseCount() + experiment.testCases.caseCount();
-  return Estimate(experiment, 1, 0, {std::max(1.0, cases), 0});
+  return Estimate(experiment, 1, 0, {std::max(1.0, cases), 0, 1});
 }
 
 }  // namespace gep::run

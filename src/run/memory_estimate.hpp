@@ -18,8 +18,9 @@ struct MemoryEstimate {
 // A run's buffers: the population and its copies, the parse trees of every
 // gene (which grow with the square of the head), the values at the rows of a
 // block, the cases, the gene-value cache within its budget, and a row of
-// statistics for each of its generations up to the limit.
-MemoryEstimate EstimateRunMemory(const experiment::Experiment& experiment);
+// statistics for each of its generations up to the limit; on more than one
+// thread, also a tree's values for each thread and the plan of a split block.
+MemoryEstimate EstimateRunMemory(const experiment::Experiment& experiment, int threads);
 
 // What scoring one chromosome of the experiment holds, as decode does it.
 MemoryEstimate EstimateScoringMemory(const experiment::Experiment& experiment);

@@ -158,17 +158,29 @@ selection::FitnessResult Run::Score() {
   return fitness;
 }
 
+parallel::Workers* Run::WorkersFor(std::size_t work) const {
+  const bool splits = context_.workers != nullptr && context_.workers->ThreadCount() > 1 &&
+                      work >= context_.leastSplitWork;
+  return splits ? context_.workers : nullptr;
+}
+
 selection::FitnessResult Run::ScoreAgainst(const genome::CaseTable& cases) {
   auto values = expression::TranslateToParseTree(allocation_, symbols_.span(), params_, geneKeys_,
                                                  constants_);
-  auto evaluation = expression::EvaluateParseTrees(allocation_, std::move(values), geneKeys_, cases,
-                                                   overflowLimit_, geneValueCache_);
+  const std::size_t blockWork =
+      geneKeys_.geneCount() *
+      geneValueCache_.BlockRowsFor(static_cast<std::size_t>(cases.caseCount()));
+  auto evaluation =
+      expression::EvaluateParseTrees(allocation_, std::move(values), geneKeys_, cases,
+                                     overflowLimit_, geneValueCache_, WorkersFor(blockWork));
   return selection::ComputeFitness(allocation_, std::move(evaluation), cases, params_,
                                    overflowLimit_);
 }
 
-// The `optimized_per_generation` fittest chromosomes, the lower index first
-// among equals, each tuned on its own; nothing is drawn.
+// The `optimized_per_generation` fittest chromosomes that score, the lower
+// index first among equals, each tuned on its own (on the workers, when the
+// run splits its work), then their constants taken in that order; nothing is
+// drawn.
 bool Run::TuneBestConstants(const selection::FitnessResult& fitness,
                             const genome::CaseTable& cases) {
   const auto population = static_cast<std::size_t>(params_.populationSize);
@@ -180,18 +192,29 @@ bool Run::TuneBestConstants(const selection::FitnessResult& fitness,
       order, order.begin() + static_cast<std::ptrdiff_t>(tuned), [&](std::size_t x, std::size_t y) {
         return fitnesses[x] > fitnesses[y] || (fitnesses[x] == fitnesses[y] && x < y);
       });
+  std::size_t scoring = 0;
+  while (scoring < tuned && fitnesses[order[scoring]] > 0.0) ++scoring;
   const tuning::TuningSettings settings{params_.optimizationIterations};
+  std::vector<tuning::TuningResult> results(scoring);
+  const auto tuneRanks = [&](std::size_t begin, std::size_t end, int) {
+    for (std::size_t rank = begin; rank < end; ++rank) {
+      results[rank] = tuning::Tune(TunableChromosomeOf(order[rank]), cases, settings);
+    }
+  };
+  const std::size_t work = scoring * static_cast<std::size_t>(params_.geneCount) *
+                           static_cast<std::size_t>(cases.caseCount());
+  if (parallel::Workers* const workers = WorkersFor(work)) {
+    workers->ForEachRange(scoring, 1, tuneRanks);
+  } else {
+    tuneRanks(0, scoring, 0);
+  }
   bool changed = false;
-  for (std::size_t rank = 0; rank < tuned; ++rank) {
-    const std::size_t chromosome = order[rank];
-    if (!(fitnesses[chromosome] > 0.0)) break;
-    const tuning::TuningResult result =
-        tuning::Tune(TunableChromosomeOf(chromosome), cases, settings);
-    if (!result.improved) continue;
-    for (std::size_t gene = 0; gene < result.constants.size(); ++gene) {
+  for (std::size_t rank = 0; rank < scoring; ++rank) {
+    if (!results[rank].improved) continue;
+    for (std::size_t gene = 0; gene < results[rank].constants.size(); ++gene) {
       std::ranges::copy(
-          result.constants[gene],
-          genome::GeneConstants(std::span<double>(constants_), params_, chromosome, gene).begin());
+          results[rank].constants[gene],
+          genome::GeneConstants(std::span<double>(constants_), params_, order[rank], gene).begin());
     }
     changed = true;
   }

@@ -17,6 +17,7 @@
 #include "genome/parameters.hpp"
 #include "genome/symbol_set.hpp"
 #include "operators/distinct_draw.hpp"
+#include "parallel/workers.hpp"
 #include "random/generator.hpp"
 #include "report/writer.hpp"
 #include "selection/fitness.hpp"
@@ -57,6 +58,13 @@ class ReportReopener {
   virtual void Close() = 0;
 };
 
+// The gene values of a block (chromosomes x genes x rows) from which a run
+// splits a generation's evaluation over its workers; below it, a block takes
+// less than about 0.3 ms and the run works on its calling thread alone, as it
+// does with one thread. Constant tuning is split from the same work: tuned
+// chromosomes x genes x cases.
+inline constexpr std::size_t kLeastSplitWork = std::size_t{1} << 16;
+
 // Where a run writes, what it may allocate and how long it tries. Every member
 // may be left out; an empty context is a run that writes nothing.
 struct RunContext {
@@ -82,6 +90,11 @@ struct RunContext {
   // The width of the evaluation and fitness kernels, which the processor must
   // run; tests ask for each to show that results do not depend on it.
   expression::VectorWidth vectorWidth = expression::WidestVectorWidth();
+  // The threads the run may split its evaluation and tuning over; nullptr:
+  // the calling thread alone. Results do not depend on them.
+  parallel::Workers* workers = nullptr;
+  // The work from which it splits (see kLeastSplitWork); tests ask for others.
+  std::size_t leastSplitWork = kLeastSplitWork;
 };
 
 struct RunSummary {
@@ -131,6 +144,8 @@ class Run {
   void ReportAndRecord(const selection::FitnessResult& fitness);
   void Vary(const selection::FitnessResult& fitness);
   void WriteGenerationLine();
+  // The workers to split `work` over, or nullptr to do it on the calling thread.
+  parallel::Workers* WorkersFor(std::size_t work) const;
 
   // What the run resolved and what it found, handed over whole when it ends.
   // Declared first: every other member is sized from its parameters.

@@ -25,8 +25,9 @@ ConsoleRun RunWithConsole(std::uint32_t seed, const experiment::Experiment& expe
 }
 
 RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experiment,
-                      const std::atomic<bool>* stop) {
-  Run run(seed, experiment, RunContext{.recreationLimit = kRecreationLimit, .stop = stop});
+                      const std::atomic<bool>* stop, parallel::Workers* workers) {
+  Run run(seed, experiment,
+          RunContext{.recreationLimit = kRecreationLimit, .stop = stop, .workers = workers});
   return run.Execute();
 }
 

@@ -49,10 +49,12 @@ ConsoleRun RunWithConsole(std::uint32_t seed, const experiment::Experiment& expe
 
 // A study's run: no report, no console lines, given up after kRecreationLimit
 // re-creations of generation 0; ended before its next generation once `stop`
-// is set (Ending::kStopped). Throws genome::OutOfMemory when a buffer cannot
-// be created.
+// is set (Ending::kStopped); its work split over `workers` when they are
+// given and it is large enough. Throws genome::OutOfMemory when a buffer
+// cannot be created.
 RunSummary RunQuietly(std::uint32_t seed, const experiment::Experiment& experiment,
-                      const std::atomic<bool>* stop = nullptr);
+                      const std::atomic<bool>* stop = nullptr,
+                      parallel::Workers* workers = nullptr);
 
 // The run's report, written to `report`, as the program would append it. The
 // report is set here; `options` may add the rest (tests watch the console or

@@ -43,6 +43,15 @@ const WidthKernels& KernelsOf(VectorWidth width) {
 }
 
 constexpr auto kProgramGeneCount = static_cast<std::size_t>(genome::kGeneCount);
+// The chromosomes a worker links and scores at a time when a block is split:
+// a few microseconds of work at a block of 512 rows.
+constexpr std::size_t kSplitChromosomes = 16;
+
+// The chromosomes from `begin` to before `end`.
+struct Chromosomes {
+  std::size_t begin;
+  std::size_t end;
+};
 
 // Any other function folds the genes, f(f(gene 0, gene 1), gene 2), each step
 // with the function's own domain and overflow rules.
@@ -67,9 +76,9 @@ bool FoldGenes(char linkingFunction, const expression::Evaluation& evaluation,
 template <typename AddGenes>
 void LinkPopulation(const expression::Evaluation& evaluation, char linkingFunction,
                     double overflowLimit, std::span<double> linkedOutputs, std::span<char> marks,
-                    AddGenes addGenes) {
+                    Chromosomes range, AddGenes addGenes) {
   const std::size_t caseCount = evaluation.caseCount;
-  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
+  for (std::size_t chromosome = range.begin; chromosome < range.end; ++chromosome) {
     if (marks[chromosome] != expression::kViable) continue;
     const std::span<double> outputs = linkedOutputs.subspan(chromosome * caseCount, caseCount);
     const bool linked =
@@ -96,9 +105,9 @@ void RecordFitness(std::size_t chromosome, double fitness, FitnessResult& result
 // non-viable, so that a single block is one pass as it always was.
 template <typename ScoreOutputs>
 void ScoreBlock(std::span<const double> linkedOutputs, std::span<const char> marks,
-                std::size_t rows, bool firstBlock, bool lastBlock, FitnessResult& result,
-                ScoreOutputs score) {
-  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
+                std::size_t rows, Chromosomes range, bool firstBlock, bool lastBlock,
+                FitnessResult& result, ScoreOutputs score) {
+  for (std::size_t chromosome = range.begin; chromosome < range.end; ++chromosome) {
     if (marks[chromosome] != expression::kViable) {
       if (lastBlock) RecordFitness(chromosome, 0.0, result);
       continue;
@@ -113,12 +122,23 @@ void ScoreBlock(std::span<const double> linkedOutputs, std::span<const char> mar
   }
 }
 
+// The fitness of every chromosome once a split last block has left each
+// viable one's sum in result.fitnesses: recorded in order, as a serial last
+// block records them, 0 for the non-viable.
+void RecordEveryFitness(std::span<const char> marks, FitnessResult& result) {
+  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
+    RecordFitness(chromosome,
+                  marks[chromosome] == expression::kViable ? result.fitnesses[chromosome] : 0.0,
+                  result);
+  }
+}
+
 // Any measure but the absolute: one chromosome at a time, case by case.
 void ScoreBlockByMeasure(const BlockScoring& scoring, std::span<const double> linkedOutputs,
-                         std::span<const char> marks, std::size_t firstCase,
+                         std::span<const char> marks, Chromosomes range, std::size_t firstCase,
                          std::span<MeasureSums> sums) {
   const std::size_t rows = linkedOutputs.size() / marks.size();
-  for (std::size_t chromosome = 0; chromosome < marks.size(); ++chromosome) {
+  for (std::size_t chromosome = range.begin; chromosome < range.end; ++chromosome) {
     if (marks[chromosome] != expression::kViable) continue;
     scoring.Add(linkedOutputs.subspan(chromosome * rows, rows), firstCase, sums[chromosome]);
   }
@@ -181,47 +201,71 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
   const std::span<char> marks = evaluation.marks.span();
   const std::size_t genes = evaluation.geneCount;
   const double* const targets = cases.targets.data() + evaluation.firstCase;
-  const WidthKernels& kernels = KernelsOf(evaluation.vectorWidth);
-  // The program's ten cases (and its three genes, when they are linked by
-  // addition) take the baseline's kernels compiled for those counts.
-  const bool programCases = rows == kProgramCaseCount;
-  // Linking writes every output that scoring reads, so the buffer is not cleared.
-  const auto link = [&](auto addGenes) {
-    LinkPopulation(evaluation, params.linkingFunction, overflowLimit, outputs, marks, addGenes);
-  };
-  if (!programCases) {
-    link([&](const double* geneValues, double* linked) {
-      return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
-    });
-  } else if (genes == kProgramGeneCount) {
-    link([&](const double* geneValues, double* linked) {
-      return sse2::AddGenes(geneValues, std::integral_constant<std::size_t, kProgramGeneCount>{},
-                            overflowLimit, linked, ProgramCases{});
-    });
-  } else {
-    link([&](const double* geneValues, double* linked) {
-      return sse2::AddGenes(geneValues, genes, overflowLimit, linked, ProgramCases{});
-    });
-  }
-  const bool lastBlock = !expression::HasNextBlock(evaluation);
-  if (lastBlock) evaluation.geneValues = {};
-  if (scoring != nullptr) {
-    ScoreBlockByMeasure(*scoring, outputs, marks, evaluation.firstCase, sums);
-    return;
-  }
   const bool firstBlock = evaluation.firstCase == 0;
-  const double range = params.selectionRange;
-  const double precision = params.precision;
-  if (programCases) {
-    ScoreBlock(outputs, marks, rows, firstBlock, lastBlock, result,
-               [&](double sum, const double* linked) {
-                 return sse2::Score(sum, linked, targets, range, precision, ProgramCases{});
-               });
+  const bool lastBlock = !expression::HasNextBlock(evaluation);
+  const auto score = [&](Chromosomes range, bool recordsBest, auto scoreOutputs) {
+    if (scoring == nullptr) {
+      ScoreBlock(outputs, marks, rows, range, firstBlock, lastBlock && recordsBest, result,
+                 scoreOutputs);
+    } else {
+      ScoreBlockByMeasure(*scoring, outputs, marks, range, evaluation.firstCase, sums);
+    }
+  };
+  // Serially: every chromosome linked, then scored. Split: each worker links
+  // and scores its own chromosomes, and the best is found after, in order.
+  const auto linkAndScore = [&](auto link, auto scoreOutputs) {
+    const Chromosomes population{0, marks.size()};
+    if (evaluation.workers == nullptr) {
+      link(population);
+      if (lastBlock) evaluation.geneValues = {};
+      score(population, true, scoreOutputs);
+      return;
+    }
+    evaluation.workers->ForEachRange(marks.size(), kSplitChromosomes,
+                                     [&](std::size_t begin, std::size_t end, int) {
+                                       link(Chromosomes{begin, end});
+                                       score(Chromosomes{begin, end}, false, scoreOutputs);
+                                     });
+    if (!lastBlock) return;
+    evaluation.geneValues = {};
+    if (scoring == nullptr) RecordEveryFitness(marks, result);
+  };
+  // Linking writes every output that scoring reads, so the buffer is not cleared.
+  const char linking = params.linkingFunction;
+  if (rows == kProgramCaseCount) {
+    // The program's ten cases (and its three genes, when they are linked by
+    // addition) take the baseline's kernels compiled for those counts.
+    const auto linkWith = [&](auto geneCount) {
+      return [&, geneCount](Chromosomes range) {
+        LinkPopulation(evaluation, linking, overflowLimit, outputs, marks, range,
+                       [&](const double* geneValues, double* linked) {
+                         return sse2::AddGenes(geneValues, geneCount, overflowLimit, linked,
+                                               ProgramCases{});
+                       });
+      };
+    };
+    const auto scoreOutputs = [&](double sum, const double* linked) {
+      return sse2::Score(sum, linked, targets, params.selectionRange, params.precision,
+                         ProgramCases{});
+    };
+    if (genes == kProgramGeneCount) {
+      linkAndScore(linkWith(std::integral_constant<std::size_t, kProgramGeneCount>{}),
+                   scoreOutputs);
+    } else {
+      linkAndScore(linkWith(genes), scoreOutputs);
+    }
   } else {
-    ScoreBlock(outputs, marks, rows, firstBlock, lastBlock, result,
-               [&](double sum, const double* linked) {
-                 return kernels.score(sum, linked, targets, range, precision, rows);
-               });
+    const WidthKernels& kernels = KernelsOf(evaluation.vectorWidth);
+    linkAndScore(
+        [&](Chromosomes range) {
+          LinkPopulation(evaluation, linking, overflowLimit, outputs, marks, range,
+                         [&](const double* geneValues, double* linked) {
+                           return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
+                         });
+        },
+        [&](double sum, const double* linked) {
+          return kernels.score(sum, linked, targets, params.selectionRange, params.precision, rows);
+        });
   }
 }
 

@@ -23,6 +23,8 @@
 #include "genome/fitness_case.hpp"
 #include "genome/functions.hpp"
 #include "genome/parameters.hpp"
+#include "lab/worker_threads.hpp"
+#include "parallel/workers.hpp"
 #include "random/generator.hpp"
 #include "support/default_experiment.hpp"
 #include "support/reference_grid.hpp"
@@ -383,12 +385,13 @@ struct GatheredEvaluation {
   std::size_t blocks = 0;
 };
 
-GatheredEvaluation EvaluateEveryBlock(const Trial& trial, GeneValueCache& cache) {
+GatheredEvaluation EvaluateEveryBlock(const Trial& trial, GeneValueCache& cache,
+                                      parallel::Workers* workers = nullptr) {
   genome::HeapAllocation heap;
   GeneKeys geneKeys;
   Evaluation evaluation = EvaluateParseTrees(
       heap, TranslateToParseTree(heap, trial.symbols, trial.params, geneKeys, trial.constants),
-      geneKeys, trial.cases, genome::ComputeOverflowLimit(), cache);
+      geneKeys, trial.cases, genome::ComputeOverflowLimit(), cache, workers);
   const auto chromosomes = static_cast<std::size_t>(trial.params.populationSize);
   const auto caseCount = static_cast<std::size_t>(trial.cases.caseCount());
   GatheredEvaluation gathered{{},
@@ -442,10 +445,12 @@ void ExpectSameGathered(const GatheredEvaluation& actual, const GatheredEvaluati
 
 // Blocks of 8 rows over case counts around the block and of several blocks,
 // with a rejection in the last case only (a zero, a NaN, an infinity) or none,
-// against one block of every case and against the reference walk. Each cache
-// serves every generation: one with room for every entry, one whose budget
-// holds four, so that entries are taken over within a block and between
-// blocks, and one that keeps nothing.
+// against one block of every case and against the reference walk, each block
+// split over three threads and then evaluated serially, which finds what the
+// split kept. Each cache serves every generation: one with room for every
+// entry, one whose budget holds four, so that entries are taken over within a
+// block and between blocks (and genes of a split block meet in a slot), and
+// one that keeps nothing.
 TEST(DifferentialEvaluationTest, BlocksOfRowsMatchOneBlockAndTheReference) {
   constexpr std::size_t kRows = 8;
   constexpr std::size_t kCaseCounts[] = {1, 7, 8, 9, 16, 17, 41};
@@ -453,6 +458,7 @@ TEST(DifferentialEvaluationTest, BlocksOfRowsMatchOneBlockAndTheReference) {
   const genome::RunParameters params = test_support::DefaultParameters();
   random::GeneratorState state(8086);
   random::RandomSource rng(state);
+  lab::WorkerThreads threads(3);
   Tally tally;
   for (const std::size_t caseCount : kCaseCounts) {
     const std::size_t entryBytes = (1 + 2 + std::min(kRows, caseCount)) * sizeof(double);
@@ -475,10 +481,14 @@ TEST(DifferentialEvaluationTest, BlocksOfRowsMatchOneBlockAndTheReference) {
         ExpectSameEvaluation(trial, *whole, unused);
         if (HasFatalFailure()) return;
         for (auto& cache : caches) {
-          const GatheredEvaluation blocks = EvaluateEveryBlock(trial, *cache);
-          EXPECT_EQ(blocks.blocks, (caseCount + kRows - 1) / kRows);
-          ExpectSameGathered(blocks, oneBlock, tally);
-          if (HasFatalFailure()) return;
+          for (parallel::Workers* const workers : {static_cast<parallel::Workers*>(&threads),
+                                                   static_cast<parallel::Workers*>(nullptr)}) {
+            SCOPED_TRACE(workers == nullptr ? "serial" : "split");
+            const GatheredEvaluation blocks = EvaluateEveryBlock(trial, *cache, workers);
+            EXPECT_EQ(blocks.blocks, (caseCount + kRows - 1) / kRows);
+            ExpectSameGathered(blocks, oneBlock, tally);
+            if (HasFatalFailure()) return;
+          }
         }
       }
     }

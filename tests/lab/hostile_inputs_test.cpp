@@ -207,6 +207,12 @@ TEST_F(HostileInputsTest, Run) {
           {"--seed 1 --report r.txt --set target='\"1e99999*a\"' --set 'points=[1,2]'",
            "--set: target: 1e99999 is out of the range of a double"},
           {"--seed 1 --model-out dir", "--model-out: dir exists and is not a regular file"},
+          // Threads: a whole number from 0 (every core) to 4096.
+          {"--seed 1 --jobs -1", "--jobs: \"-1\" is not a whole number"},
+          {"--seed 1 --jobs ''", "--jobs: \"\" is not a whole number"},
+          {"--seed 1 --jobs 2x", "--jobs: \"2x\" is not a whole number"},
+          {"--seed 1 --jobs 4097", "--jobs: 4097 is not from 0 to 4096"},
+          {"--seed 1 --jobs 99999999999999999999", "--jobs: 99999999999999999999 is not from 0 "},
           {"--seed 1 --model-out missing/m.json",
            "--model-out: missing/m.json cannot be written: No such file or directory"},
       });
@@ -219,6 +225,9 @@ TEST_F(HostileInputsTest, Batch) {
           {"--runs 99999999999999999999", "--runs: 99999999999999999999 is not from 1 to "},
           {"--runs ''", "--runs: \"\" is not a whole number"},
           {"--runs 2 --jobs 99999999999999999999", "--jobs: 99999999999999999999 is not from 0 "},
+          {"--runs 2 --threads-per-run 4097", "--threads-per-run: 4097 is not from 0 to 4096"},
+          {"--runs 2 --threads-per-run -2", "--threads-per-run: \"-2\" is not a whole number"},
+          {"--runs 2 --threads-per-run ' 2'", "--threads-per-run: \" 2\" is not a whole number"},
           {"--runs 2 --shard 1/0", "--shard: \"1/0\" is not I/K with I from 1 to K"},
           {"--runs 2 --out dir", "--out: dir exists and is not a regular file"},
           {"--runs 2 --out good.jsonl", "--out: good.jsonl exists (use --force to replace it)"},

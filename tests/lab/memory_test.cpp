@@ -11,6 +11,7 @@
 #include <string>
 
 #include "experiment/experiment.hpp"
+#include "run/memory_estimate.hpp"
 #include "support/report_files.hpp"
 
 namespace gep::lab {
@@ -62,16 +63,16 @@ TEST(MemoryTest, RefusesARunThatCannotFitNamingTheKeyAndTheEstimate) {
     SCOPED_TRACE(c.what);
     experiment::Experiment experiment;
     c.change(experiment);
-    const experiment::Verdict refusal = CheckRunsFit(experiment, c.runsAtOnce, c.available);
+    const experiment::Verdict refusal = CheckRunsFit(experiment, c.runsAtOnce, 1, c.available);
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->Text(), c.text);
   }
   // The program's own experiment fits in a megabyte; and one run of the
   // population above fits where four do not.
-  EXPECT_FALSE(CheckRunsFit(experiment::Experiment{}, 1, 1024.0 * 1024.0));
+  EXPECT_FALSE(CheckRunsFit(experiment::Experiment{}, 1, 1, 1024.0 * 1024.0));
   experiment::Experiment large;
   large.populationSize = 3000000;
-  EXPECT_FALSE(CheckRunsFit(large, 1, 8 * kGigabyte));
+  EXPECT_FALSE(CheckRunsFit(large, 1, 1, 8 * kGigabyte));
   // Without a cache the data take what a block of rows needs: a million cases
   // of a population of 500 fit in a gigabyte.
   experiment::Experiment manyCases;
@@ -80,7 +81,15 @@ TEST(MemoryTest, RefusesARunThatCannotFitNamingTheKeyAndTheEstimate) {
   manyCases.headLength = 10;
   manyCases.cases.inputs.assign(1000000, 1.0);
   manyCases.cases.targets.assign(1000000, 2.0);
-  EXPECT_FALSE(CheckRunsFit(manyCases, 1, kGigabyte));
+  EXPECT_FALSE(CheckRunsFit(manyCases, 1, 1, kGigabyte));
+  // Each thread of a run evaluates trees in its own block of rows: 86 KB
+  // apiece here, so 4096 of them pass what one run fits in.
+  const double oneThread = run::EstimateRunMemory(manyCases, 1).bytes;
+  const double lastByte = oneThread + 1024.0 * 1024.0;
+  EXPECT_FALSE(CheckRunsFit(manyCases, 1, 2, lastByte));
+  const experiment::Verdict refusal = CheckRunsFit(manyCases, 1, 4096, lastByte);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->key, "cases");
 }
 
 TEST(MemoryTest, RefusesAChromosomeWhoseScoringCannotFit) {

@@ -138,6 +138,41 @@ TEST_F(StudyCommandsTest, BatchIsTheSameForAnyNumberOfWorkers) {
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
 }
 
+// An experiment large enough to be split (population 120 of 3 genes, 600
+// cases with a zero divisor at the last) gives the same report, summary line
+// and results on any number of threads: `run --jobs`, and `batch
+// --threads-per-run`, whose file is the one of one thread per run.
+TEST_F(StudyCommandsTest, ThreadsOfARunChangeNoResult) {
+  std::string cases = "a,b,y\n";
+  for (int k = 0; k < 600; ++k) {
+    const double a = k == 599 ? 0.0 : (k % 29) * 0.5 - 7;
+    const double b = (k % 13) * 0.25;
+    cases += std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(a * a - b) + "\n";
+  }
+  test_support::WriteFile(Path("cases.csv"), cases);
+  const std::string experiment =
+      " --set 'cases=\"" + Path("cases.csv") + "\"' --set population_size=120 --set generations=4 ";
+  std::string expected;
+  for (const char* jobs : {"1", "2", "8", "0"}) {
+    SCOPED_TRACE(jobs);
+    const std::string report = Path(std::string("report") + jobs + ".txt");
+    const Output run =
+        RunTool("run --seed 7 --jobs " + std::string(jobs) + experiment + "--report " + report);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (expected.empty()) expected = run.out + ReadFile(report);
+    EXPECT_EQ(run.out + ReadFile(report), expected);
+  }
+  const Output one = RunTool("batch --runs 3 --quiet" + experiment + "--out " + Path("one.jsonl"));
+  const Output two = RunTool("batch --runs 3 --quiet --threads-per-run 2" + experiment + "--out " +
+                             Path("two.jsonl"));
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(two.err, "");
+  EXPECT_EQ(WithoutTiming(one.out), WithoutTiming(two.out));
+  EXPECT_EQ(ReadFile(Path("one.jsonl")), ReadFile(Path("two.jsonl")));
+}
+
 TEST_F(StudyCommandsTest, MergedShardsSummariseAsOneBatch) {
   const Output whole = RunBatch({.runs = "21", .firstSeed = "110", .out = Path("whole.jsonl")});
   const Output first =

@@ -13,10 +13,14 @@
 #include "selection/measures.hpp"
 #include "study/score.hpp"
 #include "support/report_files.hpp"
+#include "support/two_thousand_cases.hpp"
 #include "support/vector_widths.hpp"
 
 namespace gep::run {
 namespace {
+
+using test_support::kTwoThousand;
+using test_support::TwoThousandCases;
 
 using test_support::Fixture;
 using test_support::GenerationLines;
@@ -472,28 +476,6 @@ TEST(RunTest, TunesConstantsReproduciblyAndSolvesWhatDrawsAloneDoNot) {
     solvedWithout += RunInMemory(seed, experiment).summary.ending == Ending::kSolved ? 1 : 0;
   }
   EXPECT_GT(solvedWithTuning, solvedWithout);
-}
-
-constexpr std::size_t kTwoThousand = 2000;
-
-// kTwoThousand cases of two terminals, the last of which some trees reject.
-experiment::Experiment TwoThousandCases() {
-  constexpr std::size_t kCaseCount = kTwoThousand;
-  experiment::Experiment experiment;
-  experiment.generations = 8;
-  genome::CaseTable& cases = experiment.cases;
-  cases.terminals = "ab";
-  cases.inputs.clear();
-  cases.targets.clear();
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
-    cases.inputs.push_back(k + 1 == kCaseCount ? 0.0 : static_cast<double>(k % 41) * 0.25 - 5);
-  }
-  for (std::size_t k = 0; k < kCaseCount; ++k)
-    cases.inputs.push_back(static_cast<double>(k % 13) * 0.5);
-  for (std::size_t k = 0; k < kCaseCount; ++k) {
-    cases.targets.push_back(cases.inputs[k] * cases.inputs[k] + cases.inputs[kCaseCount + k] - 1);
-  }
-  return experiment;
 }
 
 // Results do not depend on how many rows a block evaluates at once nor on the
