@@ -104,9 +104,10 @@ void RecordFitness(std::size_t chromosome, double fitness, FitnessResult& result
 // adds one chromosome's. The last block records every fitness, 0 for the
 // non-viable, so that a single block is one pass as it always was.
 template <typename ScoreOutputs>
-void ScoreBlock(std::span<const double> linkedOutputs, std::span<const char> marks,
-                std::size_t rows, Chromosomes range, bool firstBlock, bool lastBlock,
-                FitnessResult& result, ScoreOutputs score) {
+[[gnu::always_inline]] inline void ScoreBlock(std::span<const double> linkedOutputs,
+                                              std::span<const char> marks, std::size_t rows,
+                                              Chromosomes range, bool firstBlock, bool lastBlock,
+                                              FitnessResult& result, ScoreOutputs score) {
   for (std::size_t chromosome = range.begin; chromosome < range.end; ++chromosome) {
     if (marks[chromosome] != expression::kViable) {
       if (lastBlock) RecordFitness(chromosome, 0.0, result);
@@ -232,6 +233,10 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
   };
   // Linking writes every output that scoring reads, so the buffer is not cleared.
   const char linking = params.linkingFunction;
+  // Scoring takes its figures by value: the sums it stores could otherwise be
+  // them, as far as the compiler knows, and it would read them again each time.
+  const double selectionRange = params.selectionRange;
+  const double precision = params.precision;
   if (rows == kProgramCaseCount) {
     // The program's ten cases (and its three genes, when they are linked by
     // addition) take the baseline's kernels compiled for those counts.
@@ -244,9 +249,9 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
                        });
       };
     };
-    const auto scoreOutputs = [&](double sum, const double* linked) {
-      return sse2::Score(sum, linked, targets, params.selectionRange, params.precision,
-                         ProgramCases{});
+    const auto scoreOutputs = [targets, selectionRange, precision](double sum,
+                                                                   const double* linked) {
+      return sse2::Score(sum, linked, targets, selectionRange, precision, ProgramCases{});
     };
     if (genes == kProgramGeneCount) {
       linkAndScore(linkWith(std::integral_constant<std::size_t, kProgramGeneCount>{}),
@@ -263,8 +268,8 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
                            return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
                          });
         },
-        [&](double sum, const double* linked) {
-          return kernels.score(sum, linked, targets, params.selectionRange, params.precision, rows);
+        [&kernels, targets, selectionRange, precision, rows](double sum, const double* linked) {
+          return kernels.score(sum, linked, targets, selectionRange, precision, rows);
         });
   }
 }
