@@ -72,15 +72,16 @@ bool FoldGenes(char linkingFunction, const expression::Evaluation& evaluation,
   return true;
 }
 
-// `addGenes(genes, outputs)` links a chromosome's genes by addition.
+// `addGenes(genes, outputs)` links a chromosome's genes by addition. `rows`
+// is the evaluation's case count, passed by the caller where it knows it for a
+// constant: read from the evaluation, it is loaded again after any call.
 template <typename AddGenes>
 void LinkPopulation(const expression::Evaluation& evaluation, char linkingFunction,
-                    double overflowLimit, std::span<double> linkedOutputs, std::span<char> marks,
-                    Chromosomes range, AddGenes addGenes) {
-  const std::size_t caseCount = evaluation.caseCount;
+                    double overflowLimit, std::span<double> linkedOutputs, std::size_t rows,
+                    std::span<char> marks, Chromosomes range, AddGenes addGenes) {
   for (std::size_t chromosome = range.begin; chromosome < range.end; ++chromosome) {
     if (marks[chromosome] != expression::kViable) continue;
-    const std::span<double> outputs = linkedOutputs.subspan(chromosome * caseCount, caseCount);
+    const std::span<double> outputs = linkedOutputs.subspan(chromosome * rows, rows);
     const bool linked =
         linkingFunction == '+'
             ? addGenes(evaluation.geneValues.data() + evaluation.GeneValueIndex(chromosome, 0, 0),
@@ -242,8 +243,8 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
     // addition) take the baseline's kernels compiled for those counts.
     const auto linkWith = [&](auto geneCount) {
       return [&, geneCount](Chromosomes range) {
-        LinkPopulation(evaluation, linking, overflowLimit, outputs, marks, range,
-                       [&](const double* geneValues, double* linked) {
+        LinkPopulation(evaluation, linking, overflowLimit, outputs, kProgramCaseCount, marks,
+                       range, [&](const double* geneValues, double* linked) {
                          return sse2::AddGenes(geneValues, geneCount, overflowLimit, linked,
                                                ProgramCases{});
                        });
@@ -263,7 +264,7 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
     const WidthKernels& kernels = KernelsOf(evaluation.vectorWidth);
     linkAndScore(
         [&](Chromosomes range) {
-          LinkPopulation(evaluation, linking, overflowLimit, outputs, marks, range,
+          LinkPopulation(evaluation, linking, overflowLimit, outputs, rows, marks, range,
                          [&](const double* geneValues, double* linked) {
                            return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
                          });
