@@ -205,12 +205,17 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
   const double* const targets = cases.targets.data() + evaluation.firstCase;
   const bool firstBlock = evaluation.firstCase == 0;
   const bool lastBlock = !expression::HasNextBlock(evaluation);
-  const auto score = [&](Chromosomes range, bool recordsBest, auto scoreOutputs) {
+  // The lambdas that a split block hands to the workers hold copies, not
+  // references: a local whose address the workers are given stays in memory,
+  // and the serial path would load it again at every use.
+  const std::size_t firstCase = evaluation.firstCase;
+  const auto score = [scoring, outputs, marks, rows, firstBlock, lastBlock, firstCase, sums,
+                      &result](Chromosomes range, bool recordsBest, auto scoreOutputs) {
     if (scoring == nullptr) {
       ScoreBlock(outputs, marks, rows, range, firstBlock, lastBlock && recordsBest, result,
                  scoreOutputs);
     } else {
-      ScoreBlockByMeasure(*scoring, outputs, marks, range, evaluation.firstCase, sums);
+      ScoreBlockByMeasure(*scoring, outputs, marks, range, firstCase, sums);
     }
   };
   // Serially: every chromosome linked, then scored. Split: each worker links
@@ -223,11 +228,12 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
       score(population, true, scoreOutputs);
       return;
     }
-    evaluation.workers->ForEachRange(marks.size(), kSplitChromosomes,
-                                     [&](std::size_t begin, std::size_t end, int) {
-                                       link(Chromosomes{begin, end});
-                                       score(Chromosomes{begin, end}, false, scoreOutputs);
-                                     });
+    evaluation.workers->ForEachRange(
+        marks.size(), kSplitChromosomes,
+        [link, score, scoreOutputs](std::size_t begin, std::size_t end, int) {
+          link(Chromosomes{begin, end});
+          score(Chromosomes{begin, end}, false, scoreOutputs);
+        });
     if (!lastBlock) return;
     evaluation.geneValues = {};
     if (scoring == nullptr) RecordEveryFitness(marks, result);
@@ -242,9 +248,9 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
     // The program's ten cases (and its three genes, when they are linked by
     // addition) take the baseline's kernels compiled for those counts.
     const auto linkWith = [&](auto geneCount) {
-      return [&, geneCount](Chromosomes range) {
-        LinkPopulation(evaluation, linking, overflowLimit, outputs, kProgramCaseCount, marks,
-                       range, [&](const double* geneValues, double* linked) {
+      return [&evaluation, linking, overflowLimit, outputs, marks, geneCount](Chromosomes range) {
+        LinkPopulation(evaluation, linking, overflowLimit, outputs, kProgramCaseCount, marks, range,
+                       [&](const double* geneValues, double* linked) {
                          return sse2::AddGenes(geneValues, geneCount, overflowLimit, linked,
                                                ProgramCases{});
                        });
@@ -263,7 +269,8 @@ void LinkAndScoreBlock(expression::Evaluation& evaluation, const genome::CaseTab
   } else {
     const WidthKernels& kernels = KernelsOf(evaluation.vectorWidth);
     linkAndScore(
-        [&](Chromosomes range) {
+        [&evaluation, linking, overflowLimit, outputs, rows, marks, &kernels,
+         genes](Chromosomes range) {
           LinkPopulation(evaluation, linking, overflowLimit, outputs, rows, marks, range,
                          [&](const double* geneValues, double* linked) {
                            return kernels.addGenes(geneValues, genes, overflowLimit, linked, rows);
