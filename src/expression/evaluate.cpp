@@ -1,12 +1,16 @@
 #include "expression/evaluate.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "expression/case_count.hpp"
@@ -74,6 +78,33 @@ constexpr int kBlockShift = 33;
 std::uint64_t MixWord(std::uint64_t word, std::size_t index) {
   constexpr std::uint64_t kMultipliers[] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL};
   return std::rotl(word * kMultipliers[index % 2], static_cast<int>(23 * (index / 2)));
+}
+
+// What a split block's lookup found in a gene's entry before the block.
+constexpr std::uint8_t kNotFound = 0;
+constexpr std::uint8_t kFoundViable = 1;
+constexpr std::uint8_t kFoundRejected = 2;
+
+std::uint8_t Lookup(const double* entry, std::uint64_t tag, const char* key, std::size_t keyWords) {
+  std::uint64_t state;
+  std::memcpy(&state, entry, sizeof state);
+  if ((state & ~kRejectedBit) != tag ||
+      std::memcmp(entry + 1, key, keyWords * sizeof(std::uint64_t)) != 0) {
+    return kNotFound;
+  }
+  return (state & kRejectedBit) != 0 ? kFoundRejected : kFoundViable;
+}
+
+// The entries of a large cache are touched all over within a generation: on
+// pages of 2 MiB, where the system offers them, that is one page fault where
+// small pages take 512. Only the whole large pages within the storage are
+// asked for, and a refusal leaves the small ones.
+void AdviseLargePages(void* storage, std::size_t bytes) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(storage);
+  const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void ClearEras(double* entries, std::size_t slotCount, std::size_t stride) {
@@ -165,11 +196,16 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
   constantCount_ = geneKeys.constantCount();
   constantsOffset_ = geneKeys.constantsOffset();
   stride_ = 1 + keyWords + blockRows_;
-  // Values are written before they are read, so only the era words are
-  // cleared. Without slots one entry holds the gene at hand.
-  entries_ =
-      std::make_unique_for_overwrite<double[]>(std::max<std::size_t>(slotCount, 1) * stride_);
-  ClearEras(entries_.get(), std::max<std::size_t>(slotCount, 1), stride_);
+  // Values are written before they are read, so only the era words need be
+  // 0, and zeroed storage has them so: the pages of a large cache are then
+  // first touched when an entry is written, by whichever thread evaluates it,
+  // not all at once before the first generation. Without slots one entry
+  // holds the gene at hand.
+  const std::size_t doubles = std::max<std::size_t>(slotCount, 1) * stride_;
+  entries_.reset();
+  entries_.reset(static_cast<double*>(std::calloc(doubles, sizeof(double))));
+  if (!entries_) throw std::bad_alloc();
+  AdviseLargePages(entries_.get(), doubles * sizeof(double));
   scratch_.cells.resize(geneLength * blockRows_);
   scratch_.functionPositions.resize(geneLength);
   scratch_.firstArguments.resize(geneLength);
@@ -368,11 +404,12 @@ void GeneValueCache::PrepareWorkerScratch(int threadCount) {
 void GeneValueCache::PlanSplitBlock(const AnySizes& sizes, const GeneKeys& geneKeys,
                                     Evaluation& evaluation) {
   const std::size_t genes = geneKeys.genesPerChromosome();
-  const std::size_t keyWords = sizes.KeyWords();
-  const std::size_t keyBytes = keyWords * sizeof(std::uint64_t);
-  const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.Block()) << kBlockShift);
+  const std::size_t keyBytes = sizes.KeyWords() * sizeof(std::uint64_t);
   // Made at the first split block: a run that splits none never needs them.
-  if (slotTakers_.size() != slotCount_) slotTakers_.assign(slotCount_, 0);
+  if (slotTakers_.size() != slotCount_) {
+    slotTakers_.assign(slotCount_, 0);
+    slotTakerGenes_.assign(slotCount_, 0);
+  }
   if (++splitBlocks_ == 0) {
     std::ranges::fill(slotTakers_, 0);
     splitBlocks_ = 1;
@@ -394,34 +431,31 @@ void GeneValueCache::PlanSplitBlock(const AnySizes& sizes, const GeneKeys& geneK
       }
       const std::size_t slot = splitSlots_[index];
       double* const entry = &entries_[slot * sizes.stride];
-      std::uint64_t state;
-      std::memcpy(&state, entry, sizeof state);
-      if ((state & ~kRejectedBit) == tag && std::memcmp(entry + 1, key, keyBytes) == 0) {
-        // Entries taken in this block carry no rejection yet.
-        if ((state & kRejectedBit) != 0) {
-          evaluation.marks[chromosome] = kNonViable;
-          break;
+      if (slotTakers_[slot] == splitBlocks_) {
+        // The entry holds the gene that took it in this block, without a
+        // rejection yet.
+        if (std::memcmp(geneKeys.Key(slotTakerGenes_[slot]), key, keyBytes) == 0) {
+          source = {entry, 0};
+        } else {
+          source = {nullptr, splitTrees_.size()};
+          splitTrees_.push_back({key, ownPlace, nullptr});
         }
-        slotTakers_[slot] = splitBlocks_;
-        source = {entry, 0};
         continue;
       }
-      if (slotTakers_[slot] == splitBlocks_) {
-        source = {nullptr, splitTrees_.size()};
-        splitTrees_.push_back({key, ownPlace, nullptr});
-        continue;
+      // The entry is as the block found it.
+      if (splitFound_[index] == kFoundRejected) {
+        evaluation.marks[chromosome] = kNonViable;
+        break;
       }
       slotTakers_[slot] = splitBlocks_;
-      std::memcpy(entry + 1, key, keyBytes);
-      std::memcpy(entry, &tag, sizeof tag);
+      slotTakerGenes_[slot] = static_cast<std::uint32_t>(index);
       source = {entry, 0};
-      splitTrees_.push_back({key, entry + 1 + keyWords, entry});
+      if (splitFound_[index] == kNotFound)
+        splitTrees_.push_back({key, entry + 1 + sizes.keyWords, entry});
     }
   }
 }
 
-// Copies a viable chromosome's gene values to its place from their entries,
-// or marks it 'E' at its first rejected gene.
 void GeneValueCache::GatherSplitBlock(const AnySizes& sizes, std::size_t chromosome,
                                       Evaluation& evaluation) const {
   const std::size_t genes = evaluation.geneCount;
@@ -453,18 +487,22 @@ void GeneValueCache::GatherSplitBlock(const AnySizes& sizes, std::size_t chromos
 void GeneValueCache::EvaluateBlockSplit(AnySizes sizes, const GeneKeys& geneKeys,
                                         Evaluation& evaluation, parallel::Workers& workers) {
   PrepareWorkerScratch(workers.ThreadCount());
-  // The slots are hashed, and their entries fetched, on the workers: what is
-  // left of the plan on the calling thread reads them from the caches.
+  // Every gene is looked up in the entries as the block finds them on the
+  // workers; the calling thread then reads no entry, only who took each slot
+  // before the gene in the serial order.
   if (slotCount_ != 0) {
     splitSlots_.resize(geneKeys.geneCount());
-    workers.ForEachRange(geneKeys.geneCount(), kSplitGenes,
-                         [&](std::size_t begin, std::size_t end, int) {
-                           for (std::size_t gene = begin; gene < end; ++gene) {
-                             const std::size_t slot = SlotOf(sizes, geneKeys.Key(gene));
-                             splitSlots_[gene] = slot;
-                             __builtin_prefetch(&entries_[slot * sizes.stride]);
-                           }
-                         });
+    splitFound_.resize(geneKeys.geneCount());
+    const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.block) << kBlockShift);
+    workers.ForEachRange(
+        geneKeys.geneCount(), kSplitGenes, [&](std::size_t begin, std::size_t end, int) {
+          for (std::size_t gene = begin; gene < end; ++gene) {
+            const char* const key = geneKeys.Key(gene);
+            const std::size_t slot = SlotOf(sizes, key);
+            splitSlots_[gene] = slot;
+            splitFound_[gene] = Lookup(&entries_[slot * sizes.stride], tag, key, sizes.keyWords);
+          }
+        });
   }
   PlanSplitBlock(sizes, geneKeys, evaluation);
   splitViable_.resize(splitTrees_.size());
@@ -476,11 +514,13 @@ void GeneValueCache::EvaluateBlockSplit(AnySizes sizes, const GeneKeys& geneKeys
           const bool viable = EvaluateTree(sizes, task.key, task.values, scratch);
           if (task.entry == nullptr) {
             splitViable_[tree] = viable ? 1 : 0;
-          } else if (!viable) {
-            const std::uint64_t state =
-                era_ | (static_cast<std::uint64_t>(sizes.block) << kBlockShift) | kRejectedBit;
-            std::memcpy(task.entry, &state, sizeof state);
+            continue;
           }
+          const std::uint64_t state = era_ |
+                                      (static_cast<std::uint64_t>(sizes.block) << kBlockShift) |
+                                      (viable ? 0 : kRejectedBit);
+          std::memcpy(task.entry, &state, sizeof state);
+          std::memcpy(task.entry + 1, task.key, sizes.keyWords * sizeof(std::uint64_t));
         }
       });
   workers.ForEachRange(geneKeys.chromosomeCount(), kSplitChromosomes,

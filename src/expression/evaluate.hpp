@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -147,8 +148,8 @@ class GeneValueCache {
     std::size_t tree;
   };
   // A tree a split block evaluates: its key, where its values go, and the
-  // entry whose first word takes its rejection (nullptr: none, the tree's
-  // viability is kept in splitViable_).
+  // entry it takes over, whose key and first word it writes (nullptr: none,
+  // the tree's viability is kept in splitViable_).
   struct TreeTask {
     const char* key;
     double* values;
@@ -191,7 +192,10 @@ class GeneValueCache {
   // key's words, then the gene's value at every row of its block. Entries hold
   // a gene only when their era is the cache's; era 0 has no cases, so nothing
   // is found in it.
-  std::unique_ptr<double[]> entries_;
+  struct FreeStorage {
+    void operator()(double* storage) const { std::free(storage); }
+  };
+  std::unique_ptr<double[], FreeStorage> entries_;
   std::size_t geneCount_ = 0;  // of the population the entries were sized for
   std::size_t slotCount_ = 0;
   int slotBits_ = 0;
@@ -215,15 +219,19 @@ class GeneValueCache {
   // The calling thread's, and one for each further worker of a split block.
   TreeScratch scratch_;
   std::vector<TreeScratch> workerScratch_;
-  // A split block's plan, kept from block to block: each gene's slot and source, the
-  // trees to evaluate with the viability of those kept in no entry, and the
-  // split block that last took each slot (an entry taken serves its block to
-  // the end, so no later gene of the block may take its slot over).
-  std::vector<std::size_t> splitSlots_;  // each gene's slot, found on the workers
+  // A split block's plan, kept from block to block: each gene's slot and what
+  // its entry held before the block (looked up on the workers), each gene's
+  // source, the trees to evaluate with the viability of those kept in no
+  // entry, and the split block that last took each slot with the gene that
+  // took it (an entry taken serves its block to the end, so no later gene of
+  // the block may take its slot over).
+  std::vector<std::size_t> splitSlots_;
+  std::vector<std::uint8_t> splitFound_;
   std::vector<GeneSource> splitSources_;
   std::vector<TreeTask> splitTrees_;
   std::vector<char> splitViable_;
   std::vector<std::uint32_t> slotTakers_;
+  std::vector<std::uint32_t> slotTakerGenes_;
   std::uint32_t splitBlocks_ = 0;
 };
 
