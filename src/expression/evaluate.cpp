@@ -95,12 +95,13 @@ std::uint8_t Lookup(const double* entry, std::uint64_t tag, const char* key, std
   return (state & kRejectedBit) != 0 ? kFoundRejected : kFoundViable;
 }
 
+constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+
 // The entries of a large cache are touched all over within a generation: on
 // pages of 2 MiB, where the system offers them, that is one page fault where
 // small pages take 512. Only the whole large pages within the storage are
 // asked for, and a refusal leaves the small ones.
 void AdviseLargePages(void* storage, std::size_t bytes) {
-  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
   const auto start = reinterpret_cast<std::uintptr_t>(storage);
   const std::uintptr_t begin = (start + kLargePage - 1) & ~(kLargePage - 1);
   const std::uintptr_t end = (start + bytes) & ~(kLargePage - 1);
@@ -197,15 +198,23 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
   constantsOffset_ = geneKeys.constantsOffset();
   stride_ = 1 + keyWords + blockRows_;
   // Values are written before they are read, so only the era words need be
-  // 0, and zeroed storage has them so: the pages of a large cache are then
-  // first touched when an entry is written, by whichever thread evaluates it,
-  // not all at once before the first generation. Without slots one entry
-  // holds the gene at hand.
+  // 0. A large cache takes zeroed storage, which the system hands out
+  // untouched: its pages are first touched when an entry is written, by
+  // whichever thread evaluates it, not all before the first generation. A
+  // small one clears its era words, cheaper than zeroing every value. Without
+  // slots one entry holds the gene at hand.
   const std::size_t doubles = std::max<std::size_t>(slotCount, 1) * stride_;
+  const std::size_t bytes = doubles * sizeof(double);
+  const bool large = bytes >= kLargePage;
   entries_.reset();
-  entries_.reset(static_cast<double*>(std::calloc(doubles, sizeof(double))));
+  entries_.reset(
+      static_cast<double*>(large ? std::calloc(doubles, sizeof(double)) : std::malloc(bytes)));
   if (!entries_) throw std::bad_alloc();
-  AdviseLargePages(entries_.get(), doubles * sizeof(double));
+  if (large) {
+    AdviseLargePages(entries_.get(), bytes);
+  } else {
+    ClearEras(entries_.get(), std::max<std::size_t>(slotCount, 1), stride_);
+  }
   scratch_.cells.resize(geneLength * blockRows_);
   scratch_.functionPositions.resize(geneLength);
   scratch_.firstArguments.resize(geneLength);
