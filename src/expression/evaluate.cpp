@@ -465,6 +465,8 @@ void GeneValueCache::PlanSplitBlock(const AnySizes& sizes, const GeneKeys& geneK
   }
 }
 
+// Copies a viable chromosome's gene values to its place from their entries,
+// or marks it 'E' at its first rejected gene.
 void GeneValueCache::GatherSplitBlock(const AnySizes& sizes, std::size_t chromosome,
                                       Evaluation& evaluation) const {
   const std::size_t genes = evaluation.geneCount;
