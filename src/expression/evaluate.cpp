@@ -203,17 +203,18 @@ void GeneValueCache::Resize(std::size_t slotCount, std::size_t keyWords, std::si
   // whichever thread evaluates it, not all before the first generation. A
   // small one clears its era words, cheaper than zeroing every value. Without
   // slots one entry holds the gene at hand.
-  const std::size_t doubles = std::max<std::size_t>(slotCount, 1) * stride_;
+  const std::size_t entryCount = std::max<std::size_t>(slotCount, 1);
+  const std::size_t doubles = entryCount * stride_;
   const std::size_t bytes = doubles * sizeof(double);
   const bool large = bytes >= kLargePage;
-  entries_.reset();
+  entries_.reset();  // the old storage goes before the new is taken
   entries_.reset(
       static_cast<double*>(large ? std::calloc(doubles, sizeof(double)) : std::malloc(bytes)));
   if (!entries_) throw std::bad_alloc();
   if (large) {
     AdviseLargePages(entries_.get(), bytes);
   } else {
-    ClearEras(entries_.get(), std::max<std::size_t>(slotCount, 1), stride_);
+    ClearEras(entries_.get(), entryCount, stride_);
   }
   scratch_.cells.resize(geneLength * blockRows_);
   scratch_.functionPositions.resize(geneLength);
@@ -501,10 +502,10 @@ void GeneValueCache::EvaluateBlockSplit(AnySizes sizes, const GeneKeys& geneKeys
   // Every gene is looked up in the entries as the block finds them on the
   // workers; the calling thread then reads no entry, only who took each slot
   // before the gene in the serial order.
+  const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.block) << kBlockShift);
   if (slotCount_ != 0) {
     splitSlots_.resize(geneKeys.geneCount());
     splitFound_.resize(geneKeys.geneCount());
-    const std::uint64_t tag = era_ | (static_cast<std::uint64_t>(sizes.block) << kBlockShift);
     workers.ForEachRange(
         geneKeys.geneCount(), kSplitGenes, [&](std::size_t begin, std::size_t end, int) {
           for (std::size_t gene = begin; gene < end; ++gene) {
@@ -527,9 +528,7 @@ void GeneValueCache::EvaluateBlockSplit(AnySizes sizes, const GeneKeys& geneKeys
             splitViable_[tree] = viable ? 1 : 0;
             continue;
           }
-          const std::uint64_t state = era_ |
-                                      (static_cast<std::uint64_t>(sizes.block) << kBlockShift) |
-                                      (viable ? 0 : kRejectedBit);
+          const std::uint64_t state = tag | (viable ? 0 : kRejectedBit);
           std::memcpy(task.entry, &state, sizeof state);
           std::memcpy(task.entry + 1, task.key, sizes.keyWords * sizeof(std::uint64_t));
         }
